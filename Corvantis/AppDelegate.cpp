@@ -1,0 +1,59 @@
+#include "Corvantis/AppDelegate.h"
+
+#include <clocale>
+#include <cstdlib>
+
+#include <QLocale>
+
+#include "engine/core/mem.h"
+#include "engine/core/num.h"
+#include "engine/core/strres.h"
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    if (engineStarted_) applicationWillTerminate();
+}
+
+char AppDelegate_DecimalSeparatorFrom(const QString& text) {
+    if (text.size() >= 2 && text[0] == QLatin1Char('1')) {
+        QChar c = text[1];
+        if (c.unicode() < 0x80) return static_cast<char>(c.unicode());
+    }
+    return '.';
+}
+
+bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
+    // Engine number text is locale-independent; the user's separator is
+    // taken from the locale once, here.
+    std::setlocale(LC_NUMERIC, "C");
+    Num_SetDecimalSeparator(AppDelegate_DecimalSeparatorFrom(QLocale::system().toString(1.1, 'f', 6)));
+    if (!OS_StartEngine()) return false;
+    engineStarted_ = true;
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (!engineStarted_) return;
+    engineStarted_ = false;
+    OS_ShutdownEngine();
+}
+
+void OS_ExitProcess() { std::exit(1); }
+
+Bool OS_StartEngine() {
+    if (!Mem_Init(&OS_ExitProcess)) return 0;
+    if (!OS_CheckStringResourceVersion()) {
+        Mem_ReleaseReserve();
+        return 0;
+    }
+    return 1;
+}
+
+void OS_ShutdownEngine() { Mem_ReleaseReserve(); }
+
+Bool Mem_CheckReserve() {
+    if (!Mem_RestoreReserve()) return 0;
+    TnqErr_Report(100, 1);
+    return 1;
+}

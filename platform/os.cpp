@@ -1,0 +1,108 @@
+#include "platform/os.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/strres.h"
+#include "platform/hooks.h"
+#include "platform/responder.h"
+
+// ---- Alerts -------------------------------------------------------------------
+
+namespace {
+
+// Button titles of the general message alert: string list 16 entries
+// 10 "Yes", 11 "No", 12 "OK", 13 "Cancel".
+void ButtonTitles(int buttonSet, UniChar primary[64], UniChar secondary[64], bool& hasSecondary) {
+    uint32_t first = 12;
+    uint32_t second = 0;
+    switch (buttonSet) {
+        case kButtonsCancel: first = 13; break;
+        case kButtonsOKCancel: first = 12; second = 13; break;
+        case kButtonsYesNo: first = 10; second = 11; break;
+        default: first = 12; break;
+    }
+    StrRes_GetUTF16(16, first, primary, 64);
+    hasSecondary = second != 0;
+    if (hasSecondary) StrRes_GetUTF16(16, second, secondary, 64);
+    else secondary[0] = 0;
+}
+
+std::u16string Copy(const UniChar* s) { return s ? std::u16string(s) : std::u16string(); }
+
+Bool RunGeneralMessage(const UniChar* title, const UniChar* message, uint32_t helpState,
+                       int buttonSet) {
+    UniChar primary[64];
+    UniChar secondary[64];
+    bool hasSecondary = false;
+    ButtonTitles(buttonSet, primary, secondary, hasSecondary);
+    if (ScriptedResponder* responder = ScriptedResponder::Active()) {
+        RecordedAlert alert;
+        alert.title = Copy(title);
+        alert.message = Copy(message);
+        alert.buttons.push_back(primary);
+        if (hasSecondary) alert.buttons.push_back(secondary);
+        alert.buttonSet = buttonSet;
+        alert.helpState = helpState;
+        return responder->AnswerAlert(std::move(alert)) ? 1 : 0;
+    }
+    OSGeneralMessage alert = {title, message, helpState, buttonSet,
+                              {primary, hasSecondary ? secondary : nullptr}};
+    return OS_ShellHooks().runGeneralMessage(alert) ? 1 : 0;
+}
+
+}  // namespace
+
+Bool OS_ErrorMessageDialog(const UniChar* title, const UniChar* message, TnqErr, uint32_t helpState,
+                           Bool, uint8_t flags) {
+    return RunGeneralMessage(title, message, helpState, flags ? kButtonsOK : kButtonsCancel);
+}
+
+Bool OS_MessageDialog(const UniChar* message, const UniChar* title, int buttonSet, TnqErr, Bool) {
+    return RunGeneralMessage(title, message, 0, buttonSet);
+}
+
+int OS_MessageDialogFromList(uint32_t listId, uint16_t titleIndex, const UniChar* message, int,
+                             int) {
+    UniChar title[256];
+    StrRes_GetUTF16(listId, titleIndex, title, 256);
+    return RunGeneralMessage(title, message, 0, kButtonsYesNo) ? 1 : 0;
+}
+
+// ---- Ticks --------------------------------------------------------------------
+
+namespace {
+
+OSTickSource gTickSource = nullptr;
+void* gTickRefcon = nullptr;
+
+uint64_t ClockTicks() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    return static_cast<uint64_t>(elapsed.count()) * 60 / 1000000;
+}
+
+}  // namespace
+
+uint64_t OS_TickCount() { return gTickSource ? gTickSource(gTickRefcon) : ClockTicks(); }
+
+void OS_SetTickDeadline(uint64_t* deadline, uint64_t n) { *deadline = n == 0 ? 0 : OS_TickCount() + n; }
+
+Bool OS_TickDeadlinePassed(uint64_t deadline) { return OS_TickCount() >= deadline; }
+
+void OS_SetTickSource(OSTickSource source, void* refcon) {
+    gTickSource = source;
+    gTickRefcon = refcon;
+}
+
+// ---- Machine and documents ----------------------------------------------------
+
+int OS_ProcessorCount() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+Bool OS_IsDocumentNameUnused(const UniChar* name) {
+    return OS_ShellHooks().isDocumentNameUnused(name) ? 1 : 0;
+}

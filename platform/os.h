@@ -1,0 +1,58 @@
+// The engine's operating-system interface: alerts, the tick clock, the
+// processor count and the document-name check.
+//
+// Plain C++ so that the engine can include it; the implementation sits in
+// platform/ and reaches the shell through the hook table (platform/hooks.h).
+// While a test's scripted responder is installed (platform/responder.h),
+// every modal request is answered from its queue instead.
+#pragma once
+
+#include "engine/core/types.h"
+
+// ---- Alerts -------------------------------------------------------------------
+
+// Button sets of the general message alert (titles from string list 16).
+enum : int {
+    kButtonsOK = 1,        // "OK"
+    kButtonsCancel = 2,    // "Cancel"
+    kButtonsOKCancel = 3,  // "OK", "Cancel"
+    kButtonsYesNo = 12,    // "Yes", "No"
+};
+
+// The general message alert for an error report.  helpState 0 shows no Help
+// button, otherwise it is an entry of string list 23; flags non-zero gives
+// button set 1, zero button set 2.  True when the primary button ended it.
+Bool OS_ErrorMessageDialog(const UniChar* title, const UniChar* message, TnqErr code,
+                           uint32_t helpState, Bool idleProcessing, uint8_t flags);
+
+// The general message alert with help state 0 and one of the button sets.
+Bool OS_MessageDialog(const UniChar* message, const UniChar* title, int buttonSet, TnqErr code,
+                      Bool idleProcessing);
+
+// A yes/no question whose title is an entry of a string list; answers 1 for
+// "Yes" and 0 for "No".
+int OS_MessageDialogFromList(uint32_t listId, uint16_t titleIndex, const UniChar* message, int kind,
+                             int flags);
+
+// ---- Ticks --------------------------------------------------------------------
+//
+// 60 ticks a second on a monotonic clock, counted from the clock's first use.
+
+uint64_t OS_TickCount();
+
+// *deadline = now + n; n = 0 gives the deadline 0, which has always passed.
+void OS_SetTickDeadline(uint64_t* deadline, uint64_t n);
+
+Bool OS_TickDeadlinePassed(uint64_t deadline);
+
+// Tests replace the clock with a procedure of their own (null restores it).
+using OSTickSource = uint64_t (*)(void* refcon);
+void OS_SetTickSource(OSTickSource source, void* refcon);
+
+// ---- Machine and documents ----------------------------------------------------
+
+// Number of processors, at least 1.
+int OS_ProcessorCount();
+
+// Whether no open document bears the name (an engine string).
+Bool OS_IsDocumentNameUnused(const UniChar* name);

@@ -1,0 +1,49 @@
+#include "platform/responder.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+ScriptedResponder* gActive = nullptr;
+
+ScriptedResponder::UnansweredHandler& Handler() {
+    static ScriptedResponder::UnansweredHandler handler = [](const std::string& what) {
+        std::fprintf(stderr, "scripted responder: modal request without an answer: %s\n",
+                     what.c_str());
+        std::abort();
+    };
+    return handler;
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+}  // namespace
+
+ScriptedResponder::ScriptedResponder() : previous_(gActive) { gActive = this; }
+
+ScriptedResponder::~ScriptedResponder() { gActive = previous_; }
+
+ScriptedResponder* ScriptedResponder::Active() { return gActive; }
+
+void ScriptedResponder::QueueAlertAnswer(bool primary) { answers_.push_back(primary); }
+
+bool ScriptedResponder::AnswerAlert(RecordedAlert alert) {
+    std::string what = "alert \"" + Narrow(alert.title) + "\": " + Narrow(alert.message);
+    alerts_.push_back(std::move(alert));
+    if (answers_.empty()) {
+        Handler()(what);
+        return false;
+    }
+    bool primary = answers_.front();
+    answers_.erase(answers_.begin());
+    return primary;
+}
+
+void ScriptedResponder::SetUnansweredHandler(UnansweredHandler handler) {
+    Handler() = std::move(handler);
+}

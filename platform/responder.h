@@ -1,0 +1,50 @@
+// The scripted responder: modal answers for tests.
+//
+// While a responder is alive it answers every modal request of the platform
+// from its queue and records what each alert showed.  A modal request with
+// no queued answer is reported through the unanswered handler (by default
+// the process aborts with a message; the test support library makes it a
+// test failure) and is answered with the secondary button.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/types.h"
+
+struct RecordedAlert {
+    std::u16string title;
+    std::u16string message;
+    std::vector<std::u16string> buttons;
+    int buttonSet = 0;
+    uint32_t helpState = 0;
+};
+
+class ScriptedResponder {
+public:
+    ScriptedResponder();   // becomes the active responder
+    ~ScriptedResponder();  // restores the one before
+    ScriptedResponder(const ScriptedResponder&) = delete;
+    ScriptedResponder& operator=(const ScriptedResponder&) = delete;
+
+    static ScriptedResponder* Active();
+
+    // Queues the answer to the next alert: true ends it with the primary
+    // button, false with the other one.
+    void QueueAlertAnswer(bool primary);
+
+    const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
+    size_t PendingAnswers() const { return answers_.size(); }
+
+    // Called by the platform for each alert; answers the queued reply.
+    bool AnswerAlert(RecordedAlert alert);
+
+    using UnansweredHandler = std::function<void(const std::string& what)>;
+    static void SetUnansweredHandler(UnansweredHandler handler);
+
+private:
+    ScriptedResponder* previous_;
+    std::vector<RecordedAlert> alerts_;
+    std::vector<bool> answers_;
+};
