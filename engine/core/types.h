@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdint>
 
 // Error code: 0 none, 1..19 notices, above 19 fatal, 100 out of memory.
 using TnqErr = uint32_t;
