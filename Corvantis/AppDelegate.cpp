@@ -8,6 +8,8 @@
 #include "engine/core/mem.h"
 #include "engine/core/num.h"
 #include "engine/core/strres.h"
+#include "Corvantis/DialogGeneralMessageController.h"
+#include "platform/hooks.h"
 
 AppDelegate::AppDelegate() = default;
 
@@ -27,6 +29,7 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     // Engine number text is locale-independent; the user's separator is
     // taken from the locale once, here.
     std::setlocale(LC_NUMERIC, "C");
+    AppDelegate_InstallShellHooks();
     Num_SetDecimalSeparator(AppDelegate_DecimalSeparatorFrom(QLocale::system().toString(1.1, 'f', 6)));
     if (!OS_StartEngine()) return false;
     engineStarted_ = true;
@@ -40,6 +43,18 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void OS_ExitProcess() { std::exit(1); }
+
+namespace {
+
+bool RunGeneralMessage(const OSGeneralMessage& alert) {
+    return DialogGeneralMessageController::runWithMsg(alert.message, alert.title,
+                                                      static_cast<int32_t>(alert.helpState), 0, 0,
+                                                      static_cast<uint32_t>(alert.buttonSet)) != 0;
+}
+
+}  // namespace
+
+void AppDelegate_InstallShellHooks() { OS_ShellHooks().runGeneralMessage = &RunGeneralMessage; }
 
 Bool OS_StartEngine() {
     if (!Mem_Init(&OS_ExitProcess)) return 0;

@@ -26,6 +26,9 @@ private:
 // text begins with "1" its second character is the separator, else '.'.
 char AppDelegate_DecimalSeparatorFrom(const QString& formattedOnePointOne);
 
+// Points the platform's shell hooks at the application's dialogs.
+void AppDelegate_InstallShellHooks();
+
 // Process functions of the engine lifecycle.
 Bool OS_StartEngine();
 void OS_ShutdownEngine();

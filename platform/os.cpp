@@ -11,31 +11,13 @@
 
 namespace {
 
-// Button titles of the general message alert: string list 16 entries
-// 10 "Yes", 11 "No", 12 "OK", 13 "Cancel".
-void ButtonTitles(int buttonSet, UniChar primary[64], UniChar secondary[64], bool& hasSecondary) {
-    uint32_t first = 12;
-    uint32_t second = 0;
-    switch (buttonSet) {
-        case kButtonsCancel: first = 13; break;
-        case kButtonsOKCancel: first = 12; second = 13; break;
-        case kButtonsYesNo: first = 10; second = 11; break;
-        default: first = 12; break;
-    }
-    StrRes_GetUTF16(16, first, primary, 64);
-    hasSecondary = second != 0;
-    if (hasSecondary) StrRes_GetUTF16(16, second, secondary, 64);
-    else secondary[0] = 0;
-}
-
 std::u16string Copy(const UniChar* s) { return s ? std::u16string(s) : std::u16string(); }
 
 Bool RunGeneralMessage(const UniChar* title, const UniChar* message, uint32_t helpState,
                        int buttonSet) {
     UniChar primary[64];
     UniChar secondary[64];
-    bool hasSecondary = false;
-    ButtonTitles(buttonSet, primary, secondary, hasSecondary);
+    bool hasSecondary = OS_GeneralMessageButtons(buttonSet, primary, secondary);
     if (ScriptedResponder* responder = ScriptedResponder::Active()) {
         RecordedAlert alert;
         alert.title = Copy(title);
@@ -52,6 +34,21 @@ Bool RunGeneralMessage(const UniChar* title, const UniChar* message, uint32_t he
 }
 
 }  // namespace
+
+Bool OS_GeneralMessageButtons(int buttonSet, UniChar primary[64], UniChar secondary[64]) {
+    uint32_t first = 12;  // "OK"
+    uint32_t second = 0;
+    switch (buttonSet & ~16) {
+        case kButtonsCancel: first = 13; break;
+        case kButtonsOKCancel: second = 13; break;
+        case kButtonsYesNo: first = 10; second = 11; break;
+        default: break;
+    }
+    StrRes_GetUTF16(16, first, primary, 64);
+    secondary[0] = 0;
+    if (second) StrRes_GetUTF16(16, second, secondary, 64);
+    return second != 0;
+}
 
 Bool OS_ErrorMessageDialog(const UniChar* title, const UniChar* message, TnqErr, uint32_t helpState,
                            Bool, uint8_t flags) {

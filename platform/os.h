@@ -19,6 +19,12 @@ enum : int {
     kButtonsYesNo = 12,    // "Yes", "No"
 };
 
+// The button titles of a set (string list 16), the bit of value 16 of the
+// code ignored: 1 "OK"; 2 "Cancel"; 3 "OK", "Cancel"; 12 "Yes", "No"; any
+// other "OK".  The secondary title is empty when the set has one button.
+// Answers whether the set has a secondary button.
+Bool OS_GeneralMessageButtons(int buttonSet, UniChar primary[64], UniChar secondary[64]);
+
 // The general message alert for an error report.  helpState 0 shows no Help
 // button, otherwise it is an entry of string list 23; flags non-zero gives
 // button set 1, zero button set 2.  True when the primary button ended it.
