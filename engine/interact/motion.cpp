@@ -1,0 +1,3 @@
+#include "engine/interact/motion.h"
+
+void Motion_InitState(MotionState* state) { *state = MotionState{}; }
