@@ -194,6 +194,19 @@ TEST(StrRes, FixedEntriesHoldTheirTexts) {
         SCOPED_TRACE(testing::Message() << c.list << "/" << c.index);
         EXPECT_STREQ(StrRes_GetText(c.list, c.index), c.text);
     }
+    // The key-equivalent row: one character per command id, a space for none.
+    const std::string keys = StrRes_GetText(3, 0);
+    ASSERT_EQ(keys.size(), 149u);
+    EXPECT_EQ(keys[0], ' ');
+    EXPECT_EQ(keys[1], 'M');
+    EXPECT_EQ(keys[28], '`');
+    EXPECT_EQ(keys[49], ' ');
+    EXPECT_EQ(keys[123], '/');
+    // Separators that end an italic run, then the capital Greek letters.
+    const std::u16string separators = Utf16Of(3, 67);
+    EXPECT_EQ(separators.substr(0, 18), u"|()[]{}<>+-*/ =,.+");
+    EXPECT_EQ(separators.size(), 18u + 24u);
+    EXPECT_EQ(separators.back(), u'\u03A9');
 }
 
 // Every message row: its code, flags and help state, and its title and
