@@ -33,8 +33,9 @@
 // Geom_RayHitPolygonVertices with the polygon's vertices and geomBounds).
 //
 // No procedure here reports an error code: degenerate input answers false
-// and leaves the outputs it has not written untouched.  Every output
-// pointer may be null when the caller does not want that value.
+// and leaves the outputs it has not written untouched.  The outputs of the
+// procedures that answer (a Bool or a parameter) may be null pointers when
+// the caller does not want that value.
 #pragma once
 
 #include "engine/core/types.h"
