@@ -48,6 +48,13 @@ bool PlausibleHandle(GObjListHandle h) {
     return h + (static_cast<uint64_t>(Capacity(h)) + 1) * kWordBytes <= ArenaSize() &&
            Count(h) <= Capacity(h);
 }
+
+// A disposed handle names a free block (or lies inside one).
+bool InsideFreeBlock(GObjListHandle h) {
+    for (uint64_t f = FirstFree(); f != 0 && f <= h; f = NextFree(f))
+        if (h < FreeEnd(f)) return true;
+    return false;
+}
 #endif
 
 void CheckHandle([[maybe_unused]] GObjListHandle h) { assert(PlausibleHandle(h)); }
@@ -178,6 +185,7 @@ void GObjList_Dispose(GObjListHandle* handlePtr) {
     GObjListHandle h = *handlePtr;
     if (h == 0) return;
     CheckHandle(h);
+    assert(!InsideFreeBlock(h) && "list disposed twice");
     InsertFree(h, Capacity(h));
     *handlePtr = 0;
 }

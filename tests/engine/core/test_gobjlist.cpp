@@ -138,7 +138,9 @@ TEST_F(GObjListTest, BlocksWithLessThanThreeSpareWordsAreTakenWhole) {
         EXPECT_EQ(GObjList_GetCount(h, nullptr), c.capacity) << c.freeSize;
         auto free = FreeBlocks();
         ASSERT_EQ(free.size(), c.leftOver ? 1u : 0u) << c.freeSize;
-        if (c.leftOver) EXPECT_EQ(free[0].size, c.leftOver);
+        if (c.leftOver) {
+            EXPECT_EQ(free[0].size, c.leftOver);
+        }
         EXPECT_EQ(GObjList_ArenaBytes(), 8 * (c.freeSize + 1) + 16) << "the arena must not grow";
     }
 }
@@ -508,5 +510,21 @@ TEST_F(GObjListTest, SwapArenaKeepsEachArenasLists) {
     EXPECT_EQ(GObjList_CurrentArena(), nullptr);
     GObjList_SwapArena(first);
 }
+
+#ifndef NDEBUG
+// Debug builds catch the misuses the release build trusts callers to avoid.
+TEST_F(GObjListTest, DebugBuildsAssertOnBadHandlesAndCounts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GObjListHandle h = List("AB", 4);
+    GObjListHandle copy = h;
+    GObjList_Dispose(&copy);
+    EXPECT_DEATH(GObjList_Dispose(&h), "disposed twice");
+    GObjListHandle live = List("AB", 4);
+    EXPECT_DEATH(GObjList_SetCount(live, 5), "Capacity");
+    EXPECT_DEATH(GObjList_Items(0), "handle != 0");
+    EXPECT_DEATH(GObjList_GetItem(live + 4, 0), "PlausibleHandle");
+    EXPECT_DEATH(GObjList_GetItem(1u << 20, 0), "PlausibleHandle");
+}
+#endif
 
 }  // namespace
