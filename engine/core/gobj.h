@@ -19,6 +19,7 @@
 // list" and is distinct from null ("last in the list").
 #pragma once
 
+#include "engine/core/gobjlist.h"
 #include "engine/core/types.h"
 #include "engine/mfs/mfs.h"
 
@@ -114,9 +115,9 @@ struct GObjectStruct {
     BapUnion bap;
     INT_Rect geomBounds;
     INT_Rect significantBounds;
-    int64_t parents;     // object-list handles
-    int64_t children;
-    int64_t dataThread;
+    GObjListHandle parents;
+    GObjListHandle children;
+    GObjListHandle dataThread;  // the relation's extra words (numbers, parameters)
     uint32_t roles;
     uint32_t constraintStability;
     GObjRef nextMotionAffected;
@@ -148,7 +149,7 @@ GObjRef GObj_Allocate(uint32_t kind, const GObjPersistent_InternalStruct* templ)
 
 // Takes the list as the object's parents and registers the object with each;
 // false (nothing registered, the list disposed, parents 0) without memory.
-Bool GObj_SetParents(GObjRef obj, int64_t list);
+Bool GObj_SetParents(GObjRef obj, GObjListHandle list);
 void GObj_DetachFromParents(GObjRef obj);
 
 // after: kNotListed appends, null inserts at the start, else after that object.
