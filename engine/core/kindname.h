@@ -1,0 +1,37 @@
+// Kind names: the noun of a genus in the form a text asks for.
+//
+// String list 0 holds two entries per genus g (1..90): entry 2(g-1) the
+// singular, entry 2(g-1)+1 the plural.  Each entry is a row of fields split
+// by the variant separator (the first unit of string list 3 entry 49, "|"):
+//
+//     "Point|a point|point"      form 0 title, 1 with article, 2 lower case
+//
+// A form names a field by its 0-based position; a form the entry has no
+// field for falls back to field 0.  Plural entries have "?" as their
+// article field.
+//
+// The lookup reads the entry each time; the span table and field cache that
+// keep repeated lookups cheap are added with the sketch's colour and
+// kind-name code.
+#pragma once
+
+#include "engine/core/types.h"
+
+inline constexpr uint32_t kKindNameList = 0;
+inline constexpr uint32_t kKindNameGenusCount = 90;
+
+// One field of an entry: its first unit and its length, in units.
+struct KindNameSpan {
+    uint16_t start;
+    uint16_t length;
+};
+
+// Start and length of field n (0-based) of text: field 0 when the text has
+// fewer than n separators (or n is negative); the last field runs to the
+// end of the text.
+void KindName_FieldSpan(const UniChar* text, int32_t n, KindNameSpan* span);
+
+// The noun of genus in the given form, singular or plural, into out: at most
+// capacity - 1 units, terminated (nothing is written when capacity is 0).
+// A genus outside 1..90 gives the empty text.
+void KindName_Get(uint32_t genus, Bool plural, int32_t form, UniChar* out, size_t capacity);
