@@ -10,12 +10,12 @@
 #include "engine/core/kindtable.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "engine/core/constants.h"
 #include "engine/core/gobj.h"
+#include "engine/core/intgeom.h"
 #include "engine/core/mem.h"
 
 namespace {
@@ -177,39 +177,7 @@ constexpr INT_Rect kWholeSketchRange = {-tnq::kCoordClamp, -tnq::kCoordClamp, tn
                                         tnq::kCoordClamp};
 INT_Rect gSketchRect = kWholeSketchRange;
 
-// ---- Integer helpers ------------------------------------------------------------------------
-
-// Nearest, halves away from zero, clamped to the sketch range; NaN is 0.
-int32_t RoundToCoordOffset(double v) {
-    if (std::isnan(v)) return 0;
-    double clamp = tnq::kCoordClamp;
-    if (v >= clamp) return tnq::kCoordClamp;
-    if (v <= -clamp) return -tnq::kCoordClamp;
-    return static_cast<int32_t>(std::round(v));
-}
-
-INT_Coord Saturate16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
-
-Bool PointInRect(INT_Point p, const INT_Rect& r) {
-    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
-}
-
-Bool RectsMeet(const INT_Rect& a, const INT_Rect& b) {
-    INT_Coord top = a.top > b.top ? a.top : b.top;
-    INT_Coord bottom = a.bottom < b.bottom ? a.bottom : b.bottom;
-    INT_Coord left = a.left > b.left ? a.left : b.left;
-    INT_Coord right = a.right < b.right ? a.right : b.right;
-    return top <= bottom && left <= right;
-}
-
-INT_Rect ClipRect(const INT_Rect& a, const INT_Rect& b) {
-    return {a.top > b.top ? a.top : b.top, a.left > b.left ? a.left : b.left,
-            a.bottom < b.bottom ? a.bottom : b.bottom, a.right < b.right ? a.right : b.right};
-}
+// ---- Anchors ----------------------------------------------------------------------------------
 
 // Moves p to the nearest point of r, axis by axis.
 INT_Point PinPoint(INT_Point p, const INT_Rect& r) {
@@ -336,10 +304,10 @@ void GObj_ResetKindTable() {
 
 // ---- Default procedures ---------------------------------------------------------------------
 
-Bool GObj_DefaultRectTest(const INT_Rect* rect, GObjRef obj) { return RectsMeet(*rect, obj->geomBounds); }
+Bool GObj_DefaultRectTest(const INT_Rect* rect, GObjRef obj) { return INT_RectsIntersect(rect, &obj->geomBounds); }
 
 Bool GObj_HitTestBounds(INT_Point pt, GObjRef obj, intptr_t, intptr_t) {
-    return PointInRect(pt, obj->geomBounds);
+    return INT_PtInRect(pt, &obj->geomBounds);
 }
 
 Bool GObj_HitNothing(INT_Point, GObjRef, intptr_t, intptr_t) { return 0; }
@@ -357,14 +325,14 @@ TnqErr GObj_DefaultMapGeometry(GObjRef source, GObjRef destination, void* refcon
     TnqErr result = map(&centre, &centre, 1, refcon);
 
     INT_Rect& to = destination->geomBounds;
-    int32_t dx = RoundToCoordOffset(centre.x - (to.left + to.right) * 0.5);
-    int32_t dy = RoundToCoordOffset(centre.y - (to.top + to.bottom) * 0.5);
+    int32_t dx = INT_RoundToCoord(centre.x - (to.left + to.right) * 0.5);
+    int32_t dy = INT_RoundToCoord(centre.y - (to.top + to.bottom) * 0.5);
     // The edges are 16-bit: a far move saturates them instead of wrapping
     // the bounds around to the other side of the plane.
-    to.left = Saturate16(to.left + dx);
-    to.right = Saturate16(to.right + dx);
-    to.top = Saturate16(to.top + dy);
-    to.bottom = Saturate16(to.bottom + dy);
+    to.left = INT_Saturate16(to.left + dx);
+    to.right = INT_Saturate16(to.right + dx);
+    to.top = INT_Saturate16(to.top + dy);
+    to.bottom = INT_Saturate16(to.bottom + dy);
     return result;
 }
 
@@ -396,11 +364,12 @@ Bool GObj_DefaultTextAnchor(GObjRef obj, int32_t position, INT_Point* out) {
     const INT_Rect& bounds = obj->geomBounds;
     const INT_Rect& sketch = *Sketch_CurrentSketchRect();
     INT_Point anchor = AnchorPoint(bounds, position);
-    if (PointInRect(anchor, sketch)) {
+    if (INT_PtInRect(anchor, &sketch)) {
         *out = anchor;
         return position == 0 || position == 1;
     }
-    INT_Rect within = RectsMeet(bounds, sketch) ? ClipRect(bounds, sketch) : sketch;
+    INT_Rect within = bounds;
+    if (!INT_IntersectRect(&sketch, &within)) within = sketch;
     *out = PinPoint(anchor, within);
     return 0;
 }
