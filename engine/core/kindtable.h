@@ -8,8 +8,13 @@
 // The constant words are fixed here.  The procedures that belong to a kind's
 // own module (points, circles, text, ...) and to the renderer are filled in
 // by those modules when the engine starts (GObj_RegisterKind), so the core
-// never names them.  Rows 20 and 21 are sentinels: any stored kind code
+// never names them; procedures that other layers share among several kinds
+// come the same way (GObj_RegisterSharedProcs).  The core's own shared
+// defaults (bounds tests, anchors, opacities, style flags, ...) are in the
+// rows from the start.  Rows 20 and 21 are sentinels: any stored kind code
 // above 19 reads as kind 21, the unknown kind, whose row answers nothing.
+//
+//   row k:  constants (fixed)  |  core defaults  |  registered procedures
 #pragma once
 
 #include "engine/core/types.h"
