@@ -28,7 +28,9 @@ TEST(GeneralMessageDialog, ButtonSetsChooseTitlesAndVisibility) {
         DialogGeneralMessageController dialog(&msg, &title, 0, c.code);
         EXPECT_EQ(dialog.primaryButton()->text(), QString::fromUtf8(c.primary)) << c.code;
         EXPECT_EQ(dialog.secondaryButton()->isVisibleTo(&dialog), c.secondary != nullptr) << c.code;
-        if (c.secondary) EXPECT_EQ(dialog.secondaryButton()->text(), QString::fromUtf8(c.secondary));
+        if (c.secondary) {
+            EXPECT_EQ(dialog.secondaryButton()->text(), QString::fromUtf8(c.secondary));
+        }
         EXPECT_EQ(dialog.windowTitle(), title);
         EXPECT_EQ(dialog.messageText(), msg);
         EXPECT_FALSE(dialog.helpButton()->isVisibleTo(&dialog));
