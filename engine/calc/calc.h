@@ -1,0 +1,99 @@
+// The expression calculator: the token format of every formula the engine
+// holds, and the compiler and evaluator that turn an infix token string
+// into a postfix program and a value.
+//
+// A token is 16 bits: the high 4 bits are its group, the low 12 its code
+// or index.
+//
+//   group 0  0x000-0x009 digits, 0x00A decimal point, 0x00B "(", 0x00C ")",
+//            0x00D pi, 0x00E e, 0x00F the independent variable,
+//            0x100 + u angle unit suffix, 0x200 + u distance unit suffix
+//   group 1  operators: 0x1000 + 0 "+", 1 "-", 2 "*", 3 "/", 4 "^",
+//            5 unary minus, 6 parenthesis marker, 7 end of input
+//   group 2  0x2000 + f built-in function f (opens its own parenthesis)
+//   group 3-5  postfix constants: plain, angle (radians), distance (pixels)
+//   group 6  0x6000 + k value of parent k
+//   group 7  0x7000 + k call of parent function k
+//
+// Numbers are stored in the infix form as digit tokens and in the postfix
+// form as references to the program's constant pool.
+#pragma once
+
+#include "engine/core/types.h"
+
+// ---- Tokens -------------------------------------------------------------------
+
+inline constexpr uint16_t kCalcTokenDecimalPoint = 0x00A;
+inline constexpr uint16_t kCalcTokenOpenParen = 0x00B;
+inline constexpr uint16_t kCalcTokenCloseParen = 0x00C;
+inline constexpr uint16_t kCalcTokenPi = 0x00D;
+inline constexpr uint16_t kCalcTokenE = 0x00E;
+inline constexpr uint16_t kCalcTokenVariable = 0x00F;
+inline constexpr uint16_t kCalcOperatorGroup = 0x1000;
+inline constexpr uint16_t kCalcTokenDivide = 0x1003;
+
+// ---- Expressions and programs ---------------------------------------------------
+
+enum ExprTypeTag : uint32_t {
+    YofX_FunctionExprType = 0,
+    XofY_FunctionExprType = 1,
+    RofT_FunctionExprType = 2,
+    TofR_FunctionExprType = 3,
+    UniMeasure_ExprType = 4,  // a plain calculation, no variable
+};
+
+// The infix (editable) form, owned by the object or dialog that holds it.
+struct CalcExpression {
+    uint32_t type;        // ExprTypeTag
+    int32_t tokenCount;
+    uint16_t* tokens;     // Mem_Allocate'd
+};
+
+// Powers of length and angle of a value.
+struct ExprDimension {
+    int32_t anglePower;
+    int32_t lengthPower;
+    uint8_t inconsistent;
+};
+
+// The compiled (postfix) form.  For a function expression constant slot 0
+// is the independent variable; literals start at slot 1 (slot 0 for a
+// plain calculation).
+struct CalcProgram {
+    uint16_t* postfix;
+    double* constants;   // null when constantCount is 0
+    int32_t postfixCount;
+    int32_t constantCount;
+    ExprDimension dimension;
+};
+
+enum ExprCompilerResults : uint32_t {
+    kExprCompiled = 0,
+    kExprUnbalanced = 1,     // input ended with a parenthesis or function open
+    kExprTooManyClosing = 2,
+    kExprIncomplete = 3,
+    kExprIllegal = 4,
+    kExprOutOfMemory = 5,
+    kExprEmpty = 6,
+    kExprTooComplex = 7,     // 24 operators and openers pending at once
+};
+
+// ---- Compiling and evaluating ----------------------------------------------------
+
+// Compiles the infix expression into *programOut.  parentList is the
+// owner's parent list (an object-list handle, 0 for none) and firstParent
+// an object that keeps index 0 of the new parent list (or null).  With
+// programOut or newParentListOut null only the syntax is checked.
+// *errorPositionOut gets the index of the token where a failure was found.
+uint32_t Calc_ToPostfix(CalcExpression* expression, int64_t parentList, GObjRef firstParent,
+                        CalcProgram* programOut, int64_t* newParentListOut,
+                        int32_t* errorPositionOut);
+
+// Evaluates the program; false when the value is undefined.  parents is the
+// item array of the owner's parent list; variable points to the value of
+// the independent variable of a function expression (or is null).
+Bool Calc_Evaluate(const CalcProgram* program, GObjRef const* parents, const double* variable,
+                   double* resultOut);
+
+// Frees the program's arrays (the pointers are left as they are).
+void Calc_DisposeProgram(CalcProgram* program);
