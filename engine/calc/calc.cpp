@@ -7,8 +7,8 @@
 // expression is reported as such and any other as illegal at its first
 // token, and no program is ever made, so no value is ever defined.
 
-uint32_t Calc_ToPostfix(CalcExpression* expression, int64_t, GObjRef, CalcProgram* programOut,
-                        int64_t* newParentListOut, int32_t* errorPositionOut) {
+uint32_t Calc_ToPostfix(CalcExpression* expression, GObjListHandle, GObjRef, CalcProgram* programOut,
+                        GObjListHandle* newParentListOut, int32_t* errorPositionOut) {
     if (errorPositionOut) *errorPositionOut = 0;
     if (newParentListOut) *newParentListOut = 0;
     if (programOut) *programOut = CalcProgram{};

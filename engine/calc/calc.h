@@ -19,6 +19,7 @@
 // form as references to the program's constant pool.
 #pragma once
 
+#include "engine/core/gobjlist.h"
 #include "engine/core/types.h"
 
 // ---- Tokens -------------------------------------------------------------------
@@ -85,8 +86,8 @@ enum ExprCompilerResults : uint32_t {
 // an object that keeps index 0 of the new parent list (or null).  With
 // programOut or newParentListOut null only the syntax is checked.
 // *errorPositionOut gets the index of the token where a failure was found.
-uint32_t Calc_ToPostfix(CalcExpression* expression, int64_t parentList, GObjRef firstParent,
-                        CalcProgram* programOut, int64_t* newParentListOut,
+uint32_t Calc_ToPostfix(CalcExpression* expression, GObjListHandle parentList, GObjRef firstParent,
+                        CalcProgram* programOut, GObjListHandle* newParentListOut,
                         int32_t* errorPositionOut);
 
 // Evaluates the program; false when the value is undefined.  parents is the

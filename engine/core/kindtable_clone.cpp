@@ -17,7 +17,7 @@ GObjRef GObj_DefaultClone(GObjRef obj) {
     // The clone is not registered as a child of its parents, so the sketch's
     // graph never sees it; it shares the data thread, which disposing a
     // clone leaves alone.
-    clone->parents = static_cast<int64_t>(parents);
+    clone->parents = parents;
     clone->dataThread = obj->dataThread;
     clone->d.genus = obj->d.genus;
     clone->isMultithreadedClone = 1;

@@ -23,9 +23,10 @@ size_t Length(const UniChar* s) {
     return n;
 }
 
-// Expands ^A and ^B of a message template with two texts into out
-// (capacity units), truncating, always terminated.  Any other caret pair
-// is copied as it stands.
+// Expands ^A and ^B of a name template with two texts into out (capacity
+// units), truncating, always terminated.  Unlike message formatting, which
+// drops an argument that does not fit, a name keeps its start when the
+// buffer is short.  Any other caret pair is copied as it stands.
 void FormatTemplate(const UniChar* pattern, const UniChar* a, const UniChar* b, UniChar* out,
                     size_t capacity) {
     if (capacity == 0) return;

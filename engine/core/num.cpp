@@ -279,7 +279,7 @@ Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut)
     if (ok) {
         CalcExpression expression{UniMeasure_ExprType, static_cast<int32_t>(count), tokens};
         CalcProgram program{};
-        int64_t parents = 0;  // stays empty: the tokens refer to no parent
+        GObjListHandle parents = 0;  // stays empty: the tokens refer to no parent
         int32_t errorPosition = 0;
         ok = Calc_ToPostfix(&expression, 0, nullptr, &program, &parents, &errorPosition) ==
              kExprCompiled;
