@@ -1,25 +1,60 @@
-// Application preferences.
+// Preferences.
 //
-// The application preference record holds the defaults copied into every
-// new sketch and the application-wide settings.  It grows field by field as
-// the modules that read it arrive; the preferences file and dialog come with
-// the commands layer.
+// Every sketch carries its own SketchPrefStruct (text, colour and unit
+// preferences); the application keeps one record whose first part is the
+// SketchPrefStruct given to new sketches and whose rest holds the
+// application-wide settings.  The record grows field by field as the modules
+// that read it arrive; the preferences file and dialogs come with the
+// commands layer.
 #pragma once
 
 #include "engine/core/types.h"
+#include "engine/mfs/mfs.h"
 
-// Units and display precision of a sketch (the unit part of the sketch
-// preferences).
+inline constexpr int kTextStyleCount = 6;
+inline constexpr int kColorComponentCount = 15;
+
+struct TextPrefStruct {
+    uint8_t autoLabelMeasureParents;
+    uint8_t autoLabelNewPoints;
+    uint8_t autoShowTextStylePalette;
+    uint8_t mathItalicization;
+    uint8_t prefersYEqualsFunctionNotation;
+    uint8_t insketchEditableParameters;
+    uint8_t updateTextPrefsWhenApplyingTextStyles;
+    MFS_Style textStyle[kTextStyleCount];
+};
+
+struct ColorPrefStruct {
+    RGBColorStruct component[kColorComponentCount];
+    int32_t fadeTracesSpeed;  // a negative value keeps the speed while fading is off
+    uint8_t updateColorPrefsWhenApplyingNewObjectColors;
+    uint8_t randomInteriorColors;
+};
+
+// Units and display precision of a sketch.
 struct UnitPrefStruct {
     int32_t precision[3];  // decimals: distances/areas/lengths, angles, others
     int32_t lengthUnit;    // 0 pixels, 1 centimetres, 2 inches
     int32_t angleUnit;     // 0 radians, 1 degrees, 2 directed degrees
 };
 
+struct SketchPrefStruct {
+    TextPrefStruct text;
+    ColorPrefStruct colors;
+    UnitPrefStruct units;
+};
+
 struct AppPrefsRecord {
-    UnitPrefStruct units;          // the default units of new sketches
+    SketchPrefStruct sketch;       // the preferences of new sketches
     uint16_t screenResolution;     // pixels per inch
     uint16_t selectionMagnetism;   // pick tolerance in pixels: 2, 5 or 9
+    uint8_t adaptiveAnimationRate; // background sketches' idle jobs back off
+    int64_t numLocusSamples;
+    int64_t numFunctionSamples;
+    int64_t maxLocusSamples;
+    int64_t maxIterationSamples;
+    float newInteriorOpacity;      // opacity of new polygon interiors
 };
 
 // The process-wide application preference record.
@@ -29,7 +64,8 @@ AppPrefsRecord& Prefs_App();
 // and the distance unit 1 (centimetres).
 void Prefs_SetScreenDefaults(AppPrefsRecord* prefs);
 
-// Fills the record with its defaults (platform defaults included).
+// Fills the record with its defaults (platform defaults included when
+// asked).  The default text styles come with the font registry.
 void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults);
 
 // Pixels per distance unit: 1 for pixels, the resolution / 2.54 for

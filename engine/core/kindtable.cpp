@@ -9,6 +9,8 @@
 
 #include "engine/core/kindtable.h"
 
+#include "engine/commands/prefs.h"
+
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -172,7 +174,6 @@ constexpr GObjImageClassRow kInitialImageClasses[kImageClassRows] = {
 
 // ---- Process-wide seams -----------------------------------------------------------------
 
-GObjKindSettings gSettings = {0.5f, 500, 750};
 GObjGenusTestProc gGenusTest = nullptr;
 
 constexpr INT_Rect kWholeSketchRange = {-tnq::kCoordClamp, -tnq::kCoordClamp, tnq::kCoordClamp,
@@ -343,7 +344,7 @@ float GObj_DefaultOpacity(GObjRef) { return 1.0f; }
 float GObj_InteriorOpacity(GObjRef obj) {
     // The interior kinds sharing this procedure keep a fixed layer, so
     // their row tells whether they sit in the ordered layer.
-    return GObj_KindRow(obj->d.kind).drawingLayer == kOrderedLayer ? gSettings.interiorOpacity : 1.0f;
+    return GObj_KindRow(obj->d.kind).drawingLayer == kOrderedLayer ? Prefs_App().newInteriorOpacity : 1.0f;
 }
 
 uint32_t GObj_StrokeStyleFlags(GObjRef obj) {
@@ -435,9 +436,9 @@ Bool ImageClass_IsCurrentVersion(const ArchiveVersionInfo* version) {
 }
 
 int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus) {
-    int64_t locusSamples = gSettings.numLocusSamples;
+    int64_t locusSamples = Prefs_App().numLocusSamples;
     if (imageClass == 0) {
-        return GObj_GenusIs(genus, kGenusFunctionPlot) ? gSettings.numFunctionSamples : locusSamples;
+        return GObj_GenusIs(genus, kGenusFunctionPlot) ? Prefs_App().numFunctionSamples : locusSamples;
     }
     const GObjImageClassRow* row = ImageClass_Row(imageClass);
     if (!row) return kMinimumDefaultSamples;  // no image class: nothing to sample
@@ -448,7 +449,6 @@ int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus) {
 
 // ---- Settings and seams ---------------------------------------------------------------------
 
-GObjKindSettings& GObj_KindSettings() { return gSettings; }
 
 void GObj_SetGenusTest(GObjGenusTestProc test) { gGenusTest = test; }
 

@@ -338,19 +338,10 @@ int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus);
 // ---- Settings and seams ---------------------------------------------------------------
 //
 // What this module reads from outside the core and that has no home yet:
-// the preference settings below (until the preference record carries
-// them), the genus lattice's "is a" test (until the genus table is in),
-// and the sketch rectangle of the current sketch (until the sketch record
-// is).  Each defaults to a plain answer and can be set, by tests too.
-
-struct GObjKindSettings {
-    float interiorOpacity;       // opacity of new interiors in the ordered layer
-    int64_t numLocusSamples;     // default 500
-    int64_t numFunctionSamples;  // default 750
-};
-
-// The process-wide settings: 0.5, 500 and 750 at start.
-GObjKindSettings& GObj_KindSettings();
+// the genus lattice's "is a" test (until the genus table is in), and the
+// sketch rectangle of the current sketch (until the sketch record is).
+// Each defaults to a plain answer and can be set, by tests too.  The
+// interior opacity and sample counts come from the preferences.
 
 // Whether `genus` is `ancestor` or lies below it.  Until the genus table
 // installs its test, exact equality.

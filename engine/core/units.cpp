@@ -4,7 +4,7 @@
 
 #include "engine/core/constants.h"
 
-const UnitPrefStruct& Units_Current() { return Prefs_App().units; }
+const UnitPrefStruct& Units_Current() { return Prefs_App().sketch.units; }
 
 void Units_AngleToRadians(double* valuePtr, int32_t unit) {
     switch (unit) {

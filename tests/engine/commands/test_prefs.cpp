@@ -13,20 +13,20 @@ struct AppPrefsGuard {
 TEST(Prefs, ScreenDefaults) {
     AppPrefsRecord prefs{};
     prefs.screenResolution = 300;
-    prefs.units.lengthUnit = 2;
-    prefs.units.angleUnit = 0;
+    prefs.sketch.units.lengthUnit = 2;
+    prefs.sketch.units.angleUnit = 0;
     prefs.selectionMagnetism = 9;
     Prefs_SetScreenDefaults(&prefs);
     EXPECT_EQ(prefs.screenResolution, 72);
-    EXPECT_EQ(prefs.units.lengthUnit, 1);
+    EXPECT_EQ(prefs.sketch.units.lengthUnit, 1);
     // Only the platform's fields change.
-    EXPECT_EQ(prefs.units.angleUnit, 0);
+    EXPECT_EQ(prefs.sketch.units.angleUnit, 0);
     EXPECT_EQ(prefs.selectionMagnetism, 9);
 
     AppPrefsRecord built{};
     Prefs_InitAppPrefs(&built, 1);
     EXPECT_EQ(built.screenResolution, 72);
-    EXPECT_EQ(built.units.lengthUnit, 1);
+    EXPECT_EQ(built.sketch.units.lengthUnit, 1);
     Prefs_InitAppPrefs(&built, 0);
     EXPECT_EQ(built.screenResolution, 100);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/commands/prefs.h"
+
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
@@ -20,7 +22,7 @@ protected:
     static void Restore() {
         GObj_ResetKindTable();
         ImageClass_ResetTable();
-        GObj_KindSettings() = {0.5f, 500, 750};
+        Prefs_InitAppPrefs(&Prefs_App(), 1);
         GObj_SetGenusTest(nullptr);
         Sketch_SetCurrentSketchRect(nullptr);
     }
@@ -333,7 +335,7 @@ TEST_F(KindTableTest, OpacityDefaults) {
     GObjectStruct circle = MakeObject(3, {0, 0, 0, 0});
     EXPECT_FLOAT_EQ(GObj_InteriorOpacity(&polygon), 0.5f);
     EXPECT_FLOAT_EQ(GObj_DefaultOpacity(&circle), 1.0f);
-    GObj_KindSettings().interiorOpacity = 0.25f;
+    Prefs_App().newInteriorOpacity = 0.25f;
     EXPECT_FLOAT_EQ(GObj_KindRow(4).defaultOpacity(&polygon), 0.25f);
     // An object outside the ordered layer keeps full opacity.
     EXPECT_FLOAT_EQ(GObj_InteriorOpacity(&circle), 1.0f);
@@ -390,8 +392,8 @@ TEST_F(KindTableTest, DefaultSampleCounts) {
         {500, 750, 10, 4, 5},     // no image class
     };
     for (const auto& c : cases) {
-        GObj_KindSettings().numLocusSamples = c.locus;
-        GObj_KindSettings().numFunctionSamples = c.function;
+        Prefs_App().numLocusSamples = c.locus;
+        Prefs_App().numFunctionSamples = c.function;
         EXPECT_EQ(Locus_DefaultSampleCount(c.imageClass, c.genus), c.count)
             << "class " << c.imageClass << " genus " << c.genus << " setting " << c.locus;
     }

@@ -11,8 +11,8 @@ namespace {
 class UnitsGuard {
 public:
     UnitsGuard(int32_t angleUnit, int32_t lengthUnit) : saved_(Prefs_App()) {
-        Prefs_App().units.angleUnit = angleUnit;
-        Prefs_App().units.lengthUnit = lengthUnit;
+        Prefs_App().sketch.units.angleUnit = angleUnit;
+        Prefs_App().sketch.units.lengthUnit = lengthUnit;
         Prefs_App().screenResolution = 72;
     }
     ~UnitsGuard() { Prefs_App() = saved_; }
