@@ -32,6 +32,14 @@ constexpr ConstraintRoleCodes RolesByMode(RolePositions m0, RolePositions m1, Ro
 // transformation type, measurement kind, description template,
 // coordinate-system parent, flags, merge parent, link slots, existence
 // explanation, incidence mask, duplicate rule, role codes.
+//
+// Merge parent: parent 0 where the object's orientation follows it and
+// flips with it (the straight-and-curve intersections 11 and 12, points on
+// paths, the transformed images 20..41 and 89, path markers); none
+// elsewhere.  Link slots: counted from the text for 0 and 87; 4 for pegged
+// text, 7 for the rectangular coordinates and the measurements, 8 for the
+// polar coordinates and calculations, 13 and 37 for the equations, 1 for
+// functions and derivatives; no text for the other kinds.
 constexpr ConstraintTypeRow ConstraintTypeTable[kConstraintTableRows] = {
     {  0, kKindPoint,             4,  0, 0x000, 62, 27, 23, 156, 0, 0x0400002, 65535, 65534,  0, 0x00, 4, Roles(0, 0, 0, 0, 0)},  // 0 Free, PictureFree
     {  1, kKindPoint,            11,  1, 0x000,  0, 27, 22,   1, 0, 0x0400009, 65535, 65535,  1, 0x01, 4, Roles(0, 0, 0, 0, 0)},  // 1 Midpoint

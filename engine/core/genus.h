@@ -7,13 +7,12 @@
 // base genus or an earlier union.  Generic code asks Genus_IsA and never
 // compares genus numbers itself.
 //
-//      0 ── 1 Object ─┬─ 2 ─┬─ 3 ── 4 Point ─┬─ 10, 11, 35, 36, 40, 53, 70
-//                     │     │                 ...
-//                     │     └─ 5 Path ── 6 ─┬─ 7 Straight ─┬─ 12 Line, 13 Ray, 14 Segment
-//                     │                     ├─ 8 Curve     ...
-//                     │                     └─ 9 Interior
-//                     └─ 17 Text ── 18 ── 28 Measurement ─┬─ 43, 44, 45, 46 ...
-//      77 Distance = 14 Segment | 43 Distance Measurement, ... 90 Point or Path
+//      0 ── 1 Object ─┬─ 2 ─┬─ 3 ── 4 Point ── 10, 11, 35, 36, 40, 53, 70
+//                     │     └─ 5 Path ── 6 ─┬─ 7 Straight ── 12 Line, 13 Ray, 14 Segment
+//                     │                     ├─ 8 Curve ── 22 Circle, 23 Arc ...
+//                     │                     └─ 9 Interior ── 15 Polygon, 16 Circle Interior
+//                     └─ 17 Text ── 18 ── 28 Measurement ── 43, 44, 45, 46 ...
+//      77 Distance = 14 Segment | 43 Distance Measurement, ... 90 Point or Path = 4 | 5
 //
 // Documents hold a genus as its stored code (word 0), a number of its own
 // so that rows may move without breaking files.  Codes 0..100 are in use
@@ -25,7 +24,8 @@
 //
 // In relation rows the numbers 92, 93 and 94 are pseudo-genera that the
 // constructor resolves (the template's genus, the pre-image's genus, a
-// locus's genus); they are never genera of an object and are not rows.
+// locus's genus).  93 and 94 are no rows; Genus_Row gives the unknown row
+// for them, and Genus_IsA answers false.
 #pragma once
 
 #include "engine/core/types.h"
