@@ -10,6 +10,7 @@
 #include "engine/core/kindtable.h"
 
 #include "engine/commands/prefs.h"
+#include "engine/core/genus.h"
 
 #include <array>
 #include <cstring>
@@ -25,8 +26,6 @@ namespace {
 // Relations and genera the default procedures ask about.
 constexpr uint32_t kRelationColorizeUnivariate = 89;
 constexpr uint32_t kRelationPegged = 104;
-constexpr uint32_t kGenusPolygon = 15;
-constexpr uint32_t kGenusFunctionPlot = 55;
 
 constexpr uint32_t kImageClassText = 8;
 constexpr uint32_t kOrderedLayer = 1;
@@ -174,7 +173,6 @@ constexpr GObjImageClassRow kInitialImageClasses[kImageClassRows] = {
 
 // ---- Process-wide seams -----------------------------------------------------------------
 
-GObjGenusTestProc gGenusTest = nullptr;
 
 constexpr INT_Rect kWholeSketchRange = {-tnq::kCoordClamp, -tnq::kCoordClamp, tnq::kCoordClamp,
                                         tnq::kCoordClamp};
@@ -355,7 +353,7 @@ uint32_t GObj_StrokeStyleFlags(GObjRef obj) {
 
 uint32_t GObj_InteriorStyleFlags(GObjRef obj) {
     uint32_t flags = kStyleFigure | kStyleOpacity;
-    if (GObj_GenusIs(obj->d.genus, kGenusPolygon)) flags |= kStylePolygonInterior;
+    if (Genus_IsA(obj->d.genus, kGenusPolygon)) flags |= kStylePolygonInterior;
     if (obj->d.relation != kRelationColorizeUnivariate) flags |= kStyleColor;
     if (obj->d.miscFormatFlags & 1) flags |= kStyleWidth;
     return flags;
@@ -438,11 +436,11 @@ Bool ImageClass_IsCurrentVersion(const ArchiveVersionInfo* version) {
 int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus) {
     int64_t locusSamples = Prefs_App().numLocusSamples;
     if (imageClass == 0) {
-        return GObj_GenusIs(genus, kGenusFunctionPlot) ? Prefs_App().numFunctionSamples : locusSamples;
+        return Genus_IsA(genus, kGenusFunctionPlot) ? Prefs_App().numFunctionSamples : locusSamples;
     }
     const GObjImageClassRow* row = ImageClass_Row(imageClass);
     if (!row) return kMinimumDefaultSamples;  // no image class: nothing to sample
-    int64_t divisor = GObj_GenusIs(genus, row->genus) ? 64 : 16;
+    int64_t divisor = Genus_IsA(genus, row->genus) ? 64 : 16;
     int64_t count = locusSamples * row->sampleWeight / divisor;
     return count < kMinimumDefaultSamples ? kMinimumDefaultSamples : count;
 }
@@ -450,11 +448,7 @@ int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus) {
 // ---- Settings and seams ---------------------------------------------------------------------
 
 
-void GObj_SetGenusTest(GObjGenusTestProc test) { gGenusTest = test; }
 
-Bool GObj_GenusIs(uint32_t genus, uint32_t ancestor) {
-    return gGenusTest ? gGenusTest(genus, ancestor) : genus == ancestor;
-}
 
 const INT_Rect* Sketch_CurrentSketchRect() { return &gSketchRect; }
 

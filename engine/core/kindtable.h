@@ -338,16 +338,8 @@ int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus);
 // ---- Settings and seams ---------------------------------------------------------------
 //
 // What this module reads from outside the core and that has no home yet:
-// the genus lattice's "is a" test (until the genus table is in), and the
-// sketch rectangle of the current sketch (until the sketch record is).
-// Each defaults to a plain answer and can be set, by tests too.  The
-// interior opacity and sample counts come from the preferences.
-
-// Whether `genus` is `ancestor` or lies below it.  Until the genus table
-// installs its test, exact equality.
-using GObjGenusTestProc = Bool (*)(uint32_t genus, uint32_t ancestor);
-void GObj_SetGenusTest(GObjGenusTestProc test);  // null restores equality
-Bool GObj_GenusIs(uint32_t genus, uint32_t ancestor);
+// the sketch rectangle of the current sketch (until the sketch record is).
+// The interior opacity and sample counts come from the preferences.
 
 // The visible rectangle of the current sketch, in sketch pixels.  Until the
 // sketch record is in, a process-wide rectangle, the whole coordinate range

@@ -23,7 +23,6 @@ protected:
         GObj_ResetKindTable();
         ImageClass_ResetTable();
         Prefs_InitAppPrefs(&Prefs_App(), 1);
-        GObj_SetGenusTest(nullptr);
         Sketch_SetCurrentSketchRect(nullptr);
     }
 };
@@ -341,15 +340,7 @@ TEST_F(KindTableTest, OpacityDefaults) {
     EXPECT_FLOAT_EQ(GObj_InteriorOpacity(&circle), 1.0f);
 }
 
-// Genus 47 (a triangle) lies below the polygon genus 15; 60 below the
-// function plot 55.
-Bool FakeGenusIsA(uint32_t genus, uint32_t ancestor) {
-    if (genus == ancestor) return 1;
-    return (genus == 47 && ancestor == 15) || (genus == 60 && ancestor == 55);
-}
-
 TEST_F(KindTableTest, StyleFlagsByRelationGenusAndFormat) {
-    GObj_SetGenusTest(FakeGenusIsA);
     const struct {
         uint32_t kind, relation, genus, misc, flags;
     } cases[] = {
@@ -371,7 +362,6 @@ TEST_F(KindTableTest, StyleFlagsByRelationGenusAndFormat) {
 // ---- Sample counts ----------------------------------------------------------------------------
 
 TEST_F(KindTableTest, DefaultSampleCounts) {
-    GObj_SetGenusTest(FakeGenusIsA);
     const struct {
         int64_t locus, function;
         uint32_t imageClass, genus;
@@ -379,7 +369,7 @@ TEST_F(KindTableTest, DefaultSampleCounts) {
     } cases[] = {
         {500, 750, 0, 4, 500},    // a point
         {500, 750, 0, 55, 750},   // a point on a function plot
-        {500, 750, 0, 60, 750},   // below the function plot
+        {500, 750, 0, 84, 750},   // a plotted path lies below the function plot
         {500, 750, 1, 14, 250},   // segments
         {500, 750, 4, 24, 250},   // arcs
         {500, 750, 3, 15, 125},   // polygons
