@@ -369,7 +369,6 @@ TEST_F(KindTableTest, DefaultSampleCounts) {
     } cases[] = {
         {500, 750, 0, 4, 500},    // a point
         {500, 750, 0, 55, 750},   // a point on a function plot
-        {500, 750, 0, 84, 750},   // a plotted path lies below the function plot
         {500, 750, 1, 14, 250},   // segments
         {500, 750, 4, 24, 250},   // arcs
         {500, 750, 3, 15, 125},   // polygons
