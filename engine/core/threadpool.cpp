@@ -1,5 +1,6 @@
 #include "engine/core/threadpool.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,27 +22,79 @@ enum WorkerState : int32_t {
     kToldToQuit = 4,
 };
 
+using Clock = std::chrono::steady_clock;
+
 // A parked worker waits until the current second plus this, then ends.
 constexpr std::chrono::seconds kParkingTime{2};
 
+// Before it sleeps, a thread that has just finished (or started) watches a
+// state for this long: back-to-back batches then hand over items without a
+// sleep and a wake-up, which cost tens of microseconds each on a loaded
+// machine.  The watch yields the processor between looks, so a machine with
+// more runnable threads than processors loses little to it.
+constexpr std::chrono::microseconds kSpinTime{100};
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Takes a mutex that a running thread holds for a few instructions at a
+// time.  A few tries before sleeping on it spare a sleep and a wake-up when
+// a watching worker and the main thread meet on the same mutex.  The tries
+// are few: long pause loops make a virtual machine's host deschedule us.
+void RelockSoon(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < 32; ++i) {
+        if (lock.try_lock()) return;
+        CpuRelax();
+    }
+    lock.lock();
+}
+
+std::unique_lock<std::mutex> LockSoon(std::mutex& mutex) {
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    RelockSoon(lock);
+    return lock;
+}
+
+// Spins until ready() or the deadline; answers ready().
+template <typename Ready>
+bool SpinUntil(Clock::time_point deadline, Ready ready) {
+    for (;;) {
+        if (ready()) return true;
+        if (Clock::now() >= deadline) return ready();
+        std::this_thread::yield();
+    }
+}
+
 }  // namespace
 
-// Lives on the stack of ThreadPool_RunBatch for the span of one run.
+// Lives on the stack of ThreadPool_RunBatch for the span of one run.  The
+// pending count starts at the number of lanes, so it cannot reach 0 before
+// every lane has been handed over.  The lane that brings it to 0 sets done
+// while it holds the mutex, and the main thread takes the mutex after it
+// sees done, so the record dies only once no worker touches it any more.
 struct ThreadPoolRun {
     std::mutex mutex;
     std::condition_variable allDone;
-    int32_t pending;  // lanes handed over and not yet finished
+    std::atomic<int32_t> pending;  // lanes not yet finished
+    std::atomic<Bool> done;        // set under mutex
     ThreadPoolProc proc;
 };
 
 // The members are placement-constructed in a Mem_Allocate'd array and
 // destroyed by the shutdown.  state, item, run and the thread handle are
 // guarded by mutex; the handle is empty exactly when no thread will join.
+// state is atomic only so that its own thread may watch it unlocked while
+// it spins; it is still changed only under mutex.
 struct ThreadPoolWorker {
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wake;
-    int32_t state;
+    std::atomic<int32_t> state;
     void* item;
     ThreadPoolRun* run;
 };
@@ -59,9 +112,23 @@ ListenerNode* gShutdownNode = nullptr;
 // Set on worker threads: a batch begun from a lane runs as one lane.
 thread_local bool tOnWorker = false;
 
+// With the own mutex let go, watches the state while it stays `from`, up to
+// the spin deadline; answers whether it changed.  The caller checks again
+// under the mutex before it waits.
+bool SpinWhile(ThreadPoolWorker* worker, std::unique_lock<std::mutex>& own, int32_t from,
+               Clock::time_point deadline) {
+    if (Clock::now() >= deadline) return false;
+    own.unlock();
+    const bool changed =
+        SpinUntil(deadline, [worker, from] { return worker->state.load(std::memory_order_acquire) != from; });
+    RelockSoon(own);
+    return changed;
+}
+
 void WorkerMain(ThreadPoolWorker* worker) {
     tOnWorker = true;
-    std::unique_lock<std::mutex> own(worker->mutex);
+    auto spinDeadline = Clock::now() + kSpinTime;
+    std::unique_lock<std::mutex> own = LockSoon(worker->mutex);
     for (;;) {
         switch (worker->state) {
         case kHandedOver: {
@@ -69,30 +136,36 @@ void WorkerMain(ThreadPoolWorker* worker) {
             void* item = worker->item;
             own.unlock();
             run->proc(item);
-            own.lock();
+            RelockSoon(own);
             worker->item = nullptr;
             worker->run = nullptr;
             // Parked before the run learns that this lane is done, so that
             // a batch begun right after the run returns finds the worker
             // free.  A shutdown that came meanwhile keeps its word.
             if (worker->state == kHandedOver) worker->state = kParked;
-            run->mutex.lock();
-            if (--run->pending == 0) {
-                // The run record dies once its mutex is free: touch it last.
-                own.unlock();
+            // No thread ever holds a worker's mutex while it takes the
+            // run's.  Should another batch reserve this worker before the
+            // count below, the loop finds its new item afterwards.
+            own.unlock();
+            // Release: this lane's item is written before the count falls;
+            // acquire: the last lane sees every other lane's writes.
+            if (run->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::unique_lock<std::mutex> finished = LockSoon(run->mutex);
+                run->done.store(1, std::memory_order_release);
                 run->allDone.notify_one();
-                run->mutex.unlock();
-                own.lock();
-            } else {
-                run->mutex.unlock();
             }
+            spinDeadline = Clock::now() + kSpinTime;
+            RelockSoon(own);
             break;
         }
         case kReserved:
+            // The state may change between the spin and the lock; a wait
+            // begun after that would miss its signal.
+            if (SpinWhile(worker, own, kReserved, spinDeadline) || worker->state != kReserved) break;
             worker->wake.wait(own);
             break;
         case kParked: {
-            using Clock = std::chrono::steady_clock;
+            if (SpinWhile(worker, own, kParked, spinDeadline) || worker->state != kParked) break;
             const auto deadline = std::chrono::floor<std::chrono::seconds>(Clock::now()) + kParkingTime;
             if (worker->wake.wait_until(own, deadline) == std::cv_status::timeout && worker->state == kParked) {
                 // Idle too long.  The handle is emptied under the mutex, so
@@ -114,7 +187,7 @@ void WorkerMain(ThreadPoolWorker* worker) {
 // Parks a reserved worker again; from state 1 it moves on to the timed wait.
 void GiveBack(ThreadPoolWorker* worker) {
     {
-        std::lock_guard<std::mutex> own(worker->mutex);
+        std::unique_lock<std::mutex> own = LockSoon(worker->mutex);
         worker->state = kParked;
     }
     worker->wake.notify_one();
@@ -141,7 +214,7 @@ bool CreatePool() {
         new (&worker->thread) std::thread();
         new (&worker->mutex) std::mutex();
         new (&worker->wake) std::condition_variable();
-        worker->state = kNoThread;
+        new (&worker->state) std::atomic<int32_t>(kNoThread);
         worker->item = nullptr;
         worker->run = nullptr;
     }
@@ -166,7 +239,7 @@ int32_t ReserveWorkers(int32_t wanted, ThreadPoolWorker** reserved) {
     int32_t count = 0;
     for (int32_t i = 0; i < gWorkerCount && count < wanted; ++i) {
         ThreadPoolWorker* worker = &gWorkers[i];
-        std::lock_guard<std::mutex> own(worker->mutex);
+        std::unique_lock<std::mutex> own = LockSoon(worker->mutex);
         if (worker->state == kParked) {
             // No signal: when its timed wait ends it finds itself reserved.
             worker->state = kReserved;
@@ -250,22 +323,24 @@ void ThreadPool_RunBatch(ThreadPoolBatch* batch, ThreadPoolProc proc) {
         return;
     }
     ThreadPoolRun run;
-    run.pending = 0;
+    run.pending.store(batch->lanes, std::memory_order_relaxed);
+    run.done.store(0, std::memory_order_relaxed);
     run.proc = proc;
-    {
-        std::unique_lock<std::mutex> runLock(run.mutex);
-        for (int32_t lane = 0; lane < batch->lanes; ++lane) {
-            ThreadPoolWorker* worker = batch->workers[lane];
-            {
-                std::lock_guard<std::mutex> own(worker->mutex);
-                worker->item = batch->items + static_cast<size_t>(lane) * batch->itemSize;
-                worker->run = &run;
-                worker->state = kHandedOver;
-                ++run.pending;
-            }
-            worker->wake.notify_one();
+    for (int32_t lane = 0; lane < batch->lanes; ++lane) {
+        ThreadPoolWorker* worker = batch->workers[lane];
+        {
+            std::unique_lock<std::mutex> own = LockSoon(worker->mutex);
+            worker->item = batch->items + static_cast<size_t>(lane) * batch->itemSize;
+            worker->run = &run;
+            worker->state = kHandedOver;
         }
-        run.allDone.wait(runLock, [&run] { return run.pending == 0; });
+        worker->wake.notify_one();
+    }
+    SpinUntil(Clock::now() + kSpinTime, [&run] { return run.done.load(std::memory_order_acquire) != 0; });
+    {
+        // Taken even when done was seen: the last lane may still hold it.
+        std::unique_lock<std::mutex> finished = LockSoon(run.mutex);
+        run.allDone.wait(finished, [&run] { return run.done.load(std::memory_order_acquire) != 0; });
     }
     batch->ran = 1;
 }

@@ -15,13 +15,17 @@
 // procedure gets a pointer to its lane's item.  Lanes may read engine state
 // (the main thread is blocked meanwhile) but change only their own items.
 // A batch of one lane never involves another thread, and a batch begun
-// from inside a lane always has one lane.
+// from inside a lane always has one lane.  A worker that has just finished
+// watches its state for about 100 microseconds before it sleeps, so that
+// back-to-back batches (a dragged locus) need no wake-ups.
 //
 // Locks: the pool mutex guards creation and shutdown; a worker's mutex its
-// state, item and run record; a run record's mutex its pending count.
-// The main thread holds the run record's mutex while it takes each worker's
-// mutex to hand over an item; a finishing worker holds its own mutex while
-// it takes the run record's.  Shutdown must not run while a batch is open.
+// state, item, run record and thread handle; a run record's mutex its done
+// flag.  The main thread hands each worker its item under that worker's
+// mutex and then waits on the run record; a finishing worker lets go of its
+// own mutex before it counts the run down, so no thread holds two of these
+// at once (the pool mutex aside).  Shutdown must not run while a batch is
+// open.
 #pragma once
 
 #include "engine/core/types.h"
