@@ -5,6 +5,9 @@
 
 #include <QLocale>
 
+#include "engine/commands/prefs.h"
+#include "engine/core/idletask.h"
+#include "engine/core/listener.h"
 #include "engine/core/mem.h"
 #include "engine/core/num.h"
 #include "engine/core/strres.h"
@@ -56,16 +59,25 @@ bool RunGeneralMessage(const OSGeneralMessage& alert) {
 
 void AppDelegate_InstallShellHooks() { OS_ShellHooks().runGeneralMessage = &RunGeneralMessage; }
 
+// The engine's services start in a fixed order; a failed step undoes the
+// steps before it.  Services that are not part of the engine yet have no
+// step here.
 Bool OS_StartEngine() {
     if (!Mem_Init(&OS_ExitProcess)) return 0;
     if (!OS_CheckStringResourceVersion()) {
         Mem_ReleaseReserve();
         return 0;
     }
+    Prefs_InitAppPrefs(&Prefs_App(), 1);
     return 1;
 }
 
-void OS_ShutdownEngine() { Mem_ReleaseReserve(); }
+void OS_ShutdownEngine() {
+    IdleTask_FlushAll();
+    // The shutdown list's listeners (the worker pool) stop as they are removed.
+    Listener_RemoveAll(&Engine_ShutdownListeners);
+    Mem_ReleaseReserve();
+}
 
 Bool Mem_CheckReserve() {
     if (!Mem_RestoreReserve()) return 0;
