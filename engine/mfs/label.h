@@ -22,3 +22,16 @@ size_t Label_GetText(GObjRef obj, uint32_t level, UniChar* buffer, size_t capaci
 // the full length (kind noun + space + label, plus 1 when terminated).
 size_t Label_GetKindAndLabel(GObjRef obj, int32_t nounForm, uint32_t level, UniChar* buffer, size_t capacity,
                              Bool terminate);
+
+// ---- New objects ------------------------------------------------------------------
+
+struct PrivateLabelData;
+
+// Gives a newly constructed object without label data of its own its
+// initial label state; flag 0.
+void Label_InitNewObjectLabel(GObjRef obj, int32_t flag);
+
+// Releases a free-standing label record's heap text and formula tree and
+// clears its shown flag (a constructor that returns an existing object, or
+// fails, after label data was handed to it).
+void Label_FreeLabelData(PrivateLabelData* label);
