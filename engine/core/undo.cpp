@@ -136,7 +136,7 @@ UndoRecord* Undo_BeginRecord(const UndoDescriptor* descriptor, uint32_t itemCoun
             uint32_t count = 0;
             if (Sketch* sketch = Sketch_GetCurrent())
                 for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj, ++count)
-                    genus = Genus_CommonSuper(genus, obj->d.genus);
+                    genus = Genus_CommonSuper(obj->d.genus, genus);
             name = genus == 0 ? 0 : NameOfGenus(genus, count != 1);
         }
         record->nameIndex = name;
