@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/color.h"
 #include "engine/core/constants.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/mfs/label.h"
@@ -272,24 +272,6 @@ uint32_t PlacementCategory(GObjRef obj) { return KindOf(obj).placementCategory; 
 // Every step moves the spot down or right; this bounds a walk that a
 // damaged object list could otherwise keep going.
 constexpr int kFreeSpotStepLimit = 1 << 20;
-
-// ---- The default palette ----------------------------------------------------------------
-
-constexpr RGBColorStruct kDefaultPalette[] = {
-    {0, 0, 0},           {65535, 0, 0},     {65535, 32896, 0}, {65535, 65535, 0}, {0, 65535, 0},
-    {0, 65535, 65535},   {0, 0, 65535},     {65535, 0, 65535}, {35466, 26214, 55769}, {32896, 0, 32896},
-    {0, 32896, 0},       {0, 0, 32896},     {32896, 0, 0},     {49344, 34181, 19018}, {41120, 41120, 41120},
-};
-constexpr uint32_t kPaletteCapacity = 16;
-
-uint32_t DefaultPaletteProvider(RGBColorStruct* out, uint32_t capacity) {
-    uint32_t n = 0;
-    for (const RGBColorStruct& c : kDefaultPalette)
-        if (n < capacity) out[n++] = c;
-    return n;
-}
-
-ColorPaletteProvider gPaletteProvider = DefaultPaletteProvider;
 
 }  // namespace
 
@@ -635,24 +617,4 @@ void GObj_InitTextStyle(GObjRef obj) {
             std::memcpy(GObj_ClassData<MFS_Style>(obj), &style, sizeof style);
     }
     obj->r.style = style;
-}
-
-void Color_SetPaletteProvider(ColorPaletteProvider provider) {
-    gPaletteProvider = provider ? provider : DefaultPaletteProvider;
-}
-
-void Color_RandomInteriorColor() {
-    RGBColorStruct palette[kPaletteCapacity];
-    uint32_t count = gPaletteProvider(palette, kPaletteCapacity);
-    if (count > kPaletteCapacity) count = kPaletteCapacity;
-    SketchPrefStruct* prefs = Sketch_GetPrefs();
-    if (count < 2 || !prefs) return;
-    for (int tries = 0; tries < 10; ++tries) {
-        int32_t r = Rand_Next();
-        auto index = static_cast<uint32_t>(std::trunc(count * static_cast<double>(r) / 32767.0));
-        if (index < count) {
-            prefs->colors.component[kColorComponentInterior] = palette[index];
-            return;
-        }
-    }
 }

@@ -191,13 +191,3 @@ Bool GObj_FindFreeSpot(INT_Point* pt, const GObjPlacementRow* row, const INT_Rec
 // and 2), whose kinds also keep a copy of the style at the start of their
 // class data.
 void GObj_InitTextStyle(GObjRef obj);
-
-// Sets colour-preference component 3 (new interiors) of the current sketch
-// to a random colour of the current palette, when it has two entries or
-// more.  The palette comes from the provider below; until the colour module
-// installs one, it is the default palette of 15 colours.
-void Color_RandomInteriorColor();
-
-// Copies at most `capacity` palette colours into out and returns how many.
-using ColorPaletteProvider = uint32_t (*)(RGBColorStruct* out, uint32_t capacity);
-void Color_SetPaletteProvider(ColorPaletteProvider provider);  // null: the default palette

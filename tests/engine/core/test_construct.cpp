@@ -277,28 +277,6 @@ TEST_F(Construct, CaptionsTakeTheirTextStyleWithTheirColour) {
     EXPECT_EQ(std::memcmp(&GObj_ClassData<CaptionData>(caption)->style, &caption->r.style, sizeof(MFS_Style)), 0);
 }
 
-TEST_F(Construct, RandomInteriorColourComesFromThePalette) {
-    static const RGBColorStruct two[] = {{1, 2, 3}, {4, 5, 6}};
-    Color_SetPaletteProvider([](RGBColorStruct* out, uint32_t capacity) -> uint32_t {
-        uint32_t n = capacity < 2 ? capacity : 2;
-        for (uint32_t i = 0; i < n; ++i) out[i] = two[i];
-        return n;
-    });
-    for (int i = 0; i < 20; ++i) {
-        Color_RandomInteriorColor();
-        RGBColorStruct c = sketch_->d.pref.colors.component[3];
-        EXPECT_TRUE((c.red == 1 && c.blue == 3) || (c.red == 4 && c.blue == 6));
-    }
-    Color_SetPaletteProvider([](RGBColorStruct* out, uint32_t) -> uint32_t {
-        out[0] = RGBColorStruct{7, 7, 7};
-        return 1;
-    });
-    sketch_->d.pref.colors.component[3] = RGBColorStruct{9, 9, 9};
-    Color_RandomInteriorColor();
-    EXPECT_EQ(sketch_->d.pref.colors.component[3].red, 9);  // one colour: nothing to choose
-    Color_SetPaletteProvider(nullptr);
-}
-
 // ---- Failures ----------------------------------------------------------------------------
 
 TEST_F(Construct, FailuresReleaseEverythingGiven) {
