@@ -16,13 +16,6 @@
 // the label's full length.
 size_t Label_GetText(GObjRef obj, uint32_t level, UniChar* buffer, size_t capacity, Bool terminate);
 
-// The kind noun of the object's effective genus in nounForm, a space, then
-// the label at the naming level, copied within capacity (one unit kept for
-// the terminator when terminate).  With no buffer it only measures.  Returns
-// the full length (kind noun + space + label, plus 1 when terminated).
-size_t Label_GetKindAndLabel(GObjRef obj, int32_t nounForm, uint32_t level, UniChar* buffer, size_t capacity,
-                             Bool terminate);
-
 // ---- New objects ------------------------------------------------------------------
 
 struct PrivateLabelData;
@@ -35,3 +28,10 @@ void Label_InitNewObjectLabel(GObjRef obj, int32_t flag);
 // clears its shown flag (a constructor that returns an existing object, or
 // fails, after label data was handed to it).
 void Label_FreeLabelData(PrivateLabelData* label);
+
+// The kind noun of the object's effective genus in nounForm, a space, then
+// the label at the naming level, copied within capacity (one unit kept for
+// the terminator when terminate).  With no buffer it only measures.  Returns
+// the full length (kind noun + space + label, plus 1 when terminated).
+size_t Label_GetKindAndLabel(GObjRef obj, int32_t nounForm, uint32_t level, UniChar* buffer, size_t capacity,
+                             Bool terminate);

@@ -116,7 +116,11 @@ protected:
     }
 
     void TearDown() override {
-        if (sketch_) Sketch_Dispose(sketch_);
+        // The history holds objects out of the sketch: free it first.
+        if (sketch_) {
+            Undo_FreeHistory(sketch_);
+            Sketch_Dispose(sketch_);
+        }
         Sketch_SetCurrent(previous_ == sketch_ ? nullptr : previous_, nullptr);
         GObj_ClearDuplicateTests();
         Undo_ResetItemKinds();
