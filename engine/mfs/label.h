@@ -20,6 +20,19 @@ struct Sketch;
 // the label's full length.
 size_t Label_GetText(GObjRef obj, uint32_t level, UniChar* buffer, size_t capacity, Bool terminate);
 
+// ---- New objects ------------------------------------------------------------------
+
+struct PrivateLabelData;
+
+// Gives a newly constructed object without label data of its own its
+// initial label state; flag 0.
+void Label_InitNewObjectLabel(GObjRef obj, int32_t flag);
+
+// Releases a free-standing label record's heap text and formula tree and
+// clears its shown flag (a constructor that returns an existing object, or
+// fails, after label data was handed to it).
+void Label_FreeLabelData(PrivateLabelData* label);
+
 // The kind noun of the object's effective genus in nounForm, a space, then
 // the label at the naming level, copied within capacity (one unit kept for
 // the terminator when terminate).  With no buffer it only measures.  Returns
