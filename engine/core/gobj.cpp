@@ -395,10 +395,6 @@ void GObj_ChangeHiddenState(GObjRef obj, uint32_t state, Bool record) {
     if (obj->d.hidden != state) GObj_SetHiddenState(obj, state, record);
 }
 
-// The undo module keeps the record of a visibility change; nothing is
-// recorded here.
-void GObj_RecordHiddenChange(GObjRef, Bool) {}
-
 float GObj_GetMinimumAlpha(GObjRef obj) {
     const GObjKindRow& row = GObj_KindRow(obj->d.kind);
     const uint32_t style = row.styleFlags ? row.styleFlags(obj) : 0;

@@ -8,6 +8,8 @@
 
 #include "engine/core/sketch.h"
 
+#include "engine/core/undo.h"
+
 #include <cstring>
 
 #include "engine/commands/prefs.h"
@@ -120,7 +122,8 @@ void Sketch_Dispose(Sketch* sketch) {
     Sketch* previous = nullptr;
     Sketch_SetCurrent(sketch, &previous);
     Sketch_Deactivate(sketch);
-    // The undo history (Undo_FreeHistory) is freed by the undo module.
+    // The history holds deleted objects of this sketch: it goes first.
+    Undo_FreeHistory(sketch);
     for (GObjRef obj = sketch->lastGObj; obj;) {
         GObjRef before = obj->prevGObj;
         GObj_Dispose(obj, 0, 1);

@@ -229,6 +229,21 @@ GObjRef Undo_RecordNewObject(GObjRef obj, Bool unlinkOnFailure, uint16_t status)
     return obj;
 }
 
+// A change of one object's visibility by the user, as one step named Hide
+// or Show after the object's genus.  Without memory the change stays and
+// goes unrecorded.
+void GObj_RecordHiddenChange(GObjRef obj, Bool shown) {
+    if (!obj) return;
+    uint32_t kind = shown ? kUndoItemShow : kUndoItemHide;
+    UndoDescriptor descriptor{kind, NameOfGenus(obj->d.genus, 0), 0, nullptr};
+    uint8_t* cursor = nullptr;
+    UndoRecord* record = Undo_BeginRecord(&descriptor, 1, 8, &cursor);
+    if (!record) return;
+    obj->nextArg = nullptr;
+    Undo_AddObjectItem(&cursor, 1, obj, kind);
+    Undo_CommitRecord(record, 0);
+}
+
 // ---- Reading records -----------------------------------------------------------------
 
 uint32_t Undo_ItemCount(const UndoRecord* record) {

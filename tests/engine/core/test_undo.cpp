@@ -388,3 +388,28 @@ TEST_F(Undo, CallbackItemsReleaseTheirRecordOnTheRightSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hiding or showing with a record makes one Hide or Show step of the object.
+TEST_F(Undo, RecordedVisibilityChangesBecomeSteps) {
+    GObjRef p = Point(10, 10);
+    ASSERT_NE(p, nullptr);
+    UndoRecord* before = sketch_->currentUndo;
+    GObj_SetHiddenState(p, 1, 1);
+    ASSERT_NE(sketch_->currentUndo, before);
+    UndoItem item{};
+    ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+    EXPECT_EQ(item.kind, kUndoItemHide);
+    EXPECT_EQ(Undo_ItemObject(&item, 0), p);
+
+    GObj_SetHiddenState(p, 0, 1);
+    ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+    EXPECT_EQ(item.kind, kUndoItemShow);
+
+    UndoRecord* last = sketch_->currentUndo;
+    GObj_SetHiddenState(p, 1, 0);  // without a record
+    EXPECT_EQ(sketch_->currentUndo, last);
+}
+
+}  // namespace
