@@ -30,6 +30,25 @@ protected:
         Q = Free(10, 0);
     }
 
+    void TearDown() override {
+        Undo_FreeHistory(sketch_);
+        GraphTest::TearDown();
+    }
+
+    // Fills the sketch's list arena while allocations fail, so that the next
+    // list append cannot be served; ReleaseArena gives the room back.
+    void ExhaustArena() {
+        for (uint32_t capacity : {1024u, 64u, 2u}) {
+            GObjListHandle h = 0;
+            while (GObjList_New(capacity, 0, &h)) fillers_.push_back(h);
+        }
+    }
+    void ReleaseArena() {
+        for (GObjListHandle& h : fillers_) GObjList_Dispose(&h);
+        fillers_.clear();
+    }
+    std::vector<GObjListHandle> fillers_;
+
     // The items of the newest undo record: {kind, objects}.
     struct Item {
         uint32_t kind;
@@ -132,8 +151,10 @@ TEST_F(CreationTest, AddCreatedWithoutMemoryRollsTheObjectBack) {
         GObjListHandle list = 0;
         {
             FailAllocations fail(0);
+            ExhaustArena();
             EXPECT_FALSE(Construct_AddCreated(&list, &ref, c.status));
         }
+        ReleaseArena();
         EXPECT_EQ(ref, nullptr);
         EXPECT_EQ(list, 0u);
         EXPECT_EQ(IsLinked(obj), !c.disposed);
