@@ -6,7 +6,9 @@
 #include <QLocale>
 
 #include "engine/commands/prefs.h"
+#include "engine/core/color.h"
 #include "engine/core/idletask.h"
+#include "engine/core/kindname.h"
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
 #include "engine/core/num.h"
@@ -68,6 +70,13 @@ Bool OS_StartEngine() {
         Mem_ReleaseReserve();
         return 0;
     }
+    ColorPalette* palette = Color_NewDefaultPalette();
+    if (!palette) {
+        Mem_ReleaseReserve();
+        return 0;
+    }
+    Color_SetCurrentPalette(palette);
+    KindName_InitTable();
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     return 1;
 }
@@ -76,6 +85,7 @@ void OS_ShutdownEngine() {
     IdleTask_FlushAll();
     // The shutdown list's listeners (the worker pool) stop as they are removed.
     Listener_RemoveAll(&Engine_ShutdownListeners);
+    Color_SetCurrentPalette(nullptr);
     Mem_ReleaseReserve();
 }
 

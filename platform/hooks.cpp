@@ -19,10 +19,15 @@ bool DefaultGeneralMessage(const OSGeneralMessage& alert) {
 
 bool DefaultIsDocumentNameUnused(const UniChar*) { return true; }
 
-OSShellHooks gHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused};
+void DefaultRebuildColorMenus(const ColorPalette*) {}
+
+constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused,
+                                        &DefaultRebuildColorMenus};
+
+OSShellHooks gHooks = kDefaultHooks;
 
 }  // namespace
 
 OSShellHooks& OS_ShellHooks() { return gHooks; }
 
-void OS_ResetShellHooks() { gHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused}; }
+void OS_ResetShellHooks() { gHooks = kDefaultHooks; }

@@ -9,6 +9,8 @@
 
 #include "engine/core/types.h"
 
+struct ColorPalette;
+
 struct OSGeneralMessage {
     const UniChar* title;
     const UniChar* message;
@@ -25,6 +27,11 @@ struct OSShellHooks {
 
     // Whether no open document bears the name.  Default: true.
     bool (*isDocumentNameUnused)(const UniChar* name);
+
+    // Rebuilds the colour menus from the palette just installed (NULL: none
+    // is current).  The palette stays valid until the next one is installed.
+    // Default: does nothing.
+    void (*rebuildColorMenus)(const ColorPalette* palette);
 };
 
 // The process-wide table; never null.

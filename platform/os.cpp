@@ -103,3 +103,7 @@ int OS_ProcessorCount() {
 Bool OS_IsDocumentNameUnused(const UniChar* name) {
     return OS_ShellHooks().isDocumentNameUnused(name) ? 1 : 0;
 }
+
+// ---- Sketch windows -----------------------------------------------------------
+
+Bool OS_UpdateSketchRect(Sketch*) { return 1; }

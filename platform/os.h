@@ -62,3 +62,11 @@ int OS_ProcessorCount();
 
 // Whether no open document bears the name (an engine string).
 Bool OS_IsDocumentNameUnused(const UniChar* name);
+
+// ---- Sketch windows -----------------------------------------------------------
+
+// Brings the sketch's visible rectangle (sketch->d.sketchRect) up to date
+// with its window; false when the sketch has no window.  The book window
+// keeps the rectangle current as it scrolls and resizes, so this answers
+// true.
+Bool OS_UpdateSketchRect(Sketch* sketch);

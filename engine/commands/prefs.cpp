@@ -1,5 +1,7 @@
 #include "engine/commands/prefs.h"
 
+#include "engine/core/color.h"
+
 namespace {
 
 AppPrefsRecord MakeDefaults() {
@@ -9,19 +11,6 @@ AppPrefsRecord MakeDefaults() {
 }
 
 AppPrefsRecord gAppPrefs = MakeDefaults();
-
-// An 8-bit channel repeated in both bytes of a 16-bit channel.
-constexpr RGBColorStruct Rgb8(uint8_t r, uint8_t g, uint8_t b) {
-    return {static_cast<uint16_t>(r * 257), static_cast<uint16_t>(g * 257),
-            static_cast<uint16_t>(b * 257)};
-}
-
-constexpr RGBColorStruct kDefaultComponents[kColorComponentCount] = {
-    Rgb8(255, 0, 0),     Rgb8(0, 0, 128),   Rgb8(0, 128, 0),    Rgb8(138, 102, 217),
-    Rgb8(128, 0, 128),   Rgb8(128, 0, 0),   Rgb8(195, 0, 195),  Rgb8(255, 255, 255),
-    Rgb8(192, 192, 192), Rgb8(0, 0, 0),     Rgb8(255, 128, 0),  Rgb8(0, 0, 0),
-    Rgb8(96, 96, 96),    Rgb8(64, 64, 64),  Rgb8(255, 0, 0),
-};
 
 }  // namespace
 
@@ -43,7 +32,9 @@ void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults) {
     text.updateTextPrefsWhenApplyingTextStyles = 1;
 
     ColorPrefStruct& colors = prefs->sketch.colors;
-    for (int i = 0; i < kColorComponentCount; ++i) colors.component[i] = kDefaultComponents[i];
+    // Components 9 and 11 are black; the colour defaults set the others.
+    for (RGBColorStruct& c : colors.component) c = RGBColorStruct{0, 0, 0};
+    Color_SetDefaultColorPrefs(colors.component);
     colors.fadeTracesSpeed = 0;
     colors.updateColorPrefsWhenApplyingNewObjectColors = 1;
     colors.randomInteriorColors = 1;

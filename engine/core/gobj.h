@@ -143,8 +143,12 @@ inline ClassData* GObj_ClassData(GObjRef obj) {
 
 // ---- Object life ------------------------------------------------------------------
 
-// Allocates kind's instance size and fills the record from the template
-// (see the field list in gobj.cpp); null when memory runs out.
+// Allocates kind's instance size, zero-filled (record and class data), and
+// sets: the list links, u and nextMotionAffected to kNotListed;
+// arrowSelectable 1; SObjIndex -1; kind; and from the template relation,
+// isTraced, hidden, render, color, alpha, layerOrder and miscFormatFlags
+// (without a template: alpha 1.0 and layerOrder unassigned).  Everything
+// else is 0 or empty.  Null when memory runs out.
 GObjRef GObj_Allocate(uint32_t kind, const GObjPersistent_InternalStruct* templ);
 
 // Takes the list as the object's parents and registers the object with each;
@@ -154,13 +158,30 @@ void GObj_DetachFromParents(GObjRef obj);
 
 // after: kNotListed appends, null inserts at the start, else after that object.
 void GObj_Link(GObjRef obj, GObjRef after);
+// An object that is not linked is left alone.
 void GObj_Unlink(GObjRef obj);
+// A worker clone touches nothing outside itself: it is not detached from
+// parents it never registered with, and its shared data thread stays.
 void GObj_Dispose(GObjRef obj, Bool unlink, Bool freeLists);
 void GObj_MoveAfterParents(GObjRef obj);
 
+// Whether the object is in the sketch's object list.
+inline Bool GObj_IsLinked(GObjRef obj) { return obj->prevGObj != kNotListed; }
+
+// After GObj_MoveAfterParents has moved an object, the merge module
+// reorders its descendants behind it through this procedure, registered
+// at engine start (null: descendants stay where they are).
+using GObjReorderProc = void (*)(GObjRef obj);
+void GObj_SetDescendantReorderProc(GObjReorderProc proc);
+
 // ---- Layers ---------------------------------------------------------------------
 
+// Layers 0..11 are rings of the sketch; any other answer of
+// GObj_GetDrawingLayer (13) is no ring, and such an object is in no layer.
+// Layer 0 holds objects that draw nothing; layer 1, interiors and
+// pictures, is the only ordered one.
 inline constexpr int kDrawingLayerCount = 12;
+inline constexpr uint32_t kOrderedDrawingLayer = 1;
 
 uint32_t GObj_GetDrawingLayer(GObjRef obj);
 void GObj_MapDerivedLayer(uint32_t* layer, Bool flag);
@@ -171,6 +192,8 @@ void GObj_Relayer(GObjRef obj);
 
 // ---- Recompute and bounds -------------------------------------------------------
 
+// A relation without a compute procedure makes objects that do not exist
+// (geomExists 0), like one whose needed parent is missing.
 void GObj_Recompute(GObjRef obj, INT_Rect* accumulate, Bool full);
 void GObj_RecomputeAndRedraw(GObjRef obj);
 void GObj_RecomputeAndRedrawList(void* chainOrArray, Bool isChain);
@@ -180,6 +203,7 @@ struct GObjRecordedEntry {
     GObjRef obj;
     uint16_t flags;
 };
+// The entries end with a null object.
 void GObj_RecomputeRecordedList(const GObjRecordedEntry* entries, INT_Rect* rect, Bool keepOld);
 
 Bool GObj_CanSkipCompute(GObjRef obj, Bool* stale);
@@ -193,6 +217,8 @@ void GObj_SetSamplingDepth(int16_t depth);
 
 void GObj_SetHiddenState(GObjRef obj, uint32_t state, Bool record);
 void GObj_ChangeHiddenState(GObjRef obj, uint32_t state, Bool record);
+// The undo step of a visibility change.  The undo module records it; until
+// it does, nothing is recorded.
 void GObj_RecordHiddenChange(GObjRef obj, Bool shown);
 
 Bool GObj_SetAlpha(GObjRef obj, float alpha);
@@ -202,6 +228,8 @@ float GObj_GetMinimumAlpha(GObjRef obj);
 Bool GObj_HitTestAt(GObjRef obj, INT_Point pt);
 Bool GObj_IsIntersectable(GObjRef obj);
 Bool GObj_IsMotionTarget(GObjRef obj);
+// Reverses the nextArg chain that starts at *chain; *chain becomes its new
+// first object.
 void GObj_ReverseArgChain(GObjRef* chain);
 Bool Depend_HasAncestor(GObjRef obj, GObjRef other);
 
@@ -217,12 +245,20 @@ struct SharedCacheOwner {
     void (*dispose)(void* cache);
 };
 
+// The parents and the owner of a cache.  The parents are copied when the
+// group's state is made; a group is found again by the same parents in the
+// same order.  Only slot 0 exists.
 struct SharedParentsDesc {
     GObjRef const* parents;
     int32_t count;
     const SharedCacheOwner* owner;
 };
 
+// The group's cache, reset by its owner when any parent was recomputed
+// since the last use; null when memory runs out (callers then compute
+// without it), for a slot other than 0 or for no parents.
 void* Construct_GetSharedCache(const SharedParentsDesc* desc, int32_t slot);
+// The next use of each cache the object takes part in resets it.
 void Construct_MarkSharedStale(GObjRef obj);
+// Frees every group state the object takes part in, with its cache.
 void GObj_ReleaseSharedStates(GObjRef obj);

@@ -20,6 +20,7 @@
 #include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/mem.h"
+#include "engine/core/sketch.h"
 
 namespace {
 
@@ -170,13 +171,6 @@ constexpr GObjImageClassRow kInitialImageClasses[kImageClassRows] = {
     ImageClassRow(1, 4, 59, kCurrent),   // 7 pixel maps
     ImageClassRow(0, 1, 17, kCurrent),   // 8 text
 };
-
-// ---- Process-wide seams -----------------------------------------------------------------
-
-
-constexpr INT_Rect kWholeSketchRange = {-tnq::kCoordClamp, -tnq::kCoordClamp, tnq::kCoordClamp,
-                                        tnq::kCoordClamp};
-INT_Rect gSketchRect = kWholeSketchRange;
 
 // ---- Anchors ----------------------------------------------------------------------------------
 
@@ -444,12 +438,3 @@ int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus) {
     int64_t count = locusSamples * row->sampleWeight / divisor;
     return count < kMinimumDefaultSamples ? kMinimumDefaultSamples : count;
 }
-
-// ---- Settings and seams ---------------------------------------------------------------------
-
-
-
-
-const INT_Rect* Sketch_CurrentSketchRect() { return &gSketchRect; }
-
-void Sketch_SetCurrentSketchRect(const INT_Rect* rect) { gSketchRect = rect ? *rect : kWholeSketchRange; }

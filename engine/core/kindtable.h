@@ -250,7 +250,7 @@ uint32_t GObj_TextStyleFlags(GObjRef obj);
 
 // Word 29.  The default anchor is on the middle line of geomBounds: at the
 // middle (position 0), a third (1) or two thirds (2) of the width.  Inside
-// the sketch rectangle it answers true for positions 0 and 1 (the caller
+// the sketch rectangle (Sketch_CurrentSketchRect) it answers true for positions 0 and 1 (the caller
 // may try the next one) and false for 2; outside, the point is moved into
 // the bounds clipped to the sketch rectangle (the whole sketch rectangle
 // when they do not meet) and the answer is false.  The centre anchor
@@ -334,15 +334,3 @@ Bool ImageClass_IsCurrentVersion(const ArchiveVersionInfo* version);
 // the locus-samples setting x the row's weight / (64 when the genus is the
 // row's dense genus, else 16), in integer arithmetic and never below 5.
 int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus);
-
-// ---- Settings and seams ---------------------------------------------------------------
-//
-// What this module reads from outside the core and that has no home yet:
-// the sketch rectangle of the current sketch (until the sketch record is).
-// The interior opacity and sample counts come from the preferences.
-
-// The visible rectangle of the current sketch, in sketch pixels.  Until the
-// sketch record is in, a process-wide rectangle, the whole coordinate range
-// -30000..30000 at start; null restores it.
-const INT_Rect* Sketch_CurrentSketchRect();
-void Sketch_SetCurrentSketchRect(const INT_Rect* rect);

@@ -1,9 +1,10 @@
 #include "engine/core/overlay.h"
 
+#include "engine/core/sketch.h"
+
 namespace {
 
 OverlayHook* gOverlayHooks = nullptr;
-Sketch* gOverlaySketch = nullptr;
 
 OverlayHook** LinkTo(const OverlayHook* hook) {
     for (OverlayHook** link = &gOverlayHooks; *link; link = &(*link)->next) {
@@ -40,7 +41,7 @@ void Overlay_RemoveHook(OverlayHook* hook) {
 
 void Overlay_DrawAll(const INT_Rect* updateRect, void* context) {
     if (!updateRect || updateRect->bottom < updateRect->top || updateRect->right < updateRect->left) return;
-    DrawFrom(gOverlayHooks, updateRect, context, Overlay_CurrentSketch());
+    DrawFrom(gOverlayHooks, updateRect, context, Sketch_GetCurrent());
 }
 
 OverlayHook* Overlay_NewerHook(OverlayHook* a, OverlayHook* b) {
@@ -49,7 +50,3 @@ OverlayHook* Overlay_NewerHook(OverlayHook* a, OverlayHook* b) {
     }
     return nullptr;
 }
-
-Sketch* Overlay_CurrentSketch() { return gOverlaySketch; }
-
-void Overlay_SetCurrentSketch(Sketch* sketch) { gOverlaySketch = sketch; }

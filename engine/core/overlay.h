@@ -4,8 +4,8 @@
 //
 // A hook is owned by its module and linked into one process-wide list,
 // newest first; the drawing walks it oldest first so that newer hooks draw
-// on top.  A hook with a sketch draws only while that sketch is current;
-// one without draws on every sketch.  Main thread only.
+// on top.  A hook with a sketch draws only while that sketch is current
+// (Sketch_GetCurrent); one without draws on every sketch.  Main thread only.
 //
 //   head -> [newest] -> ... -> [oldest] -> null
 #pragma once
@@ -40,11 +40,3 @@ void Overlay_DrawAll(const INT_Rect* updateRect, void* context);
 // Which of the two hooks was added more recently (the first met from the
 // head), or null when neither is listed.
 OverlayHook* Overlay_NewerHook(OverlayHook* a, OverlayHook* b);
-
-// ---- Current sketch -------------------------------------------------------------
-//
-// Until the sketch module's current sketch exists, the drawing compares
-// hooks against this process-wide pointer (null at start).
-
-Sketch* Overlay_CurrentSketch();
-void Overlay_SetCurrentSketch(Sketch* sketch);

@@ -8,7 +8,14 @@
 // and restores the previous one (SketchCurrentGuard does both).
 //
 // Making a sketch current also installs its object-list arena: list handles
-// are only meaningful while their sketch is current.
+// are only meaningful while their sketch is current.  While a sketch is
+// current its `web` may be out of date (the installed arena moves when it
+// grows); it is brought up to date when another sketch is made current.
+//
+// The platform's part of drawing (trace layers, selection drawing, the
+// scroll view, flushing the dirty rectangle) is reached through the
+// procedure table SketchPlatformProcs, which the platform fills at launch;
+// an empty slot does nothing.
 #pragma once
 
 #include "engine/commands/dialogdata.h"
@@ -139,6 +146,7 @@ void Sketch_SetCurrent(Sketch* sketch, Sketch** previousOut);
 Sketch* Sketch_GetCurrent();
 BookRecord* Sketch_GetCurrentBook();
 Sketch* Sketch_GetFront();
+BookRecord* Sketch_GetFrontBook();
 Bool Sketch_CurrentIsFront();
 void Sketch_ActivateFront();
 
@@ -157,6 +165,15 @@ private:
 
 SketchPrefStruct* Sketch_GetPrefs();
 
+// The current sketch's sketchRect; without a current sketch the whole
+// coordinate range -30000..30000.
+const INT_Rect* Sketch_CurrentSketchRect();
+
+// The largest point extent of the drawing metrics, in pixels: how far the
+// drawing of an object may reach beyond its geomBounds.  12 at scale 1,
+// until the platform's drawing metrics supply it.
+double Sketch_LargestPointExtent();
+
 // The pick tolerance in sketch pixels: the application's pick-tolerance
 // setting (2, 5 or 9 pixels) divided by the current sketch's xScale.
 double Sketch_HitTolerance();
@@ -174,11 +191,24 @@ void Sketch_UpdateSignificantDomain(Bool clipHugeLoci);
 void Sketch_GetSelectionBounds(INT_Rect* out, Bool significant, Bool clipHugeLoci);
 void Sketch_RecomputeAll(Bool addOld);
 
+// Grows the rectangle on each side by the largest point extent; an edge
+// that would leave the 16-bit range stays where it is.
+void Sketch_GrowByPointExtent(INT_Rect* rect);
+
 void Sketch_DrawTraceMark(GCtx* context, GObjRef obj, void* arg);
 void Sketch_EraseTraces(Sketch* sketch);
 Bool Sketch_GetTraceRect(INT_Rect* out);
 
 // ---- Drawing --------------------------------------------------------------------------
+
+enum : int32_t {
+    kSketchDrawScreen = 0,
+    kSketchDrawPrint = 1,
+    kSketchDrawPicture = 2,  // the whole sketchRect, selected objects only
+};
+
+// The drawing pass over layers 1 to 11 (see sketch_draw.cpp).
+void Sketch_DrawRect(GCtx* context, const INT_Rect* rect, int32_t mode, void* arg);
 
 void Sketch_DrawUpdate(GCtx* context, const INT_Rect* rect);
 void Sketch_DrawForPrint(GCtx* context, const INT_Rect* rect, void* arg);
@@ -191,3 +221,33 @@ void Sketch_StartIdleJob(Sketch* sketch);
 void Sketch_RunIdleJobNow(Bool ask);
 Bool Sketch_IdleStep(JobStruct* job);
 int32_t Sketch_FadeInterval(Sketch* sketch);
+
+// ---- Platform -----------------------------------------------------------------------------
+
+struct SketchPlatformProcs {
+    // Drops both trace layers of the sketch.
+    void (*eraseTraceLayers)(Sketch* sketch);
+    // Draws the object (or its trace mark) into the current sketch's trace layer.
+    void (*drawIntoTraceLayer)(GCtx* context, GObjRef obj, void* arg);
+    // Fades the trace layers (alpha 0.8) and invalidates the traced area.
+    void (*fadeTraceLayers)(Sketch* sketch);
+    // Composites the trace layers, once per pass, before drawing layer `layer`
+    // (kDrawingLayerCount when the pass closes without having drawn them).
+    void (*drawTraceLayerOnce)(GCtx* context, Sketch* sketch, uint32_t layer);
+    // Switches the context into selection-highlight drawing or back.
+    void (*setSelectionDrawing)(GCtx* context, uint32_t layer, Bool on);
+    // The sketch's extent (mostRecentSignificantPrimalDomain) changed.
+    void (*updateScrollView)(Sketch* sketch);
+    // Refreshes d.sketchRect from the view.
+    void (*updateSketchRect)(Sketch* sketch);
+    // Redraws the accumulated dirty rectangle now.
+    void (*flushInvalRect)(Sketch* sketch, Bool notFront);
+    // Releases SketchOS_ptr as the sketch is disposed.
+    void (*releaseSketchData)(Sketch* sketch);
+    // True while the printable extent is being computed.
+    Bool (*computingPrintableExtent)();
+};
+
+// The process-wide table; never null.
+SketchPlatformProcs& Sketch_PlatformProcs();
+void Sketch_ResetPlatformProcs();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/kindname.h"
 #include "platform/textenc.h"
 
 const char* StrRes_GetText(uint32_t list, uint32_t index) {
@@ -46,6 +47,17 @@ Bool StrRes_FindChar(UniChar unit, uint32_t list, uint32_t index, int32_t* posit
         }
     }
     return 0;
+}
+
+void StrRes_GetField(uint32_t list, uint32_t index, int32_t n, UniChar* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return;
+    UniChar entry[kKindNameEntryUnits];
+    StrRes_GetUTF16(list, index, entry, kKindNameEntryUnits);
+    KindNameSpan span;
+    KindName_FieldSpan(entry, n, &span);
+    size_t length = span.length < capacity - 1 ? span.length : capacity - 1;
+    std::memcpy(buffer, entry + span.start, length * sizeof(UniChar));
+    buffer[length] = 0;
 }
 
 Bool OS_CheckStringResourceVersion() {

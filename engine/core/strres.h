@@ -44,5 +44,11 @@ void StrRes_GetUTF16(uint32_t list, uint32_t index, UniChar* buffer, size_t n);
 // Whether unit occurs in the text; its 0-based position goes to positionOut.
 Bool StrRes_FindChar(UniChar unit, uint32_t list, uint32_t index, int32_t* positionOut);
 
+// Field n (0-based) of an entry whose fields are split by the variant
+// separator (string list 3 entry 49), as KindName_FieldSpan finds it, into
+// buffer: at most capacity - 1 units, terminated (nothing is written when
+// capacity is 0).
+void StrRes_GetField(uint32_t list, uint32_t index, int32_t n, UniChar* buffer, size_t capacity);
+
 // True when string list 26 entry 4 equals the build tag exactly.
 Bool OS_CheckStringResourceVersion();

@@ -1,13 +1,17 @@
 // Object labels: the names objects show and the texts that name them in
 // messages and descriptions.
 //
-// Only the two text queries that messages need are declared here so far.
-// There are no objects yet: both answer the empty text until the label
-// module fills them in with the label records, naming levels and automatic
-// names.
+// Declared here so far: the two text queries that messages need, and the
+// services the object core and the sketch call over an object's life.
+// Until the label module fills them in with the label records, naming
+// levels and automatic names, every object reads as unlabelled and unnamed:
+// the queries give the empty text, no label shows and nothing is placed.
 #pragma once
 
 #include "engine/core/types.h"
+
+struct GCtx;
+struct Sketch;
 
 // Copies the object's label, raised first to the naming level, into buffer.
 // With terminate the copy is terminated within capacity (at most
@@ -16,9 +20,47 @@
 // the label's full length.
 size_t Label_GetText(GObjRef obj, uint32_t level, UniChar* buffer, size_t capacity, Bool terminate);
 
+// ---- New objects ------------------------------------------------------------------
+
+struct PrivateLabelData;
+
+// Gives a newly constructed object without label data of its own its
+// initial label state; flag 0.
+void Label_InitNewObjectLabel(GObjRef obj, int32_t flag);
+
+// Releases a free-standing label record's heap text and formula tree and
+// clears its shown flag (a constructor that returns an existing object, or
+// fails, after label data was handed to it).
+void Label_FreeLabelData(PrivateLabelData* label);
+
 // The kind noun of the object's effective genus in nounForm, a space, then
 // the label at the naming level, copied within capacity (one unit kept for
 // the terminator when terminate).  With no buffer it only measures.  Returns
 // the full length (kind noun + space + label, plus 1 when terminated).
 size_t Label_GetKindAndLabel(GObjRef obj, int32_t nounForm, uint32_t level, UniChar* buffer, size_t capacity,
                              Bool terminate);
+
+// ---- Services of the object's life -----------------------------------------------
+
+// Hides the object's label and releases its label data (first thing when
+// an object is disposed).
+void Label_FreeObjectLabel(GObjRef obj);
+
+// Places a point's label in the widest free gap among the objects at it
+// (after a recompute, move or show of an object whose label follows it).
+void Label_AutoPlace(GObjRef obj);
+
+// Lays out and redraws a label after Label_AutoPlace when an object is
+// shown again.
+void Label_RefreshAfterPlacement(GObjRef obj);
+
+// The label rectangle in sketch pixels; false (out untouched) when the
+// label is hidden.
+Bool Label_GetRect(GObjRef obj, INT_Rect* out);
+
+// Draws the object's label into the context.
+void Label_Draw(GCtx* context, GObjRef obj);
+
+// Resets a sketch's automatic label counters: every sequence at index 0,
+// count 1.
+void Label_InitSequencePool(Sketch* sketch);

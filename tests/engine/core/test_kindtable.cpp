@@ -8,6 +8,7 @@
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
+#include "engine/core/sketch.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -23,7 +24,6 @@ protected:
         GObj_ResetKindTable();
         ImageClass_ResetTable();
         Prefs_InitAppPrefs(&Prefs_App(), 1);
-        Sketch_SetCurrentSketchRect(nullptr);
     }
 };
 
@@ -306,15 +306,22 @@ TEST_F(KindTableTest, DefaultTextAnchorTakesThirdsOfTheMiddleLine) {
         {"beyond the sketch", {200, 200, 210, 290}, 0, {100, 100}, 0},
         {"above the sketch", {-50, 40, -40, 60}, 0, {0, 50}, 0},
     };
-    Sketch_SetCurrentSketchRect(&sketch);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        GObjectStruct obj = MakeObject(0, c.bounds);
-        INT_Point out = {-1, -1};
-        EXPECT_EQ(GObj_DefaultTextAnchor(&obj, c.position, &out), c.answer);
-        EXPECT_EQ(out.y, c.expected.y);
-        EXPECT_EQ(out.x, c.expected.x);
+    // The anchors read the current sketch's rectangle.
+    Sketch* page = Sketch_New(0, nullptr);
+    ASSERT_NE(page, nullptr);
+    page->d.sketchRect = sketch;
+    {
+        SketchCurrentGuard current(page);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            GObjectStruct obj = MakeObject(0, c.bounds);
+            INT_Point out = {-1, -1};
+            EXPECT_EQ(GObj_DefaultTextAnchor(&obj, c.position, &out), c.answer);
+            EXPECT_EQ(out.y, c.expected.y);
+            EXPECT_EQ(out.x, c.expected.x);
+        }
     }
+    Sketch_Dispose(page);
 }
 
 TEST_F(KindTableTest, CentreAnchorIsAlwaysTheMiddle) {

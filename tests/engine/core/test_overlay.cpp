@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/overlay.h"
+#include "engine/core/sketch.h"
 
 namespace {
 
@@ -26,19 +27,22 @@ void Draw(OverlayHook* hook, const INT_Rect* updateRect, void* context) {
     if (t->toRemove) Overlay_RemoveHook(&t->toRemove->hook);
 }
 
-Sketch* SketchAt(uintptr_t n) { return reinterpret_cast<Sketch*>(n * 64); }
 
 class OverlayTest : public ::testing::Test {
 protected:
     void TearDown() override {
         for (TestHook* h : {&a, &b, &c, &d}) Overlay_RemoveHook(&h->hook);
-        Overlay_SetCurrentSketch(nullptr);
+        Sketch_SetCurrent(nullptr, nullptr);
+        for (Sketch* sketch : sketches) Sketch_Dispose(sketch);
     }
     std::string Drawn() {
         log.clear();
         Overlay_DrawAll(&kUpdate, &gContextToken);
         return log;
     }
+    // Sketches 1 to 3; 0 stands for none.
+    Sketch* SketchAt(uintptr_t n) { return n ? sketches[n - 1] : nullptr; }
+    Sketch* sketches[3] = {Sketch_New(0, nullptr), Sketch_New(0, nullptr), Sketch_New(0, nullptr)};
     std::string log;
     TestHook a{{}, 'a', &log}, b{{}, 'b', &log}, c{{}, 'c', &log}, d{{}, 'd', &log};
 };
@@ -54,7 +58,7 @@ TEST_F(OverlayTest, DrawsHooksOfTheCurrentSketchOldestFirst) {
     };
     const Case cases[] = {{0, "ad"}, {1, "abd"}, {2, "acd"}, {3, "ad"}};
     for (const Case& k : cases) {
-        Overlay_SetCurrentSketch(k.current ? SketchAt(k.current) : nullptr);
+        Sketch_SetCurrent(SketchAt(k.current), nullptr);
         EXPECT_EQ(Drawn(), k.expected) << "sketch " << k.current;
     }
 }

@@ -1,0 +1,194 @@
+// Undo records and the sketch's history.
+//
+// Every change a user makes is one undo record: a single heap block of typed
+// items (memory only, never written to files).  Each item is a 64-bit word
+// {kind in bits 24-31, payload length in bytes in bits 0-23} followed by its
+// payload; the next item starts right after the payload, so items are not
+// aligned and are read and written byte-wise.
+//
+//   +0   header item   [32 | 24] newer, older (64-bit each),
+//                      action (16), name index (16), 32 bits zero
+//   +32  text item     [33 | 2n+2] the undo name, UTF-16, zero-terminated
+//                      (only for a record named by text)
+//        items         [kind | len] payload ...
+//        end item      [31 | 0]   the last word of the block
+//
+// The records of a sketch form one list linked both ways (newer, older):
+// Sketch.currentUndo is the newest record that is done, currentRedo the
+// newest that is undone.  Objects removed by a step stay, unlinked and
+// whole, in its record until the record is dropped: a Construct item (1) owns
+// its objects while on the redo side, a Delete item (2) while on the undo
+// side.
+//
+// Item kinds other than the generic ones belong to other modules, which
+// register their apply and dispose procedures here; the core never names
+// them, and a kind nobody registered is ignored.
+#pragma once
+
+#include "engine/core/gobj.h"
+#include "engine/core/types.h"
+
+// ---- Records ------------------------------------------------------------------------
+
+enum : uint32_t {
+    kUndoItemConstruct = 1,
+    kUndoItemDelete = 2,
+    kUndoItemHide = 7,
+    kUndoItemShow = 8,
+    kUndoItemMove = 17,
+    kUndoItemMoveAlt = 22,
+    kUndoItemSavedThread = 24,
+    kUndoItemParamValues = 25,
+    kUndoItemSelect = 27,
+    kUndoItemCallback = 28,
+    kUndoItemSelection = 29,
+    kUndoItemEnd = 31,
+    kUndoItemHeader = 32,
+    kUndoItemText = 33,
+    kUndoItemKindCount = 34,
+};
+
+inline constexpr uint32_t kUndoItemMaxLength = 0xFFFFFF;     // 24 bits
+inline constexpr uint32_t kUndoItemMaxObjects = 0x1FFFFF;    // 21 bits of 8-byte references
+inline constexpr uint16_t kUndoActionSpecialTitle = 0x8000;  // bit 15 of the action
+inline constexpr uint16_t kUndoNameNone = 65534;
+inline constexpr uint16_t kUndoNameFromSelection = 65535;    // descriptor only
+
+// The header item.  The payload words are the struct's fields.
+struct UndoRecord {
+    uint64_t itemWord;  // kind 32, length 24
+    UndoRecord* newer;
+    UndoRecord* older;
+    uint16_t action;     // entry of string list 7 in bits 0-14; bit 15 the special title
+    uint16_t nameIndex;  // entry of string list 0: 2 x genus - 2 (+ 1 plural); 65534 none
+    uint32_t zero;
+};
+static_assert(sizeof(UndoRecord) == 32, "the header item is 32 bytes");
+
+struct UndoDescriptor {
+    uint32_t action;
+    uint16_t nameIndex;      // 65535: after the common genus of the selection
+    uint8_t specialTitle;
+    const UniChar* textName;  // null, or the record's name (action and name then 0)
+};
+
+// One item as read back from a record.
+struct UndoItem {
+    uint32_t kind;
+    uint32_t length;
+    uint8_t* payload;
+};
+
+// The item word of (kind, length).
+inline constexpr uint64_t Undo_ItemWord(uint32_t kind, uint32_t length) {
+    return (uint64_t{kind & 0xFF} << 24) | (length & kUndoItemMaxLength);
+}
+
+// ---- Building and committing --------------------------------------------------------------
+
+// A record with room for the header, the text item if named by text, one
+// item header per declared item, payloadBytes of payload and the end word.
+// *cursorOut is placed after the header (and text); the caller writes
+// exactly the declared items there.  Null when memory runs out.
+UndoRecord* Undo_BeginRecord(const UndoDescriptor* descriptor, uint32_t itemCount, size_t payloadBytes,
+                             uint8_t** cursorOut);
+
+// Writes an item header and advances the cursor by 8; the caller writes the
+// payload and advances the cursor past it.  False (nothing written) for a
+// length beyond 24 bits or a kind beyond 8 bits.
+Bool Undo_AddItem(uint8_t** cursor, uint32_t kind, uint32_t length);
+
+// An item of `count` object references taken from a nextArg chain; the
+// cursor ends after them.  False (nothing written) for more than 2^21 - 1
+// objects or a chain shorter than count.
+Bool Undo_AddObjectItem(uint8_t** cursor, uint32_t count, GObjRef chain, uint32_t kind);
+
+// Drops the redo side, links the record after currentUndo and makes it the
+// done record; with performNow the record is applied at once by its own redo
+// (whose error is returned, the record then staying the next to redo).
+// Marks the document-changed group when the saved marker is left, and the
+// Undo and Redo titles when the sketch is in front.
+TnqErr Undo_CommitRecord(UndoRecord* record, Bool performNow);
+
+// Records a construction as one step named by the object's genus.  A new
+// object (status 0) is recorded as Construct; a reuse shown again (status
+// 3 or 7) as Show; any other reuse records nothing.  When the record cannot
+// be made a new object is disposed (unlinked first when asked) and the
+// answer is null; a reused object is left as it is, since it existed
+// before, and the answer is null as well.
+GObjRef Undo_RecordNewObject(GObjRef obj, Bool unlinkOnFailure, uint16_t status);
+
+// ---- Reading records ------------------------------------------------------------------------
+
+// The caller's items, from the first after the header (and text) to the
+// last before the end item: their number, and item i (false past the end).
+uint32_t Undo_ItemCount(const UndoRecord* record);
+Bool Undo_GetItem(const UndoRecord* record, uint32_t index, UndoItem* out);
+
+// The record's text name, or null for a record named by action.
+const UniChar* Undo_GetTextName(const UndoRecord* record);
+
+// Bytes of the record's block.
+size_t Undo_RecordSize(const UndoRecord* record);
+
+// Object reference i of an object item.
+GObjRef Undo_ItemObject(const UndoItem* item, uint32_t index);
+
+// Applies a record's items through the registry: forward for undo, from
+// the last to the first for redo.  A group of items (a move and the items
+// it consumes) is applied as one, and not again when walking backwards.  The
+// first non-zero answer stops and is returned.  (The Undo and Redo steps
+// around it, with the selection and the history, are the undo command's.)
+TnqErr Undo_ApplyRecord(UndoRecord* record, Bool isUndo);
+
+// ---- Dropping records -------------------------------------------------------------------------
+
+// Releases what the record's items own (a Construct item's objects on the
+// redo side, a Delete item's on the undo side, callbacks, and the owners'
+// own kinds through their dispose procedures), adds the record's size to
+// *accumulator (may be null), unlinks it from its neighbours, frees it, and
+// moves *record to its older (direction 0) or newer neighbour.
+void Undo_FreeRecord(UndoRecord** record, uint64_t* accumulator, int32_t direction, Bool redoSide);
+
+// Frees the redo side from the newest record back to currentUndo and clears
+// currentRedo.  A saved marker among the freed records becomes unreachable:
+// the marker is set to kUndoSavedStateLost, which no record equals.
+void Undo_DropRedo(Sketch* sketch, uint64_t* accumulator);
+
+// Drops the whole history of a sketch that is being disposed: the redo side,
+// then the undo side from the oldest record up.
+void Undo_FreeHistory(Sketch* sketch);
+
+// Disposes the objects of an object item: each one's parents list, then the
+// object without unlinking.
+void Undo_DisposeObjects(const uint8_t* payload, uint32_t length);
+
+inline UndoRecord* const kUndoSavedStateLost = reinterpret_cast<UndoRecord*>(~uintptr_t{0});
+
+// ---- Item kinds registry -----------------------------------------------------------------------
+//
+// apply (isUndo, items, count): items[0] is the item, items[1..count-1] the
+//     ones its group spans; answers 0 or the error that stops the step.
+// dispose (item, redoSide): releases what the item owns when its record is
+//     dropped from that side.
+// span (items, remaining): how many items, from this one on, form its group
+//     (a move consumes its snapshot and saved-state items); 1 when null,
+//     clamped to what remains.
+struct UndoItemKindProcs {
+    TnqErr (*apply)(Bool isUndo, const UndoItem* items, uint32_t count);
+    void (*dispose)(const UndoItem* item, Bool redoSide);
+    uint32_t (*span)(const UndoItem* items, uint32_t remaining);
+};
+
+// Non-null procedures replace the row's.  False for kind 0 and for the
+// structural kinds 31, 32 and 33 and beyond.
+Bool Undo_RegisterItemKind(uint32_t kind, const UndoItemKindProcs& procs);
+
+// Back to the core's own procedures: the object-owning dispose of kinds 1
+// and 2 and the dispatcher of kind 28; everything else empty.
+void Undo_ResetItemKinds();
+
+// The dispatcher of a callback item (kind 28), whose payload is
+// {callback record, dispatcher}: operation 0 and 1 free the record (dropped
+// from the redo or the undo side), 2 undo, 3 redo, 4 describe the title.
+using UndoDispatcher = Bool (*)(void* callbackRecord, int32_t operation, void* arguments);

@@ -1,0 +1,3 @@
+#include "engine/documents/book.h"
+
+Sketch* Book_GetActivePage(BookRecord*) { return nullptr; }

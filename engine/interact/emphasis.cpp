@@ -1,0 +1,3 @@
+#include "engine/interact/emphasis.h"
+
+Bool Emphasis_IdleStep() { return 0; }

@@ -1,0 +1,3 @@
+#include "engine/interact/script.h"
+
+void Script_UpdateWindowTitle(Sketch*, Bool) {}

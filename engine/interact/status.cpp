@@ -1,0 +1,3 @@
+#include "engine/interact/status.h"
+
+void Status_ClearMessage() {}

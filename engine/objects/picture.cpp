@@ -1,0 +1,3 @@
+#include "engine/objects/picture.h"
+
+Bool Picture_AllowsMoving(GObjRef) { return 0; }

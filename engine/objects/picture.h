@@ -1,0 +1,11 @@
+// Pictures (object kind 16): bitmap images placed in the sketch by an
+// affine map.
+//
+// Declared here so far: what the object core asks of a picture.  Until the
+// picture kind is in, no picture allows moving it.
+#pragma once
+
+#include "engine/core/types.h"
+
+// The picture's own class flag that allows moving it with the motions.
+Bool Picture_AllowsMoving(GObjRef picture);

@@ -1,0 +1,171 @@
+// A current sketch with test-only kinds for the construction, undo and
+// selection tests: a point kind whose class data is {x, y}, a straight kind
+// whose bounds enclose its parents, a measurement kind, and a caption kind
+// whose class data starts with its text style.  The kinds count how often
+// their class data is disposed and their class arguments released.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/construct.h"
+#include "engine/core/constraint.h"
+#include "engine/core/gobjlist.h"
+#include "engine/core/kindtable.h"
+#include "engine/core/sketch.h"
+#include "engine/core/undo.h"
+
+namespace construct_test {
+
+struct PointData {
+    double x;
+    double y;
+};
+
+struct CaptionData {
+    MFS_Style style;
+    int32_t extra;
+};
+
+// How a test kind's procedures were called.
+struct KindCalls {
+    int disposed = 0;   // class data disposed (kind word 10)
+    int released = 0;   // class argument released: init (null, arg)
+    int refusals = 0;   // init calls that answer false
+};
+
+inline KindCalls gCalls;
+
+inline INT_Coord Round16(double v) { return static_cast<INT_Coord>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// The class argument of a point: its position, or a request to refuse.
+struct PointArg {
+    double x;
+    double y;
+    bool refuse = false;
+};
+
+inline Bool PointInit(GObjRef obj, void* classArg) {
+    auto* arg = static_cast<PointArg*>(classArg);
+    if (!obj) {
+        if (arg) ++gCalls.released;
+        return 1;
+    }
+    if (arg && arg->refuse) {
+        ++gCalls.refusals;
+        return 0;
+    }
+    PointData* data = GObj_ClassData<PointData>(obj);
+    data->x = arg ? arg->x : 0.0;
+    data->y = arg ? arg->y : 0.0;
+    obj->geomExists = 1;
+    obj->geomBounds = INT_Rect{Round16(data->y), Round16(data->x), Round16(data->y), Round16(data->x)};
+    return 1;
+}
+
+inline Bool PlainInit(GObjRef obj, void* classArg) {
+    if (!obj) {
+        if (classArg) ++gCalls.released;
+        return 1;
+    }
+    obj->geomExists = 1;
+    return 1;
+}
+
+inline void CountDispose(GObjRef) { ++gCalls.disposed; }
+
+inline uint32_t ColorCategoryTwo(GObjRef, uint32_t) { return 2; }
+
+class ConstructFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gCalls = KindCalls{};
+        GObj_ResetKindTable();
+        Construct_ClearRelationProcs();
+        GObj_ClearDuplicateTests();
+        Undo_ResetItemKinds();
+
+        GObjKindRow point{};
+        point.instanceSize = sizeof(GObjectStruct) + sizeof(PointData);
+        point.initClassData = PointInit;
+        point.disposeClassData = CountDispose;
+        GObj_RegisterKind(kKindPoint, point);
+
+        GObjKindRow straight{};
+        straight.initClassData = PlainInit;
+        straight.disposeClassData = CountDispose;
+        straight.colorCategory = ColorCategoryTwo;
+        GObj_RegisterKind(kKindStraight, straight);
+
+        GObjKindRow measurement{};
+        measurement.initClassData = PlainInit;
+        measurement.disposeClassData = CountDispose;
+        GObj_RegisterKind(kKindMeasurement, measurement);
+
+        GObjKindRow caption{};
+        caption.instanceSize = sizeof(GObjectStruct) + sizeof(CaptionData);
+        caption.initClassData = PlainInit;
+        caption.disposeClassData = CountDispose;
+        GObj_RegisterKind(kKindText, caption);
+
+        sketch_ = Sketch_New(0, nullptr);
+        ASSERT_NE(sketch_, nullptr);
+        Sketch_SetCurrent(sketch_, &previous_);
+    }
+
+    void TearDown() override {
+        // The history holds objects out of the sketch: free it first.
+        if (sketch_) {
+            Undo_FreeHistory(sketch_);
+            Sketch_Dispose(sketch_);
+        }
+        Sketch_SetCurrent(previous_ == sketch_ ? nullptr : previous_, nullptr);
+        GObj_ClearDuplicateTests();
+        Undo_ResetItemKinds();
+        Construct_ClearRelationProcs();
+        GObj_ResetKindTable();
+    }
+
+    static GObjListHandle ListOf(std::initializer_list<GObjRef> items) {
+        GObjListHandle list = 0;
+        for (GObjRef item : items) EXPECT_TRUE(GObjList_Append(&list, item));
+        return list;
+    }
+
+    // A data thread of numbers, one a word.
+    static GObjListHandle ThreadOf(std::initializer_list<double> numbers) {
+        GObjListHandle list = 0;
+        for (double n : numbers) {
+            GObjRef word;
+            std::memcpy(&word, &n, sizeof word);
+            EXPECT_TRUE(GObjList_Append(&list, word));
+        }
+        return list;
+    }
+
+    GObjRef Point(double x, double y, uint32_t hidden = 0) {
+        PointArg arg{x, y};
+        uint16_t status = 99;
+        GObjRef p = GObj_ConstructWithDefaults(kConstraintFree, &arg, 0, 0, 1, 0, hidden, &status);
+        EXPECT_EQ(status, kConstructStatusNew);
+        return p;
+    }
+
+    GObjRef Make(uint32_t relation, std::initializer_list<GObjRef> parents, uint16_t* status,
+                 uint32_t hidden = 0, GObjListHandle thread = 0, Bool recordUndo = 0) {
+        return GObj_ConstructWithDefaults(relation, nullptr, ListOf(parents), thread, 1, recordUndo, hidden, status);
+    }
+
+    int64_t CountLinked() const {
+        int64_t n = 0;
+        for (GObjRef obj = sketch_->firstGObj; obj && obj != kNotListed; obj = obj->nextGObj) ++n;
+        return n;
+    }
+
+    Sketch* sketch_ = nullptr;
+    Sketch* previous_ = nullptr;
+};
+
+}  // namespace construct_test
