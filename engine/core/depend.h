@@ -1,0 +1,104 @@
+// Dependency walks and the recompute orders built on them.
+//
+// The objects of a sketch form a directed acyclic graph through their
+// parents and children lists, and the sketch's object list keeps every
+// object after its parents.  So a scan of the object list from an object
+// on meets its descendants in an order that computes parents first, and a
+// walk never needs a visited set:
+//
+//   Sketch.maxAffectValue   counter of generation marks
+//   obj->affectUs           the mark of the last walk that reached obj
+//
+// A walk takes a fresh number (Depend_NewMark), writes it into the
+// objects it reaches, and tests membership by comparing: nothing is ever
+// cleared.  Results come back as chains linked through nextArg (ending
+// with null) or as null-terminated arrays; nextArg belongs to whoever
+// wrote it last.
+//
+// The depth-first walks keep their visitor and refcon on their own frame,
+// so a visitor may start any other walk (in either direction) without
+// disturbing the walk that called it.  They descend with a stack of their
+// own rather than the machine stack, so a chain of any length is walked.
+//
+// Everything here acts on the current sketch and runs on the main thread.
+#pragma once
+
+#include "engine/core/gobj.h"
+#include "engine/core/gobjlist.h"
+#include "engine/core/types.h"
+
+// ---- Generation marks -----------------------------------------------------------
+
+// Takes `count` (at least 1) consecutive fresh marks from the current
+// sketch's maxAffectValue and returns the first.  When the counter would
+// wrap, every linked object's mark is reset to 0 and counting starts again,
+// so a fresh mark never equals a stale one.
+uint32_t Depend_NewMarks(uint32_t count);
+inline uint32_t Depend_NewMark() { return Depend_NewMarks(1); }
+
+// ---- Walks ----------------------------------------------------------------------
+
+// A visitor answers whether the walk descends beyond the object.
+using DependVisitProc = Bool (*)(GObjRef obj, void* refcon);
+
+// Depth-first walks.  With includeSelf the visitor is called on obj first
+// and the walk descends only when it answers true; without it the walk
+// starts at each parent (child) of obj, first to last.  Below that, the
+// parents (children) of a visited object are visited from the last to the
+// first.
+void Depend_WalkParents(Bool includeSelf, GObjRef obj, DependVisitProc visitor, void* refcon);
+void Depend_WalkChildren(Bool includeSelf, GObjRef obj, DependVisitProc visitor, void* refcon);
+
+// Visitor: refcon is the mark (a uint32_t carried in the pointer, see
+// Depend_MarkRefcon).  Marks the object and answers true, or answers false
+// when it already had the mark.
+Bool Depend_MarkVisitor(GObjRef obj, void* mark);
+inline void* Depend_MarkRefcon(uint32_t mark) { return reinterpret_cast<void*>(static_cast<uintptr_t>(mark)); }
+
+// ---- Descendants and chains -----------------------------------------------------
+
+// With single, or when *chain has no nextArg successor: the result chain is
+// *chain followed by all its descendants in sketch order.  Otherwise the
+// result is every object of the given chain and all their descendants, in
+// sketch order, each once (given objects not in the sketch list drop out).
+// *chain receives the result's first object.  Returns 1 + the number of
+// objects the scan appended: the result's length for one object, the
+// length + 1 when several were given.
+int64_t Depend_CollectDescendants(GObjRef* chain, Bool single);
+
+// The object and its descendants in sketch order, null-terminated, in a
+// block from Mem_Allocate (the caller frees it); null without memory.
+GObjRef* Depend_DescendantsArray(GObjRef obj);
+
+// Recomputes and redraws the object and every descendant, in sketch order.
+void Depend_UpdateDescendants(GObjRef obj);
+
+// Chains (through nextArg), from the driver, the objects between driver and
+// dependent that a change of the driver reaches and the dependent needs,
+// ending with the dependent: true.  False when the dependent does not
+// depend on the driver, or when checkExcluded and `excluded` does.  A locus
+// or custom transform (relations 42, 114, 115) whose third parent is the
+// driver and whose first parent is the dependent does not count as a path.
+Bool Depend_BuildChain(GObjRef driver, GObjRef dependent, GObjRef excluded, Bool checkExcluded);
+
+// Recomputes (full = 0) the list's items from index `first` up to and
+// including the object `last` (or to the list's end when `last` is not met).
+// A nested locus or plot other than `last` that no later item in range
+// reads (relation flag 0x80000) is not resampled: it exists exactly when one
+// of its parents does.
+void Depend_RecomputeChain(GObjListHandle list, GObjRef last, int64_t first);
+
+// ---- Recorded descendants ---------------------------------------------------------
+
+// Flags of a recorded-list entry.
+enum : uint16_t {
+    kRecordedDescendant = 1,  // reached through a link that has a role
+    kRecordedGiven = 12,      // one of the objects given
+};
+
+// Builds the recorded list of the chain's objects and their descendants
+// (through links whose translate role is not 7), in sketch order, ending
+// with a null object, in a block from Mem_Allocate (*out; the caller frees
+// it).  The flags live in each object's bap while this runs and are cleared
+// again whatever happens.  False (and *out null) without memory.
+Bool Construct_MarkDescendants(GObjRef chain, GObjRecordedEntry** out);
