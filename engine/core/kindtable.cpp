@@ -120,8 +120,7 @@ constexpr KindRows BuildInitialRows() {
     Share<GObjHitTestProc>(rows, &R::hitTest, GObj_HitTestBounds, {7, 11, 17});
     Share<GObjHitTestProc>(rows, &R::hitTest, GObj_HitNothing, {14});
     Share<GObjRectTestProc>(rows, &R::rectTest, GObj_DefaultRectTest, {0, 7, 10, 11, 17});
-    // Word 13 of kinds 1, 2, 3, 18, 19 is GObj_DefaultClone; it joins these
-    // rows together with the object lifecycle it allocates through.
+    Share<GObjCloneProc>(rows, &R::cloneForWorker, GObj_DefaultClone, {1, 2, 3, 18, 19});
     Share<GObjMapGeometryProc>(rows, &R::mapGeometry, GObj_DefaultMapGeometry, {0, 7, 10, 11, 17});
     Share<GObjBoolProc>(rows, &R::labelFollowsGeometry, GObj_AnswerTrue, {1, 2, 3, 4, 5, 9, 12, 13, 18});
     Share<GObjBoolProc>(rows, &R::labelFollowsGeometry, GObj_AnswerFalse, {0, 7, 8, 10, 11, 14, 15, 16, 17, 19});

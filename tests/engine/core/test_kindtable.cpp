@@ -123,6 +123,7 @@ TEST_F(KindTableTest, SharedProceduresFillExactlyTheirRows) {
         {"hitTest bounds", SLOT(hitTest), PROC(GObj_HitTestBounds), {7, 11, 17}},
         {"hitTest none", SLOT(hitTest), PROC(GObj_HitNothing), {14}},
         {"rectTest", SLOT(rectTest), PROC(GObj_DefaultRectTest), {0, 7, 10, 11, 17}},
+        {"clone", SLOT(cloneForWorker), PROC(GObj_DefaultClone), {1, 2, 3, 18, 19}},
         {"mapGeometry", SLOT(mapGeometry), PROC(GObj_DefaultMapGeometry), {0, 7, 10, 11, 17}},
         {"label true", SLOT(labelFollowsGeometry), PROC(GObj_AnswerTrue), {1, 2, 3, 4, 5, 9, 12, 13, 18}},
         {"label false", SLOT(labelFollowsGeometry), PROC(GObj_AnswerFalse), {0, 7, 8, 10, 11, 14, 15, 16, 17, 19}},
