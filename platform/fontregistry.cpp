@@ -43,6 +43,7 @@ constexpr int32_t kSmallestCodedSize = 7;
 struct FamilyList {
     bool made = false;
     QStringList families;
+    int16_t systemId = 1;  // the system font's family, 1 when not listed
 };
 
 FamilyList& Families() {
@@ -64,6 +65,8 @@ const QStringList* EnsureFamilies() {
     }
     // Ids are 16-bit.
     while (list.families.size() > INT16_MAX) list.families.removeLast();
+    qsizetype at = list.families.indexOf(system);
+    list.systemId = at < 0 ? int16_t{1} : static_cast<int16_t>(at + 1);
     list.made = true;
     return &list.families;
 }
@@ -72,11 +75,6 @@ const QStringList* EnsureFamilies() {
 int16_t FindFamily(const QStringList& families, const QString& name) {
     qsizetype at = families.indexOf(name);
     return at < 0 ? int16_t{0} : static_cast<int16_t>(at + 1);
-}
-
-int16_t DefaultID(const QStringList& families) {
-    int16_t id = FindFamily(families, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    return id != 0 ? id : int16_t{1};
 }
 
 int16_t IDFromName(const QString& name) {
@@ -92,7 +90,7 @@ int16_t IDFromName(const QString& name) {
         if (!next) break;
         wanted = QString::fromLatin1(next->installed);
     }
-    return DefaultID(*families);
+    return Families().systemId;
 }
 
 QString NameInRecord(const uint8_t* record, size_t size) {
@@ -131,8 +129,7 @@ size_t FontRegistry_FamilyNameFromPlatformFontID(int32_t id, UniChar* buffer, si
 }
 
 int16_t FontRegistry_DefaultPlatformFontID() {
-    const QStringList* families = EnsureFamilies();
-    return families ? DefaultID(*families) : int16_t{1};
+    return EnsureFamilies() ? Families().systemId : int16_t{1};
 }
 
 int16_t FontRegistry_PlatformFontIDFromName(const char* name) {
