@@ -1,6 +1,7 @@
 #include "engine/commands/prefs.h"
 
 #include "engine/core/color.h"
+#include "platform/fontregistry.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults) {
     text.prefersYEqualsFunctionNotation = 0;
     text.insketchEditableParameters = 1;
     text.updateTextPrefsWhenApplyingTextStyles = 1;
+    // Before the GUI application exists the font registry knows no family
+    // and every style gets font 1; the engine's start fills the record again.
+    for (int k = 0; k < kTextStyleCount; ++k) FontRegistry_DefaultTextStyle(k, &text.textStyle[k]);
 
     ColorPrefStruct& colors = prefs->sketch.colors;
     // Components 9 and 11 are black; the colour defaults set the others.
