@@ -131,11 +131,8 @@ size_t Color_PaletteTo8Bit(const ColorPalette* palette, uint8_t* out) {
     if (out) {
         for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<uint8_t>(count >> shift);
         for (uint32_t i = 0; i < count; ++i) {
-            const RGBColorStruct& c = palette->entries[i].rgb;
-            *out++ = static_cast<uint8_t>(c.red >> 8);
-            *out++ = static_cast<uint8_t>(c.green >> 8);
-            *out++ = static_cast<uint8_t>(c.blue >> 8);
-            *out++ = 0;
+            Color_RGB16To8(out, &palette->entries[i].rgb);
+            out += 4;
         }
     }
     return Color_PaletteBytes(count);
@@ -161,4 +158,36 @@ void Color_RandomInteriorColorIn(ColorPrefStruct* colors) {
             return;
         }
     }
+}
+
+// ---- Colours of text styles ---------------------------------------------------------
+
+namespace {
+
+uint16_t BlendChannel(uint16_t a, uint16_t b, float t) {
+    float v = static_cast<float>(a) * t + static_cast<float>(b) * (1.0f - t);
+    if (!(v >= 0.0f)) return 0;  // also NaN
+    if (v >= 65535.0f) return 65535;
+    return static_cast<uint16_t>(v);
+}
+
+}  // namespace
+
+Bool Color_IsUndefined(const RGBColorStruct* rgb) {
+    return rgb->red == kColorUndefined.red && rgb->green == kColorUndefined.green && rgb->blue == kColorUndefined.blue;
+}
+
+void Color_RGB16To8(uint8_t bytes[4], const RGBColorStruct* rgb16) {
+    bytes[0] = static_cast<uint8_t>(rgb16->red >> 8);
+    bytes[1] = static_cast<uint8_t>(rgb16->green >> 8);
+    bytes[2] = static_cast<uint8_t>(rgb16->blue >> 8);
+    bytes[3] = 0;
+}
+
+void Color_Blend(const RGBColorStruct* a, const RGBColorStruct* b, RGBColorStruct* out, float t) {
+    RGBColorStruct result;
+    result.red = BlendChannel(a->red, b->red, t);
+    result.green = BlendChannel(a->green, b->green, t);
+    result.blue = BlendChannel(a->blue, b->blue, t);
+    *out = result;
 }

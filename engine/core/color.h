@@ -95,3 +95,16 @@ void Color_RandomInteriorColor();
 
 // The same on a given colour-preference record (no record: nothing).
 void Color_RandomInteriorColorIn(ColorPrefStruct* colors);
+
+// The colour that stands for "no colour" in text styles.
+inline constexpr RGBColorStruct kColorUndefined = {0, 0, 1};
+
+// {0, 0, 1}.
+Bool Color_IsUndefined(const RGBColorStruct* rgb);
+
+// bytes = {red high byte, green high byte, blue high byte, 0}.
+void Color_RGB16To8(uint8_t bytes[4], const RGBColorStruct* rgb16);
+
+// out = a * t + b * (1 - t) per channel in single precision, truncated
+// toward zero (and held within 0..65535 when t lies outside 0..1).
+void Color_Blend(const RGBColorStruct* a, const RGBColorStruct* b, RGBColorStruct* out, float t);

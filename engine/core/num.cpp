@@ -294,3 +294,5 @@ Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut)
     if (decimalsOut) *decimalsOut = decimals;
     return 1;
 }
+
+Bool Num_IsFinite(double x) { return std::isfinite(x) ? 1 : 0; }

@@ -44,3 +44,6 @@ Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut)
 // text, an unknown character or too many tokens.
 Bool Num_TokenizeUTF16(const UniChar* text, uint16_t* tokens, size_t capacity, size_t* countOut,
                        int32_t* decimalsOut);
+
+// Neither NaN nor infinite.
+Bool Num_IsFinite(double x);

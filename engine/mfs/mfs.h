@@ -5,6 +5,7 @@
 // only hold pointers to trees and the 11-attribute style.
 #pragma once
 
+#include "engine/core/color.h"
 #include "engine/core/types.h"
 
 struct MFS_NodeStruct;
@@ -66,7 +67,6 @@ inline constexpr int16_t kMFSOverbarArc = 5;
 
 // The colour that stands for "no colour": a style without one, or a
 // selection whose objects differ.
-inline constexpr RGBColorStruct kColorUndefined = {0, 0, 1};
 
 // The six text types (UnivTextTypes).  Every object kind has a text category
 // in the kind table; the categories 0..5 are text types, each with a default
@@ -143,19 +143,6 @@ void MFS_Style_SetColor(const RGBColorStruct* rgb, MFS_Style* style);
 // kColorUndefined and the result is false.  A stored channel outside 1..256
 // reads as the nearest channel value in range.
 Bool MFS_Style_GetColor(const MFS_Style* style, RGBColorStruct* rgb);
-
-// {0, 0, 1}.
-Bool Color_IsUndefined(const RGBColorStruct* rgb);
-
-// bytes = {red high byte, green high byte, blue high byte, 0}.
-void Color_RGB16To8(uint8_t bytes[4], const RGBColorStruct* rgb16);
-
-// out = a * t + b * (1 - t) per channel in single precision, truncated
-// toward zero (and held within 0..65535 when t lies outside 0..1).
-void Color_Blend(const RGBColorStruct* a, const RGBColorStruct* b, RGBColorStruct* out, float t);
-
-// Neither NaN nor infinite.
-Bool Num_IsFinite(double x);
 
 // ---- Default styles of the text types ----------------------------------------------------
 

@@ -39,13 +39,6 @@ uint16_t ChannelFromAttribute(int16_t value) {
     return static_cast<uint16_t>(byte * 257);
 }
 
-uint16_t BlendChannel(uint16_t a, uint16_t b, float t) {
-    float v = static_cast<float>(a) * t + static_cast<float>(b) * (1.0f - t);
-    if (!(v >= 0.0f)) return 0;  // also NaN
-    if (v >= 65535.0f) return 65535;
-    return static_cast<uint16_t>(v);
-}
-
 void UpdateDefault(TextPrefStruct* text, uint32_t type, const MFS_Style* style) {
     if (!text->updateTextPrefsWhenApplyingTextStyles) return;
     MFS_Style* stored = &text->textStyle[type];
@@ -141,27 +134,6 @@ Bool MFS_Style_GetColor(const MFS_Style* style, RGBColorStruct* rgb) {
     rgb->blue = ChannelFromAttribute(style->attr[kMFSStyleBlue]);
     return 1;
 }
-
-Bool Color_IsUndefined(const RGBColorStruct* rgb) {
-    return rgb->red == kColorUndefined.red && rgb->green == kColorUndefined.green && rgb->blue == kColorUndefined.blue;
-}
-
-void Color_RGB16To8(uint8_t bytes[4], const RGBColorStruct* rgb16) {
-    bytes[0] = static_cast<uint8_t>(rgb16->red >> 8);
-    bytes[1] = static_cast<uint8_t>(rgb16->green >> 8);
-    bytes[2] = static_cast<uint8_t>(rgb16->blue >> 8);
-    bytes[3] = 0;
-}
-
-void Color_Blend(const RGBColorStruct* a, const RGBColorStruct* b, RGBColorStruct* out, float t) {
-    RGBColorStruct result;
-    result.red = BlendChannel(a->red, b->red, t);
-    result.green = BlendChannel(a->green, b->green, t);
-    result.blue = BlendChannel(a->blue, b->blue, t);
-    *out = result;
-}
-
-Bool Num_IsFinite(double x) { return std::isfinite(x) ? 1 : 0; }
 
 // ---- Default styles of the text types ---------------------------------------------------------
 
