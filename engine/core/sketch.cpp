@@ -9,6 +9,7 @@
 #include "engine/core/sketch.h"
 
 #include "engine/core/undo.h"
+#include "platform/drawmetrics.h"
 
 #include <cstring>
 
@@ -60,7 +61,6 @@ constexpr INT_Rect kEverything = {-32640, -32640, 32639, 32639};
 constexpr INT_Rect kInvalidateAll = {-20000, -20000, 20000, 20000};
 constexpr INT_Rect kWholeSketchRange = {-tnq::kCoordClamp, -tnq::kCoordClamp, tnq::kCoordClamp, tnq::kCoordClamp};
 
-constexpr double kLargestPointExtent = 12.0;
 // A locus wider or higher than this many screen inches is clipped to the
 // visible rectangle when asked.
 constexpr int32_t kHugeLocusInches = 7;
@@ -88,7 +88,7 @@ SketchPlatformProcs& Sketch_PlatformProcs() { return gPlatform; }
 
 void Sketch_ResetPlatformProcs() { gPlatform = SketchPlatformProcs{}; }
 
-double Sketch_LargestPointExtent() { return kLargestPointExtent; }
+double Sketch_LargestPointExtent() { return OS_LargestPointExtent(); }
 
 // ---- Sketch -------------------------------------------------------------------------
 
