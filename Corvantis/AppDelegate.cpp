@@ -12,6 +12,8 @@
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
 #include "engine/core/num.h"
+#include "engine/objects/objects.h"
+#include "platform/drawmetrics.h"
 #include "engine/core/strres.h"
 #include "Corvantis/DialogGeneralMessageController.h"
 #include "platform/hooks.h"
@@ -76,8 +78,10 @@ Bool OS_StartEngine() {
         return 0;
     }
     Color_SetCurrentPalette(palette);
-    KindName_InitTable();
+    OS_ScaleDrawingMetrics(1.0);
     Prefs_InitAppPrefs(&Prefs_App(), 1);
+    KindName_InitTable();
+    Objects_RegisterAll();
     return 1;
 }
 
