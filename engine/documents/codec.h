@@ -56,9 +56,9 @@ enum CodecSideKind : uint32_t {
 };
 
 // Codes of the codec.
-inline constexpr TnqErr kCodecNoticeShorter = 3;     // the stored record is shorter than the field layout
-inline constexpr TnqErr kCodecNoticeLonger = 4;      // the stored record is longer: a newer writer
-inline constexpr TnqErr kCodecErrTooSmall = 36;      // a destination buffer without room for the field
+inline constexpr TnqErr kCodecNoticeShorter = 3;  // the stored record is shorter than the field layout
+inline constexpr TnqErr kCodecNoticeLonger = 4;   // the stored record is longer: a newer writer
+inline constexpr TnqErr kCodecErrTooSmall = 36;   // a destination buffer without room for the field
 inline constexpr TnqErr kCodecErrDamaged = 39;
 inline constexpr TnqErr kCodecErrOutOfMemory = 100;
 inline constexpr TnqErr kCodecErrNoDataThread = 101;
@@ -119,7 +119,10 @@ using CodecConvertProc = TnqErr (*)(void* destination, const void* source, uint3
 //   transfer:  plain copies between live and snapshot sides, convert for an
 //              archive; reading an archive raises the result to 3 when the
 //              stored record is shorter than archiveSize, to 4 when longer
-// `scratch` is accepted for the callers' sake and not needed.
+// The notice compares the whole stored record with this field, so a class
+// whose record holds several fields runs them as one field (one converter)
+// or as a block.  `scratch` is accepted for the callers' sake and not
+// needed: the exchange swaps in place.
 TnqErr Codec_RunField(CodecTransfer* transfer, void* scratch, uint32_t offset, uint32_t memorySize,
                       uint32_t archiveSize, CodecConvertProc convert);
 

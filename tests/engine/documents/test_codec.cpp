@@ -524,7 +524,9 @@ TEST_F(DataThreadTest, DamagedOrLongerRecordsKeepTheThreadSafe) {
         Codec_InitTransfer(&transfer, kCodecTransfer, 1,
                            Codec_BufferSide(kCodecArchive, archive.data, static_cast<uint32_t>(archive.size), &version),
                            Codec_LiveSide(&target));
-        if (c.stored.size() < 4) EXPECT_EQ(Codec_GetDataThreadSize(&transfer), 0u) << "no underflow";
+        if (c.stored.size() < 4) {
+            EXPECT_EQ(Codec_GetDataThreadSize(&transfer), 0u) << "no underflow";
+        }
         EXPECT_EQ(Codec_RunDataThread(&transfer, c.memoryBytes, c.archiveBytes, 1, Codec_CopyBytes), c.result);
         EXPECT_EQ(ThreadBytes(target), c.thread);
     }
