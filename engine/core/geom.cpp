@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "engine/core/constants.h"
+#include "engine/core/genus.h"
+#include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
+#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
+#include "engine/objects/classdata.h"
 
 namespace {
 
@@ -275,6 +279,25 @@ Bool Geom_IntersectLines(const GeomLine* l1, int32_t shape1, const GeomLine* l2,
         paramsOut[1] = t2;
     }
     return 1;
+}
+
+Bool Geom_GetStraightLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut) {
+    if (obj->d.kind == kKindStraight || obj->d.kind == kKindAxis) {
+        const StraightData* s = Straight_Data(obj);
+        if (lineOut) Geom_MakeLine(s->p0, s->p1, lineOut);
+        if (shapeOut) *shapeOut = static_cast<int32_t>(Genus_Row(obj->d.genus).shapeOrSecond);
+        if (isArcOut) *isArcOut = 0;
+        return 1;
+    }
+    if (obj->d.kind == kKindArc && Arc_Data(obj)->orientation == 0) {
+        // A straight arc keeps p0 in its centre and p1 in (radius, a0).
+        const ArcData* arc = Arc_Data(obj);
+        if (lineOut) Geom_MakeLine(arc->centre, RealPoint{arc->radius, arc->a0}, lineOut);
+        if (shapeOut) *shapeOut = kGeomShapeSegment;
+        if (isArcOut) *isArcOut = 1;
+        return 1;
+    }
+    return 0;
 }
 
 Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine* l2, int32_t shape2,

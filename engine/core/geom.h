@@ -133,6 +133,14 @@ void Geom_MakeLine(RealPoint p0, RealPoint p1, GeomLine* lineOut);
 Bool Geom_IntersectLines(const GeomLine* l1, int32_t shape1, const GeomLine* l2, int32_t shape2,
                          RealPoint* pointOut, double paramsOut[2]);
 
+// The line record of a straight object: kinds 2 and 9 give their defining
+// points and, as the shape, the shape genus of their genus (12, 13, 14; 33
+// for axes, which counts as unbounded); an arc (kind 12) through three
+// collinear points (orientation 0) gives the segment between its ends,
+// shape 14, marked as an arc.  False for every other object.  Each output
+// may be null; with none the procedure only answers.
+Bool Geom_GetStraightLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut);
+
 // Whether two straight objects share an end point (p0 always counts, p1
 // only for a segment); gives the shared point and each object's other end.
 Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine* l2, int32_t shape2,

@@ -10,22 +10,18 @@
 //         6 sampled curve, 7 arc
 #pragma once
 
+#include "engine/core/genus.h"
 #include "engine/core/geom.h"
 #include "engine/core/types.h"
 
 struct CodecContext;
 
+// The row numbers kPathClassSegment .. kPathClassArc come with the genus
+// table (genus.h), whose word 3 holds them.
 enum : uint32_t {
-    kPathClassSegment = 0,
-    kPathClassRay = 1,
-    kPathClassLine = 2,
-    kPathClassAxis = 3,
-    kPathClassPolygon = 4,
-    kPathClassCircle = 5,
-    kPathClassSampled = 6,
-    kPathClassArc = 7,
+    kPathClassSampled = kPathClassSampledCurve,
     kPathClassRows = 8,
-    kPathClassNotAPath = 9,
+    kPathClassNotAPath = kPathClassNone,
 };
 
 // Slot 9.
@@ -89,3 +85,72 @@ uint32_t Path_ClassOf(GObjRef path);
 
 void Path_RegisterClass(uint32_t pathClass, const PathClassRow& procs);
 void Path_ResetTable();
+
+// Called at engine start: puts the anchor search (Path_FindAnchor) into
+// word 29 of the path kinds 2-5, 9, 12 and 13.
+void Path_Register();
+
+// ---- Shared default procedures ----------------------------------------------------
+//
+// Every default reaches the path's own procedures through its row, and
+// treats a slot its owner has not filled as a path that answers nothing
+// (no point, an empty length), so a half-registered class never calls
+// through a null slot.
+
+// Slot 2: slot 1 at the point's first data-thread item, into the point's
+// location and geomExists.  A point without an item does not exist.
+void Path_PlacePoint(GObjRef path, GObjRef point);
+
+// Slot 5 of polygons and arcs (and segments): always [0, 1].
+void Path_UnitRange(GObjRef path, const INT_Rect* rect, double range[2]);
+
+// Slot 6: a t outside the full range (slot 5 without a rectangle) becomes
+// the parameter of a random point inside the current sketch's rectangle
+// (slot 3, avoiding the ends); the full range is written when asked.
+void Path_ValidateParam(GObjRef path, double* t, double range[2]);
+
+// Slot 9: the constant range kinds.
+uint32_t Path_RangeKindClosed(GObjRef path);
+uint32_t Path_RangeKindBounded(GObjRef path);
+uint32_t Path_RangeKindBoundedBelow(GObjRef path);
+uint32_t Path_RangeKindUnbounded(GObjRef path);
+// The range kind of a path through its row; bounded when the row has none.
+uint32_t Path_RangeKindOf(GObjRef path);
+
+// Slot 11 (copies the value into the first item) and slots 13 and 14 (the
+// value, or the first item, itself).
+void Path_IdentityValue(GObjRef path, const double* value, PathItems* items);
+double Path_IdentityValue(GObjRef path, const PathItems* items);
+
+// Slot 12: reversed = (b > a); range = [min, max] and its length (slot 10);
+// then bounded and closed paths answer the range [0, 1] and half-open ones
+// raise its low end to 0.  A closed path takes the shorter way round and
+// flips reversed when that is the other way.  Always true.
+Bool Path_OrderedRange(GObjRef path, const double* a, const double* b, double range[2], double* length,
+                       Bool* reversed);
+
+// Slot 13: the value through slot 14.
+double Path_ValueToExport(GObjRef path, const double* value);
+
+// Slot 15: slot 4 without items.
+void Path_ClosestPointValue(GObjRef path, const RealPoint* q, RealPoint* out, double* t);
+
+// Slot 16 (status 0 found, 1 the point does not exist there, 2 outside the
+// domain; with no value the domain [lo, hi] is written as out->x, out->y).
+// Bounded: domain [0, 1].  Closed: domain [0, 1], any value wrapped to its
+// fractional part.  By kind: closed for range kind 0, else bounded.  A NaN
+// value is outside every domain.
+void Path_PointAtValueBounded(GObjRef path, const double* value, uint32_t* status, RealPoint* out);
+void Path_PointAtValueClosed(GObjRef path, const double* value, uint32_t* status, RealPoint* out);
+void Path_PointAtValueByKind(GObjRef path, const double* value, uint32_t* status, RealPoint* out);
+
+// ---- Attached text ------------------------------------------------------------------
+
+// Kind word 29 of the path kinds: where a label on the path is anchored.
+// With [lo, hi] the path's range within the current sketch's rectangle,
+// positions 0, 1 and 2 ask for the point at a sixth, a third and half of
+// the range; when it does not exist or lies outside the rectangle, up to
+// ten random points of the path are tried, and after them the centre of
+// the rectangle is taken.  Only points that exist and lie inside the
+// rectangle are taken.  Always true.
+Bool Path_FindAnchor(GObjRef path, int32_t position, INT_Point* out);
