@@ -10,22 +10,18 @@
 //         6 sampled curve, 7 arc
 #pragma once
 
+#include "engine/core/genus.h"
 #include "engine/core/geom.h"
 #include "engine/core/types.h"
 
 struct CodecContext;
 
+// The row numbers kPathClassSegment .. kPathClassArc come with the genus
+// table (genus.h), whose word 3 names them.
 enum : uint32_t {
-    kPathClassSegment = 0,
-    kPathClassRay = 1,
-    kPathClassLine = 2,
-    kPathClassAxis = 3,
-    kPathClassPolygon = 4,
-    kPathClassCircle = 5,
-    kPathClassSampled = 6,
-    kPathClassArc = 7,
+    kPathClassSampled = kPathClassSampledCurve,
     kPathClassRows = 8,
-    kPathClassNotAPath = 9,
+    kPathClassNotAPath = kPathClassNone,
 };
 
 // Slot 9.
