@@ -12,6 +12,7 @@
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
 #include "engine/core/num.h"
+#include "engine/documents/stream.h"
 #include "engine/objects/objects.h"
 #include "platform/drawmetrics.h"
 #include "engine/core/strres.h"
@@ -68,12 +69,18 @@ void AppDelegate_InstallShellHooks() { OS_ShellHooks().runGeneralMessage = &RunG
 // step here.
 Bool OS_StartEngine() {
     if (!Mem_Init(&OS_ExitProcess)) return 0;
+    if (!Stream_Startup()) {
+        Mem_ReleaseReserve();
+        return 0;
+    }
     if (!OS_CheckStringResourceVersion()) {
+        Stream_Shutdown();
         Mem_ReleaseReserve();
         return 0;
     }
     ColorPalette* palette = Color_NewDefaultPalette();
     if (!palette) {
+        Stream_Shutdown();
         Mem_ReleaseReserve();
         return 0;
     }
@@ -88,8 +95,9 @@ Bool OS_StartEngine() {
 void OS_ShutdownEngine() {
     IdleTask_FlushAll();
     // The shutdown list's listeners (the worker pool) stop as they are removed.
-    Listener_RemoveAll(&Engine_ShutdownListeners);
+    Stream_Shutdown();
     Color_SetCurrentPalette(nullptr);
+    Listener_RemoveAll(&Engine_ShutdownListeners);
     Mem_ReleaseReserve();
 }
 

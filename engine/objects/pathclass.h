@@ -17,7 +17,7 @@
 struct CodecContext;
 
 // The row numbers kPathClassSegment .. kPathClassArc come with the genus
-// table (genus.h), whose word 3 names them.
+// table (genus.h), whose word 3 holds them.
 enum : uint32_t {
     kPathClassSampled = kPathClassSampledCurve,
     kPathClassRows = 8,
