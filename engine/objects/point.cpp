@@ -5,6 +5,7 @@
 #include "engine/objects/point.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/constraint.h"
@@ -12,7 +13,9 @@
 #include "engine/core/gobjlist.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
+#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
+#include "engine/documents/codec.h"
 #include "engine/mfs/label.h"
 #include "engine/objects/pathclass.h"
 #include "platform/drawmetrics.h"
@@ -74,6 +77,19 @@ void ConstrainFromReference(GObjRef obj, GObjRef reference, Bool xForm) {
     Point_SetThreadReals(obj, &d, 1);
 }
 
+// x and y as two little-endian reals.
+TnqErr ConvertLocation(void* destination, const void* source, uint32_t direction, const CodecSide*, uint32_t) {
+    double xy[2];
+    if (direction == 0) {
+        std::memcpy(xy, source, sizeof xy);
+        Codec_PutDoubles(destination, xy, 2);
+    } else {
+        Codec_GetDoubles(xy, source, 2);
+        std::memcpy(destination, xy, sizeof xy);
+    }
+    return 0;
+}
+
 Bool SameIntersectionTest(GObjRef candidate, uint32_t relation, GObjListHandle parents, GObjListHandle, void*) {
     return Point_IsSameIntersection(candidate, GObjList_GetItem(parents, 0), GObjList_GetItem(parents, 1), relation);
 }
@@ -126,6 +142,20 @@ Bool Point_Init(GObjRef, void*) { return 1; }
 void Point_CopyBackFromClone(GObjRef clone, GObjRef target) {
     target->geomExists = clone->geomExists;
     if (clone->geomExists == 1) *Point_Data(target) = *Point_Data(clone);
+}
+
+TnqErr Point_CodecClassData(CodecContext* codec, GObjRef obj) {
+    TnqErr result = 0;
+    if (Codec_CheckVersion(codec, &result, kPointRecordVersion, kPointRecordVersion)) return result;
+    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(PointData, x));
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(PointData), kPointRecordBytes, ConvertLocation));
+    const Bool readIntoObject = codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive &&
+                                codec->destination.kind == kCodecLiveRecord;
+    if (readIntoObject && result < kCodecErrDamaged) {
+        GObjRef target = obj ? obj : static_cast<GObjRef>(codec->destination.record);
+        if (target) Point_RefreshBounds(target);
+    }
+    return result;
 }
 
 void Point_RefreshBounds(GObjRef obj) {
@@ -312,6 +342,7 @@ void Point_Register() {
     row.hitTest = Point_HitTest;
     row.rectTest = Point_IntersectsRect;
     row.initClassData = Point_Init;
+    row.classRecord = Point_CodecClassData;
     row.cloneForWorker = GObj_DefaultClone;
     row.copyBack = Point_CopyBackFromClone;
     row.mapGeometry = Point_MapThrough;

@@ -33,6 +33,7 @@
 #include "engine/core/types.h"
 #include "engine/objects/classdata.h"
 
+struct CodecContext;
 struct GeomLine;
 struct GeomCircle;
 
@@ -58,6 +59,9 @@ void Point_Register();
 // ---- Kind-table procedures --------------------------------------------------------
 
 Bool Point_Init(GObjRef obj, void* classArg);
+// The class-data record (word 11); answers the codec's code.  After a read
+// into an object its geomBounds follow the location read.
+TnqErr Point_CodecClassData(CodecContext* codec, GObjRef obj);
 void Point_CopyBackFromClone(GObjRef clone, GObjRef target);
 Bool Point_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 Bool Point_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/sketch.h"
+#include "engine/documents/codec.h"
 #include "platform/drawmetrics.h"
 #include "tests/engine/objects/figure_fixture.h"
 
@@ -330,6 +332,40 @@ TEST_F(PointTest, ThreadRealsGrowTheThread) {
     EXPECT_EQ(Point_ThreadReal(p, 0), -3.5);
     EXPECT_EQ(Point_ThreadReal(p, 1), 1e300);
     EXPECT_EQ(Point_ThreadReal(p, 2), 0.0);
+}
+
+// The record: x and y as little-endian reals in one 16-byte block; shorter
+// blocks are damaged, longer ones come from a newer writer.
+TEST_F(PointTest, ClassRecordRoundTripsAndGatesItsVersion) {
+    GObjRef p = FreePoint(12.5, -7.25);
+    const ArchiveVersionInfo version = {0, 0, 0, 5};
+    uint8_t stored[17] = {};
+    CodecTransfer transfer;
+    Codec_InitTransfer(&transfer, kCodecSize, 1, Codec_LiveSide(p), Codec_UnsizedSide(kCodecArchive, &version));
+    ASSERT_EQ(Point_CodecClassData(&transfer, p), 0u);
+    EXPECT_EQ(transfer.destination.size, kPointRecordBytes);
+    Codec_InitTransfer(&transfer, kCodecTransfer, 1, Codec_LiveSide(p),
+                       Codec_BufferSide(kCodecArchive, stored, 16, &version));
+    ASSERT_EQ(Point_CodecClassData(&transfer, p), 0u);
+    const uint8_t expected[16] = {0, 0, 0, 0, 0, 0, 0x29, 0x40, 0, 0, 0, 0, 0, 0, 0x1d, 0xc0};
+    EXPECT_EQ(std::memcmp(stored, expected, 16), 0);
+
+    struct Case {
+        uint32_t size;
+        TnqErr code;
+        bool read;
+    } const cases[] = {{16, 0, true}, {15, 39, false}, {17, 4, true}, {0, 39, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        GObjRef back = FreePoint(1, 1);
+        Codec_InitTransfer(&transfer, kCodecTransfer, 1, Codec_BufferSide(kCodecArchive, stored, c.size, &version),
+                           Codec_LiveSide(back));
+        EXPECT_EQ(Point_CodecClassData(&transfer, back), c.code);
+        EXPECT_EQ(At(back).x, c.read ? 12.5 : 1.0);
+        EXPECT_EQ(At(back).y, c.read ? -7.25 : 1.0);
+        EXPECT_EQ(back->geomBounds.left, c.read ? 13 : 1);
+        EXPECT_EQ(back->geomBounds.top, c.read ? -7 : 1);
+    }
 }
 
 }  // namespace
