@@ -82,25 +82,10 @@ void ComputeIntersection(GObjRef obj, GObjRef const* parents) {
 
 // ---- Geometry of the parents -------------------------------------------------------------
 
+// Axes answer with their own shape (33), which the line intersections read
+// as unbounded, like a line.
 Bool Point_StraightLineOf(GObjRef obj, GeomLine* line, int32_t* shape) {
-    if (!obj) return 0;
-    const uint32_t kind = obj->d.kind;
-    if (kind == kKindStraight || kind == kKindAxis) {
-        const StraightData* s = Straight_Data(obj);
-        Geom_MakeLine(s->p0, s->p1, line);
-        const uint32_t genusShape = Genus_Row(obj->d.genus).shapeOrSecond;
-        *shape = genusShape == kGeomShapeRay || genusShape == kGeomShapeSegment ? static_cast<int32_t>(genusShape)
-                                                                                : kGeomShapeLine;
-        return 1;
-    }
-    if ((kind == kKindArc || kind == kKindArcInterior) && Arc_Data(obj)->orientation == 0) {
-        // A straight arc keeps its ends as centre (p0) and (radius, a0) (p1).
-        const ArcData* a = Arc_Data(obj);
-        Geom_MakeLine(a->centre, RealPoint{a->radius, a->a0}, line);
-        *shape = kGeomShapeSegment;
-        return 1;
-    }
-    return 0;
+    return obj && Geom_GetStraightLine(obj, line, shape, nullptr);
 }
 
 Bool Point_CircleOf(GObjRef obj, GeomCircle* circle) {
