@@ -600,6 +600,8 @@ struct MFS_Services {
     void (*setColor)(MFS_MeasuringContext* context);
     void (*beginDraw)(MFS_DrawingContext* context);
     void (*endDraw)(MFS_DrawingContext* context);
+    // Fills a rectangle with the selection colour (MFS_OS_FillSelectionRect).
+    void (*fillSelectionRect)(MFS_DrawingContext* context, const INT_Rect* rect);
     // While printing: true and the print scale.
     Bool (*printScale)(double* scale);
     // The vertical stack's wrapping (MFS_VStack_SetColumns, MFS_VStack_ShrinkWrapWidth).
@@ -769,3 +771,120 @@ uint32_t MFSTemplate_TreeArgumentProc(MFS_NodeStruct** out, const void* name, in
 // outcome: the array's trees are the callee's from the call on.
 MFS_NodeStruct* MFSTemplate_ParseWithTrees(const void* text, uint32_t encoding, MFS_NodeStruct** trees,
                                            int32_t count);
+
+// ======================================================================================
+// Walks, carets and token editing
+// ======================================================================================
+//
+// Operations on caret positions go down the tree over a token range: each
+// kind's walk procedure (slot 5) does what the walk's mode asks, and a
+// container passes the walk on to the children the range reaches.  The
+// index equal to the root's numTokens reaches no leaf; the operations below
+// go to the last leaf for it.
+
+// ---- The walk protocol ------------------------------------------------------------------
+
+// The default visitor: calls the node's slot 5.
+void MFS_WalkChild(MFS_NodeStruct* node, MFS_WalkState* state);
+
+// The default container walk: visits, in order, each child whose token range
+// [c, c + n) has c + n > rangeStart and c + (1 if the range is not empty)
+// <= rangeEnd, stopping at the first child that fails the second test; the
+// state's origin moves to the child and tokenCounter to c for the visit.
+// So a caret on the boundary of two children reaches the one that starts
+// there.
+void MFS_Container_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+
+// A walk state for a walk of the root in mode over [start, end], with the
+// default visitor, starting at the context's origin.
+void MFS_InitWalkState(MFS_WalkState* state, const MFS_RenderingContext* context, uint32_t mode, int32_t start,
+                       int32_t end);
+
+// ---- Finding nodes --------------------------------------------------------------------
+
+// The last leaf reached through kinds that descend for the caret, adding
+// each level's originInParent to origin when one is given.
+MFS_NodeStruct* MFS_LastLeaf(MFS_NodeStruct* n, INT_Point* origin);
+
+// n, or the node reached through last children while the kind is an inline group.
+MFS_NodeStruct* MFS_LastInlineNode(MFS_NodeStruct* n);
+
+// The child whose token range contains index, n starting at token start; null when none does.
+MFS_NodeStruct* MFS_ChildAtTokenIndex(MFS_NodeStruct* n, int32_t start, int32_t index);
+
+// Where n starts in its root's tokens: its parent's slot 7, 0 for a root.
+int32_t MFS_NodeTokenStart(MFS_NodeStruct* n);
+
+// ---- Geometry of carets and hits ---------------------------------------------------------
+
+// The node hit at point (sketch pixels; the root drawn at the context
+// origin), with the token index in the root and whether the point lies in
+// the right half of what was hit.  The point is first clamped into the
+// root's box; a dirty root is measured.
+MFS_NodeStruct* MFS_HitTest(MFS_NodeStruct* root, const MFS_RenderingContext* context, INT_Point point,
+                            int32_t* index, Bool* after);
+
+// The deepest node whose box contains the point, the root at rootOrigin; null when none.
+MFS_NodeStruct* MFS_NodeAtPoint(MFS_NodeStruct* root, INT_Point rootOrigin, INT_Point point);
+
+// The caret's top and bottom points at the token index.
+void MFS_GetCaretLine(MFS_NodeStruct* root, const MFS_RenderingContext* context, int32_t index, INT_Point* top,
+                      INT_Point* bottom);
+
+// Fills the selection [start, end]; with wholeBox, a node wholly inside is
+// filled as its box.
+void MFS_DrawSelection(MFS_NodeStruct* n, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                       Bool wholeBox);
+
+// ---- Editing by token index (the root may be replaced) -----------------------------------
+
+// Makes a node boundary fall at index; answers the token offset of the leaf
+// at it (its end unless the index is at its start) with the leaf and the
+// flag.
+int32_t MFS_SplitAtIndex(MFS_NodeStruct** root, int32_t index, const MFS_RenderingContext* context,
+                         MFS_NodeStruct** leaf, Bool* atStart);
+
+// Inserts the root tree at *index; true when it was placed, and *index then
+// follows it.  On failure the tree is disposed.  With measure, the tree is
+// reintegrated in the context's style and measured; without, only its
+// tokens are recounted (context may then be null).
+Bool MFS_InsertTree(MFS_NodeStruct** root, int32_t* index, const MFS_RenderingContext* context, MFS_NodeStruct* tree,
+                    Bool measure);
+Bool MFS_InsertTreeMeasured(MFS_NodeStruct** root, int32_t* index, const MFS_RenderingContext* context,
+                            MFS_NodeStruct* tree);
+
+// Wraps the leaf in a new row with the tree before or after it; false (and
+// nothing changed) when out of memory.
+Bool MFS_InsertAtLeaf(MFS_NodeStruct* tree, MFS_NodeStruct* leaf, Bool before);
+
+// As MFS_InsertAtLeaf, but at the start of a leaf the tree goes after the
+// previous leaf instead when that one ends where the leaf starts.
+Bool MFS_InsertBesideLeaf(MFS_NodeStruct* tree, MFS_NodeStruct* leaf, Bool atStart);
+
+// The mode-8 parts of a node not split inside: a copy of it and a new
+// empty node, the copy on the left when copyOnLeft.  False when out of
+// memory (the state's parts untouched).
+Bool MFS_SplitWholeNode(MFS_NodeStruct* node, MFS_WalkState* state, Bool copyOnLeft);
+
+// A row holding one empty node, under parent; null when out of memory.
+MFS_NodeStruct* MFS_NewEmptyRow(MFS_NodeStruct* parent);
+
+// A style node carrying style, under parent, holding such a row; answers the
+// row and the style node.
+MFS_NodeStruct* MFS_NewStyledEmptyRow(MFS_NodeStruct* parent, const MFS_Style* style, MFS_NodeStruct** styleNode);
+
+// ---- Styles and alignment of ranges --------------------------------------------------------
+
+// The style common to the leaves of [start, end] (every attribute the leaves
+// differ in cleared; the colour only when all three channels are common);
+// with stopAtFirst, the style of the first leaf.
+void MFS_GetRangeStyle(MFS_NodeStruct** root, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                       Bool stopAtFirst, MFS_Style* out);
+
+// Folds a leaf's running style into the walk's range style.
+void MFS_AccumulateCommonStyle(MFS_WalkState* state, const MFS_Style* style);
+
+// Gives every vertical stack that [start, end] touches the alignment; true
+// when any stack was given it.
+Bool MFS_SetRangeAlignment(MFS_NodeStruct* root, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                           uint32_t alignment);

@@ -58,6 +58,41 @@ Bool LeafCopy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode) {
     return 1;
 }
 
+void LeafWalk(MFS_NodeStruct* n, MFS_WalkState* state) {
+    const int32_t c = state->tokenCounter;
+    const INT_Point o = state->context.origin;
+    switch (state->mode) {
+        case kMFSWalkDrawSelection:
+            callLog.push_back("select " + Name(n));
+            break;
+        case kMFSWalkCaretLine: {
+            const INT_Coord x = static_cast<INT_Coord>(o.x + (state->rangeStart > c ? n->m.nativePixelWidth : 0));
+            *state->caretTop = INT_Point{static_cast<INT_Coord>(o.y - n->m.pixelNativeAscent), x};
+            *state->caretBottom = INT_Point{static_cast<INT_Coord>(o.y + n->m.pixelDescent), x};
+            MFS_JumpToFrame(state->frame, kMFSFrameDone);
+        }
+        case kMFSWalkSplitAtIndex:
+        case kMFSWalkInsert:
+            // A test leaf never splits: an index inside it counts as its end.
+            state->resultNode = n;
+            state->atStart = state->rangeStart == c;
+            if (state->mode == kMFSWalkInsert) {
+                if (!MFS_InsertBesideLeaf(state->tree, n, state->atStart))
+                    MFS_JumpToFrame(state->frame, kMFSFrameFailed);
+                MFS_JumpToFrame(state->frame, kMFSFrameDone);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+int32_t LeafHitTest(MFS_NodeStruct** node, MFS_RenderingContext*, INT_Point point, Bool* after) {
+    const bool right = point.x > (*node)->m.nativePixelWidth / 2;
+    *after = right;
+    return right ? 1 : 0;
+}
+
 // ---- container ----
 
 Bool RowMeasure(MFS_NodeStruct* n, MFS_MeasuringContext*) {
@@ -113,6 +148,26 @@ MFS_NodeStruct* RowUnwrapSingle(MFS_NodeStruct* n, const MFS_Style*) {
     return only;
 }
 
+int32_t RowHitTest(MFS_NodeStruct** node, MFS_RenderingContext*, INT_Point, Bool* after) {
+    *after = 1;
+    return (*node)->m.numTokens;
+}
+
+void StyleWalk(MFS_NodeStruct* n, MFS_WalkState* state) {
+    const MFS_Style saved = state->context.m.runningStyle;
+    MFS_Style_Inherit(&state->context.m.runningStyle, &reinterpret_cast<MFS_StyleNode*>(n)->style, &saved);
+    MFS_Container_Walk(n, state);
+    state->context.m.runningStyle = saved;
+}
+
+// The stack measures its rows itself, then lays them out in a row (enough
+// for the tests, which only need a stack to exist).
+Bool StackMeasure(MFS_NodeStruct* n, MFS_MeasuringContext* context) {
+    for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling)
+        if (c->s.metricsStatus != kMFSMetricsClean) MFS_MeasureNode(c, context);
+    return RowMeasure(n, context);
+}
+
 void StyleChildStyle(MFS_NodeStruct* n, MFS_NodeStruct*, const MFS_Style*, MFS_Style* out) {
     *out = reinterpret_cast<MFS_StyleNode*>(n)->style;
 }
@@ -129,6 +184,8 @@ MFS_NodeKindTable RowProcs() {
     row.dispose = RowDispose;
     row.childTokenOffset = RowChildTokenOffset;
     row.recountTokens = RowRecount;
+    row.walk = MFS_Container_Walk;
+    row.hitTest = RowHitTest;
     return row;
 }
 
@@ -146,12 +203,18 @@ Kinds::Kinds() {
     leaf.dispose = LeafDispose;
     leaf.recountTokens = LeafRecount;
     leaf.copy = LeafCopy;
+    leaf.walk = LeafWalk;
+    leaf.hitTest = LeafHitTest;
     MFS_RegisterNodeKind(kMFSSymbol, &leaf);
     MFS_NodeKindTable row = RowProcs();
     MFS_RegisterNodeKind(kMFSRow, &row);
     row.childStyle = StyleChildStyle;
     row.copy = StyleCopy;
+    row.walk = StyleWalk;
     MFS_RegisterNodeKind(kMFSStyleNode, &row);
+    MFS_NodeKindTable stack = RowProcs();
+    stack.measure = StackMeasure;
+    MFS_RegisterNodeKind(kMFSVStack, &stack);
     MFS_NodeKindTable bar = RowProcs();
     MFS_RegisterNodeKind(kMFSOverbar, &bar);
 }

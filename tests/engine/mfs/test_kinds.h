@@ -5,8 +5,11 @@
 // metrics: bits 0..7 width, 8..15 ascent, 16..23 descent, 24..31 tokens - 1.
 // Its width scales with the running style's point size (12 points = the
 // stored width), so reduced styles make it narrower.  The container is
-// registered as the row (0) and as the style node (9), which also imposes
-// its style on its child.  Every procedure call is counted per node and
+// registered as the row (0), the vertical stack (1, measuring its rows
+// itself) and the style node (9), which also imposes its style on its
+// child.  Walks: containers use the default container walk; the leaf logs
+// selections, sets caret lines at its box edges, and records itself for
+// splits and insertions (it never splits inside).  Every procedure call is counted per node and
 // logged, so that tests can see what was measured, drawn and disposed.
 #pragma once
 
