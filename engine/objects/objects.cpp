@@ -2,6 +2,7 @@
 
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
+#include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"
 
 // Each kind's module adds its registration here, in kind order; the path
@@ -10,4 +11,5 @@ void Objects_RegisterAll() {
     Path_Register();
     Point_Register();
     Straight_Register();
+    Polygon_Register();
 }
