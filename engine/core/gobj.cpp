@@ -144,7 +144,7 @@ void GObj_Link(GObjRef obj, GObjRef after) {
     Sketch* sketch = Sketch_GetCurrent();
     Listener_Broadcast(&obj->listeningQueue, obj, kObjectLinked);
     ++sketch->SketchGraphStability;
-    Role_ObjectMessage(obj, kRoleMessageLinked);
+    Role_NoteObjectState(obj, kRoleObjectLinked);
 
     GObjRef next = nullptr;
     if (after == kNotListed) {
@@ -236,7 +236,7 @@ void GObj_Dispose(GObjRef obj, Bool unlink, Bool freeLists) {
         Motion_StopForObject(obj, 0, 0);
         Button_UnlinkOnDispose(obj);
     }
-    if (!clone) Role_ObjectMessage(obj, kRoleMessageDisposed);
+    if (!clone) Role_NoteObjectState(obj, kRoleObjectDisposed);
     Listener_Broadcast(&obj->listeningQueue, obj, kObjectDisposed);
     Listener_RemoveAll(&obj->listeningQueue);
     if (GObjObjProc dispose = GObj_KindRow(obj->d.kind).disposeClassData) dispose(obj);
