@@ -1,5 +1,7 @@
 #include "engine/objects/objects.h"
 
+#include "engine/objects/arc.h"
+#include "engine/objects/circle.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/straight.h"
 
@@ -7,4 +9,6 @@
 void Objects_RegisterAll() {
     Path_Register();
     Straight_Register();
+    Circle_Register();
+    Arc_Register();
 }
