@@ -347,6 +347,13 @@ Bool Geom_RayHitPolygonVertices(const GeomLine* ray, const RealPoint* vertices, 
     return found;
 }
 
+Bool Geom_RayHitPolygon(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut) {
+    if (!polygon || polygon->d.kind != kKindPolygon || !polygon->geomExists) return 0;
+    const PolygonData* p = Polygon_Data(polygon);
+    if (!p->vertices) return 0;
+    return Geom_RayHitPolygonVertices(ray, p->vertices, p->vertexCount, &polygon->geomBounds, pointOut);
+}
+
 // ---- Circles --------------------------------------------------------------
 
 namespace {

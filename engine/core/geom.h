@@ -151,6 +151,10 @@ Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine*
 Bool Geom_RayHitPolygonVertices(const GeomLine* ray, const RealPoint* vertices, int32_t n,
                                 const INT_Rect* bounds, RealPoint* pointOut);
 
+// The same for a polygon object (kind 4), over its vertices and geomBounds;
+// false for any other object, and for a polygon that does not exist.
+Bool Geom_RayHitPolygon(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut);
+
 // ---- Circles --------------------------------------------------------------
 
 // A bare circle record for the intersection procedures: the centre and

@@ -18,6 +18,7 @@
 #include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/circle.h"
+#include "engine/objects/isect.h"
 #include "engine/objects/straight.h"
 #include "platform/drawmetrics.h"
 
@@ -783,9 +784,16 @@ int32_t Arc_LineCrossings(GObjRef obj, const GeomLine* line, RealPoint points[4]
     return count;
 }
 
+void Arc_AddLineIntersections(GObjRef obj, const GeomLine* line, PathSolutionList* solutions, int32_t index) {
+    RealPoint points[4];
+    double lineParams[4], pathParams[4];
+    const int32_t count = Arc_LineCrossings(obj, line, points, lineParams, pathParams);
+    for (int32_t i = 0; i < count; ++i) Isect_AddSolution(solutions, points[i], lineParams[i], index, pathParams[i], -1);
+}
+
 namespace {
 
-constexpr PathCurveOps kArcCurveOps = {nullptr, nullptr, Arc_Eval, nullptr, nullptr, nullptr};
+constexpr PathCurveOps kArcCurveOps = {nullptr, nullptr, Arc_Eval, Arc_AddLineIntersections, nullptr, nullptr};
 
 }  // namespace
 

@@ -180,6 +180,10 @@ double Arc_AngleToParam(GObjRef obj, double theta);
 Bool Arc_IntersectPiece(const GeomLine* line, RealPoint from, RealPoint to, double tFrom, double tTo,
                         RealPoint* pointOut, double* lineParamOut, double* pathParamOut);
 
+// Block entry 3: each crossing below, added to the solution list with the
+// line's parameter on the given piece index and the arc's path parameter.
+void Arc_AddLineIntersections(GObjRef obj, const GeomLine* line, PathSolutionList* solutions, int32_t index);
+
 // Every crossing of a line record (a segment) with the arc's boundary: a
 // straight arc's segment; a curved arc's roots +1 and -1 on its span; an
 // interior's two straight pieces too.  Answers the count (at most 4).

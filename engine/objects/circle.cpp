@@ -17,6 +17,7 @@
 #include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/core/units.h"
+#include "engine/objects/isect.h"
 #include "platform/drawmetrics.h"
 
 namespace {
@@ -375,9 +376,16 @@ int32_t Circle_LineCrossings(GObjRef obj, const GeomLine* line, RealPoint points
     return count;
 }
 
+void Circle_AddLineIntersections(GObjRef obj, const GeomLine* line, PathSolutionList* solutions, int32_t index) {
+    RealPoint points[2];
+    double lineParams[2], angles[2];
+    const int32_t count = Circle_LineCrossings(obj, line, points, lineParams, angles);
+    for (int32_t i = 0; i < count; ++i) Isect_AddSolution(solutions, points[i], lineParams[i], index, angles[i], -1);
+}
+
 namespace {
 
-constexpr PathCurveOps kCircleCurveOps = {nullptr, nullptr, Circle_Eval, nullptr, nullptr, nullptr};
+constexpr PathCurveOps kCircleCurveOps = {nullptr, nullptr, Circle_Eval, Circle_AddLineIntersections, nullptr, nullptr};
 
 }  // namespace
 

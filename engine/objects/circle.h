@@ -152,6 +152,10 @@ void Circle_PointAtValue(GObjRef obj, const double* value, uint32_t* status, Rea
 const PathCurveOps* Circle_CurveOps(GObjRef obj);
 Bool Circle_Eval(GObjRef obj, const double* t, RealPoint* out, RealPoint* derivative);
 
+// Block entry 3: each crossing below, added to the solution list with the
+// line's parameter on the given piece index and the circle's angle.
+void Circle_AddLineIntersections(GObjRef obj, const GeomLine* line, PathSolutionList* solutions, int32_t index);
+
 // The crossings of a line record, taken as a segment, with the circle: the
 // roots +1 then -1 of Geom_IntersectLineCircle that exist.  Each gives the
 // point, the parameter on the line and the circle's angle.  Answers the

@@ -3,12 +3,17 @@
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/pathclass.h"
+#include "engine/objects/point.h"
+#include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"
 
-// Each kind's module adds its registration here, in kind order.
+// Each kind's module adds its registration here, in kind order; the path
+// classes' shared procedures come first.
 void Objects_RegisterAll() {
     Path_Register();
+    Point_Register();
     Straight_Register();
     Circle_Register();
+    Polygon_Register();
     Arc_Register();
 }

@@ -7,6 +7,7 @@
 
 #include "circlearc_fixture.h"
 #include "engine/core/constants.h"
+#include "engine/objects/isect.h"
 
 namespace circlearc_test {
 namespace {
@@ -636,6 +637,23 @@ TEST_F(ArcTest, LineCrossingsMeetTheArcAndTheStraightPieces) {
             ExpectPoint(points[i], {c.p0.x + lineParams[i] * line.dx, c.p0.y + lineParams[i] * line.dy}, 1e-6);
         }
     }
+}
+
+TEST_F(ArcTest, CrossingsWithAPolygonCarryTheArcsPathParameter) {
+    GObjRef sector = Construct(kConstraintArcSector, {TopHalf()});
+    // A triangle below the top that crosses the arc twice and the chord
+    // (both radii of the sector) twice.
+    GObjRef triangle =
+        Construct(kConstraintPolygonFromPoints, {FreePoint(150, 50), FreePoint(250, 50), FreePoint(200, 250)});
+    ASSERT_NE(triangle, nullptr);
+    IsectSolutions* list = Isect_AllocSolutions();
+    ASSERT_NE(list, nullptr);
+    Isect_FindAll(list, sector, triangle);
+    EXPECT_EQ(list->count, 4);
+    for (int32_t i = 0; i < list->count; ++i) {
+        ExpectPoint(At(sector, list->solutions[i].tA), list->solutions[i].point, 1e-6);
+    }
+    Isect_FreeSolutions(list);
 }
 
 }  // namespace

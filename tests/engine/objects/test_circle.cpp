@@ -9,6 +9,7 @@
 #include "circlearc_fixture.h"
 #include "engine/core/constants.h"
 #include "engine/core/units.h"
+#include "engine/objects/isect.h"
 #include "platform/drawmetrics.h"
 #include "tests/support/test_support.h"
 
@@ -544,6 +545,30 @@ TEST_F(CircleTest, LineCrossingsGiveBothRootsATangentAndAMiss) {
             EXPECT_NEAR(-std::sin(angles[i]) * 10, points[i].y, 1e-3);
         }
     }
+}
+
+TEST_F(CircleTest, CrossingsWithAPolygonAreListedThroughTheCurveBlock) {
+    GObjRef circle = CircleThrough({100, 100}, {150, 100});
+    // A square of side 80 about the centre cuts the circle twice per edge.
+    GObjRef square = Construct(kConstraintPolygonFromPoints,
+                               {FreePoint(60, 60), FreePoint(140, 60), FreePoint(140, 140), FreePoint(60, 140)});
+    ASSERT_NE(square, nullptr);
+    IsectSolutions* list = Isect_AllocSolutions();
+    ASSERT_NE(list, nullptr);
+    Isect_FindAll(list, circle, square);
+    EXPECT_EQ(list->count, 8);
+    for (int32_t i = 0; i < list->count; ++i) {
+        const IsectSolution& s = list->solutions[i];
+        EXPECT_NEAR(Dist(s.point, {100, 100}), 50, 1e-6);
+        RealPoint onCircle;
+        Bool exists = 0;
+        Circle_PointAtAngle(circle, &s.tA, &onCircle, &exists);
+        ExpectPoint(onCircle, s.point, 1e-6);
+        if (i > 0) {
+            EXPECT_LE(list->solutions[i - 1].tB, s.tB);  // a closed first curve: sorted along the polygon
+        }
+    }
+    Isect_FreeSolutions(list);
 }
 
 TEST_F(CircleTest, CircleRecordsComeFromCirclesAndCurvedArcsOnly) {
