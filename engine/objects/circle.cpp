@@ -18,6 +18,7 @@
 #include "engine/core/sketch.h"
 #include "engine/core/units.h"
 #include "engine/objects/isect.h"
+#include "engine/objects/point.h"
 #include "platform/drawmetrics.h"
 
 namespace {
@@ -27,8 +28,6 @@ constexpr double kTurn = tnq::kTwoPi;
 constexpr int kRandomTries = 26;
 // Circle_ProjectPoint measures angles against this horizontal reference.
 constexpr double kReferenceLength = 10.0;
-
-CircleValueReader gValueReader = nullptr;
 
 RealPoint PointOf(GObjRef point) { return {Point_Data(point)->x, Point_Data(point)->y}; }
 
@@ -128,8 +127,6 @@ TnqErr Circle_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObj
 
 // ---- Relations ---------------------------------------------------------------------
 
-void Circle_SetValueReader(CircleValueReader reader) { gValueReader = reader; }
-
 void Circle_ComputeFromTwoPoints(GObjRef obj, GObjRef const* parents, Bool) {
     if (!parents) {
         obj->geomExists = 0;
@@ -159,7 +156,7 @@ void Circle_ComputeByRadius(GObjRef obj, GObjRef const* parents, Bool) {
         c->radius = std::hypot(s->d.x, s->d.y);
     } else {
         double value = 0.0;
-        if (!gValueReader || !gValueReader(source, &value) || !std::isfinite(value) || !(value > 0.0)) {
+        if (!Point_ReadFiniteValue(source, &value) || !(value > 0.0)) {
             obj->geomExists = 0;
         } else {
             Units_UnitsToPixels(&value, Units_Current().lengthUnit);

@@ -77,18 +77,14 @@ TnqErr Circle_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObj
 
 // ---- Relations ---------------------------------------------------------------------
 
-// Value parents (distance measurements, calculations, parameters) are read
-// through a procedure the value module registers: true and the value when
-// it is valid.  Until one is registered no value is valid.
-using CircleValueReader = Bool (*)(GObjRef valueObj, double* out);
-void Circle_SetValueReader(CircleValueReader reader);
-
 // 3 CircleFromTwoPoints: centre parents[0], through point parents[1]; does
 // not exist when the two coincide exactly.
 void Circle_ComputeFromTwoPoints(GObjRef obj, GObjRef const* parents, Bool full);
 // 4 CircleByRadius: centre parents[0]; the radius is the length of segment
 // parents[1], or the value of value parent parents[1] in the sketch's
-// distance unit, which must be valid, finite and above 0.
+// distance unit, which must be valid, finite and above 0.  Values are read
+// through the reader the value module registers with the points
+// (Point_ReadFiniteValue).
 void Circle_ComputeByRadius(GObjRef obj, GObjRef const* parents, Bool full);
 // 10 CircleInterior: the centre and radius of circle parents[0].
 void Circle_ComputeInterior(GObjRef obj, GObjRef const* parents, Bool full);

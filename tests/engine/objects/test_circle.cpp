@@ -10,6 +10,7 @@
 #include "engine/core/constants.h"
 #include "engine/core/units.h"
 #include "engine/objects/isect.h"
+#include "engine/objects/point.h"
 #include "platform/drawmetrics.h"
 #include "tests/support/test_support.h"
 
@@ -55,7 +56,7 @@ protected:
     }
     void TearDown() override {
         Prefs_App().sketch.units = savedUnits;
-        Circle_SetValueReader(nullptr);
+        Point_SetValueReader(nullptr);
         CircleArcFixture::TearDown();
     }
 
@@ -146,7 +147,7 @@ TEST_F(CircleTest, CircleByRadiusTakesASegmentLengthOrAPositiveValueInTheDistanc
         {false, 1, 5, kUnitsPixels, false, 0},
     };
     for (const Case& c : cases) {
-        Circle_SetValueReader(c.reader ? ReadTestValue : nullptr);
+        Point_SetValueReader(c.reader ? ReadTestValue : nullptr);
         Prefs_App().sketch.units.lengthUnit = c.unit;
         *GObj_ClassData<TestValue>(value) = {c.valid, c.v};
         Circle_Data(byValue)->radius = 1234;  // what a missing value leaves
