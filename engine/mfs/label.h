@@ -5,7 +5,8 @@
 // services the object core and the sketch call over an object's life.
 // Until the label module fills them in with the label records, naming
 // levels and automatic names, every object reads as unlabelled and unnamed:
-// the queries give the empty text, no label shows and nothing is placed.
+// the queries give the empty text, showing or hiding a label only turns its
+// shown flag, and nothing is placed.
 #pragma once
 
 #include "engine/core/types.h"

@@ -2,7 +2,7 @@
 // sets, marks following objects through deletion, undo and disposal, the
 // default centre, mirror and coordinate system, and the back-flash.
 //
-// Points and straight objects are the real kinds.  Circles, axes and
+// Points, straight objects and circles are the real kinds.  Axes and
 // coordinate systems are test stand-ins with their real kind numbers and
 // relations; measurements and angle markers are bare records of their kind
 // and genus.
@@ -43,15 +43,6 @@ INT_Rect BoxOf(RealPoint a, RealPoint b) {
 
 RealPoint MidpointOf(const INT_Rect& r) { return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0}; }
 
-// Circle by centre and point (relation 3).
-void StandInCircle(GObjRef obj, GObjRef const* parents, Bool) {
-    const PointData c = *Point_Data(parents[0]), p = *Point_Data(parents[1]);
-    const double r = std::hypot(p.x - c.x, p.y - c.y);
-    Circle_Data(obj)->centre = {c.x, c.y};
-    Circle_Data(obj)->radius = r;
-    obj->geomBounds = BoxOf({c.x - r, c.y - r}, {c.x + r, c.y + r});
-}
-
 // An axis through the middle of its origin object and its unit point.
 void StandInAxis(GObjRef obj, GObjRef const* parents, Bool) {
     const RealPoint p0 = MidpointOf(parents[0]->geomBounds), p1 = MidpointOf(parents[1]->geomBounds);
@@ -83,16 +74,12 @@ protected:
     void SetUp() override {
         ResetTables();
         Objects_RegisterAll();
-        GObjKindRow circle{};
-        circle.instanceSize = sizeof(GObjectStruct) + sizeof(CircleData);
-        GObj_RegisterKind(kKindCircle, circle);
         GObjKindRow axis{};
         axis.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
         GObj_RegisterKind(kKindAxis, axis);
         GObjKindRow grid{};
         grid.instanceSize = sizeof(GObjectStruct) + 64;
         GObj_RegisterKind(kKindGrid, grid);
-        Construct_RegisterRelationProcs(kConstraintCircleFromTwoPoints, StandInCircle, nullptr);
         Construct_RegisterRelationProcs(kConstraintAxisInternalDist, StandInAxis, nullptr);
         Construct_RegisterRelationProcs(kConstraintCoordSys, StandInGrid, nullptr);
         UIC_ClearDirtyGroups();
