@@ -685,6 +685,7 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
             --pending;
             obj->nextArg = broughtBack;
             broughtBack = obj;
+            if (IsSelectable(obj)) Sel_SelectObject(obj);
         }
         if (pending == before) break;  // parents that never come back: leave the rest out
     }
@@ -696,8 +697,6 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
         }
         return err;
     }
-    for (GObjRef obj = broughtBack; obj; obj = obj->nextArg)
-        if (IsSelectable(obj)) Sel_SelectObject(obj);
     return 0;
 }
 
