@@ -15,6 +15,8 @@
 #include "engine/documents/stream.h"
 #include "engine/objects/objects.h"
 #include "platform/drawmetrics.h"
+#include "platform/mfsos.h"
+#include "engine/mfs/mfs.h"
 #include "engine/core/strres.h"
 #include "Corvantis/DialogGeneralMessageController.h"
 #include "platform/hooks.h"
@@ -86,6 +88,7 @@ Bool OS_StartEngine() {
     }
     Color_SetCurrentPalette(palette);
     OS_ScaleDrawingMetrics(1.0);
+    MFS_OS_SetPointSizeProc(&MFS_Style_GetPointSize);
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
     Objects_RegisterAll();

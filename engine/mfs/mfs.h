@@ -1,8 +1,42 @@
 // Formula text: the tree of formula nodes in which labels, values, captions
 // and descriptions are held, and the text styles they are drawn in.
 //
-// The tree's nodes are built by the formula-text layer; the object records
-// only hold pointers to trees and the 11-attribute style.
+// Every text the engine shows is a tree of nodes of 19 kinds.  A node is a
+// common header followed by its kind's own fields; the header's three
+// records are the node's place in the tree (s), its position in the parent
+// (p) and its measured box (m):
+//
+//     MFS_NodeStruct                         kind fields (per kind row's
+//     +-------------+-------+------------+   nodeSize, e.g. MFS_TextNode)
+//     | s: generic  | p:    | m: metrics | ...
+//     +-------------+-------+------------+
+//
+//          parent <------------------+
+//            |  firstChild           | parent
+//            v                       |
+//          child 0 --nextSibling--> child 1 --> ... --> null
+//
+// What a kind does (measure, draw, walk, reintegrate, copy, ...) is one row
+// of procedures in the node-kind table.  The table's tags, flags and sizes
+// are fixed here; each kind's module fills the procedure slots of its row by
+// registration (MFS_RegisterNodeKind) when the engine starts.  A slot left
+// null means the kind has no such procedure.
+//
+// The box of a node is (origin.x, origin.y - pixelEffectiveAscent) to
+// (origin.x + nativePixelWidth, origin.y + pixelDescent), the origin being
+// the node's baseline origin.  Caret positions are token indexes
+// 0..numTokens of the root; a node covers the half-open token range that
+// starts at the sum of numTokens of the nodes before it in document order.
+//
+// Ownership: a parent owns its children; a root belongs to whoever made it
+// and ends with MFS_DisposeNode.  Reintegration, wrapping and token edits
+// may replace a root, so owners keep their root by reference.
+//
+// Walks that can fail or end early run inside recovery frames: a frame is
+// entered with MFS_RunRecoveryFrame, and a kind procedure deep inside the
+// walk leaves it with MFS_JumpToFrame.  Between the two nothing may hold a
+// resource that the jump would leak: partial results live in the walk or
+// line-break state, and the frame's owner disposes them.
 #pragma once
 
 #include "engine/core/color.h"
@@ -166,3 +200,691 @@ void MFS_Style_SetDefaultForTextType(uint32_t type, const MFS_Style* style, Sket
 // above stay when stepping up, 8 and below when stepping down; direction 0
 // keeps the size.
 int32_t MFS_Style_StepFontSize(int32_t size, int32_t direction);
+
+// ======================================================================================
+// The formula tree
+// ======================================================================================
+
+// ---- Node kinds -------------------------------------------------------------------------
+
+enum MFS_NodeTypes : uint32_t {
+    kMFSRow = 0,              // H
+    kMFSVStack = 1,           // V
+    kMFSParentheses = 2,      // (
+    kMFSSquareBrackets = 3,   // [
+    kMFSBraces = 4,           // {
+    kMFSVerticalBars = 5,     // |
+    kMFSRootSign = 6,         // R
+    kMFSText = 7,             // T
+    kMFSFraction = 8,         // /
+    kMFSStyleNode = 9,        // S
+    kMFSSuperscript = 10,     // +
+    kMFSSymbol = 11,          // !
+    kMFSSubscript = 12,       // -
+    kMFSEmpty = 13,           // 0
+    kMFSPlaceholder = 14,     // %  markup only, never a node
+    kMFSChoice = 15,          // ?
+    kMFSSkippedMarkup = 16,   // F
+    kMFSClientBox = 17,       // 0  (written through its substitute)
+    kMFSOverbar = 18,         // O
+    kMFSNodeKindCount = 19,
+};
+
+enum MFS_NodeMetricState : uint32_t {
+    kMFSMetricsClean = 0,
+    kMFSMetricsDirty = 1,            // the node must be measured again
+    kMFSMetricsDescendantDirty = 2,  // the node is clean but a descendant is not
+};
+
+// The flags word of a kind row.
+enum MFS_NodeKindFlags : uint32_t {
+    // The caret at the end of the node, and an insertion at the end of the
+    // tree, go down to the last leaf through nodes of such kinds.
+    kMFSDescendForCaret = 1u << 0,
+    // A word selection extends across adjacent leaves of such kinds.
+    kMFSWordRunMember = 1u << 1,
+    // The node only groups its children inline: the last node of a subtree
+    // is found by descending through the last children of such nodes.
+    kMFSInlineGroup = 1u << 2,
+};
+
+// ---- The node record --------------------------------------------------------------------
+
+struct MFS_NodeGenericState {
+    uint32_t type;  // MFS_NodeTypes, the row of the kind table
+    MFS_NodeStruct* firstChild;
+    MFS_NodeStruct* nextSibling;
+    void* clientRefCon;      // the creator's value; node copies keep it
+    uint32_t metricsStatus;  // MFS_NodeMetricState
+    int32_t numChildrenAtLastMetricsRecalculation;
+    MFS_NodeStruct* parent;  // null for a root
+    Bool needsReintegration;  // the node or a descendant must be reintegrated
+};
+
+struct MFS_NodeParentData {
+    INT_Point originInParent;  // baseline origin in the parent's coordinates, set by its layout
+};
+
+// Pixels throughout.
+struct MFS_NodeMetrics {
+    int32_t nativePixelWidth;            // advance width
+    int32_t extraPixelWidthIfRightmost;  // overhang added when the node ends a line
+    int32_t pixelNativeAscent;           // ascent of the node's own font or content (caret, baselines)
+    int32_t pixelEffectiveAscent;        // ascent of the whole box
+    int32_t pixelDescent;                // extent below the baseline
+    int32_t numTokens;                   // caret steps the node spans
+};
+
+struct MFS_NodeStruct {
+    MFS_NodeGenericState s;
+    MFS_NodeParentData p;
+    MFS_NodeMetrics m;
+};
+
+// ---- The kinds' own fields ------------------------------------------------------------
+//
+// Each kind's node begins with the header; the node sizes of the kind table
+// are the sizes of these records.  Rows (0), scripts (10, 12) have no fields
+// of their own.
+
+// Vertical stack (1).
+struct MFS_VStackNode {
+    MFS_NodeStruct node;
+    uint32_t alignment;  // 0 left, 1 centred, 2 right
+    int32_t wrapWidth;   // 0 no wrapping, > 0 pixels, -1 follows the content
+    uint32_t wrapMode;   // 1 an unbreakable row widens the wrap, 0 it stays wider
+    uint32_t breakCapacity;
+    uint32_t breakCount;
+    uint16_t* breakRecords;  // per row: 0 hard break, 1 soft break, else the character removed
+};
+
+// Brackets, root sign and overbar (2..6, 18).
+struct MFS_BracketNode {
+    MFS_NodeStruct node;
+    uint32_t drawMethod;    // 0 strokes, 1 font glyphs, 2 stretched fence glyphs
+    uint32_t openWidth;
+    uint32_t overbarShape;  // overbar only: the overbar value
+    uint32_t fenceTop;
+    uint32_t fenceBottom;
+    uint32_t strokeInsetLeft;
+    uint32_t strokeInsetRight;
+    uint32_t barThickness;
+    uint32_t serifLength;
+};
+
+// Text (7); the empty node (13) and skipped markup (16) have the same fields
+// and never hold text.
+struct MFS_TextNode {
+    MFS_NodeStruct node;
+    UniChar* text;  // zero-terminated, null when the node never held text
+    int32_t length;    // UTF-16 units
+    int32_t capacity;  // units allocated, terminator included
+    void* platformTextCache;  // the typesetting back end's, reset when the text changes
+};
+
+// Fraction (8).
+struct MFS_FractionNode {
+    MFS_NodeStruct node;
+    uint32_t barThickness;
+    uint32_t horizontalPad;
+};
+
+// Style node (9): exactly one child, drawn in the style.
+struct MFS_StyleNode {
+    MFS_NodeStruct node;
+    MFS_Style style;
+};
+
+// Symbol (11).
+struct MFS_SymbolNode {
+    MFS_NodeStruct node;
+    uint32_t code;  // 0..255 Symbol encoding, 256 circle, 257 parallel, 258 triangle, 259 bar
+};
+
+// Choice (15): the alternatives are separate roots owned by the node, not
+// its children.
+struct MFS_ChoiceEntry {
+    MFS_NodeStruct* tree;
+    Bool needsMeasuring;
+};
+struct MFS_ChoiceNode {
+    MFS_NodeStruct node;
+    uint32_t selected;  // 1-based, 0 for none
+    uint32_t capacity;
+    uint32_t count;
+    MFS_ChoiceEntry* alternatives;
+};
+
+struct MFS_DrawingContext;
+
+// Client box (17).
+struct MFS_ClientBoxNode {
+    MFS_NodeStruct node;
+    uint32_t leftEdgeTextLike;
+    uint32_t rightEdgeTextLike;
+    Bool (*measureProc)(MFS_NodeStruct* n);
+    void (*drawProc)(MFS_NodeStruct* n, MFS_DrawingContext* context);
+    MFS_NodeStruct* (*substituteProc)(MFS_NodeStruct* n);
+    void (*disposeProc)(MFS_NodeStruct* n);
+    Bool (*copyProc)(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+    uint8_t clientData[32];
+};
+
+// ---- Contexts -------------------------------------------------------------------------
+//
+// Measuring and drawing pass a private copy of the caller's context down the
+// tree; a node that imposes a style changes runningStyle for its children
+// and restores it afterwards.
+
+struct MFS_MeasuringContext {
+    void* MfsOS_Ptr;        // the typesetting back end's drawing target
+    MFS_Style runningStyle;  // attribute 1 point size, 7..9 colour, 10 reduction level
+};
+
+struct MFS_RenderingContext {
+    MFS_MeasuringContext m;
+    INT_Point origin;  // baseline origin of the node being drawn
+    float opacity;
+};
+
+// What a kind's draw procedure receives: the rendering context and the clip
+// rectangle, if any.  Containers skip children whose boxes miss the clip.
+struct MFS_DrawingContext {
+    MFS_RenderingContext r;
+    Bool hasClip;
+    INT_Rect clip;
+};
+
+// ---- Recovery frames ------------------------------------------------------------------
+
+enum MFS_FrameOutcome : uint32_t {
+    kMFSFrameFinished = 0,  // the body returned normally
+    kMFSFrameDone = 1,      // a procedure ended the walk early: its job was done
+    kMFSFrameFailed = 2,    // a procedure gave up (out of memory)
+};
+
+struct MFS_RecoveryFrame {
+    Bool armed;  // true while MFS_RunRecoveryFrame runs the body
+};
+
+// Runs body(data) inside the frame and answers how it ended.  Frames nest;
+// a jump reaches the frame it names, unwinding the frames inside it.
+uint32_t MFS_RunRecoveryFrame(MFS_RecoveryFrame* frame, void (*body)(void* data), void* data);
+
+// Leaves the armed frame with the outcome (kMFSFrameDone or
+// kMFSFrameFailed).  A jump to a frame that is not armed is a programming
+// error and stops the program.
+[[noreturn]] void MFS_JumpToFrame(MFS_RecoveryFrame* frame, uint32_t outcome);
+
+// ---- Walk and line-break states -------------------------------------------------------
+
+enum MFS_WalkMode : uint32_t {
+    kMFSWalkDrawSelection = 0,
+    kMFSWalkWordRange = 1,
+    kMFSWalkCaretLine = 2,
+    kMFSWalkSplitAtIndex = 3,
+    kMFSWalkApplyStyle = 4,
+    kMFSWalkSetAlignment = 5,
+    kMFSWalkCollectRange = 6,
+    kMFSWalkInsert = 7,
+    kMFSWalkSplitLine = 8,
+    kMFSWalkRangeStyle = 9,
+};
+
+struct MFS_WalkState;
+using MFS_WalkVisitProc = void (*)(MFS_NodeStruct* node, MFS_WalkState* state);
+
+// The record handed to each kind's walk procedure (slot 5).  The common
+// part comes first; the fields after `frame` are used by single modes.
+struct MFS_WalkState {
+    MFS_RenderingContext context;  // origin moved to each visited node
+    int32_t tokenCounter;          // token index at which the visited node starts
+    int32_t rangeStart;
+    int32_t rangeEnd;              // equal to rangeStart for a caret
+    uint32_t mode;                 // MFS_WalkMode
+    MFS_WalkVisitProc visit;       // called on each child the container walk selects
+    void* visitData;
+    MFS_RecoveryFrame* frame;
+
+    int32_t wordStart;             // mode 1
+    int32_t wordEnd;
+    Bool spaceSelectsNextWord;
+    INT_Point* caretTop;           // mode 2
+    INT_Point* caretBottom;
+    MFS_NodeStruct* resultNode;    // modes 3 and 7: the leaf at the index
+    Bool atStart;                  //   and whether the index is at its start
+    MFS_NodeStruct* tree;          // mode 7 the tree inserted, mode 6 the replacement
+    MFS_NodeStruct* holder;        // mode 6: receives the removed nodes
+    MFS_NodeStruct* root;          // mode 6: the current root
+    int32_t dissolvedBefore;       // mode 6: own positions of dissolved boxes before the range
+    Bool wholeBox;                 // mode 0
+    MFS_NodeStruct* leftPart;      // mode 8
+    MFS_NodeStruct* rightPart;
+    Bool failed;                   // mode 8
+    Bool stopAtFirstLeaf;          // mode 9
+    MFS_Style rangeStyle;          // mode 9: the style common to the leaves so far
+    Bool rangeStyleStarted;        // mode 9: a leaf has been folded in
+    MFS_NodeStruct* currentStack;  // mode 5: the innermost vertical stack
+    uint32_t alignment;            // mode 5
+    Bool alignmentSet;             // mode 5: a stack was given the alignment
+};
+
+// The record the vertical stack's wrapping hands to each kind's line-break
+// procedure (slot 17).
+struct MFS_LineBreakState {
+    MFS_MeasuringContext m;
+    int32_t remainingWidth;      // in place of the rendering context's origin
+    float opacity;
+    Bool latestBreak;            // ask for the latest possible break point
+    MFS_RecoveryFrame* frame;
+    MFS_NodeStruct* lineStart;   // the line-start tree built so far
+    MFS_NodeStruct* rest;        // the rest tree built so far
+    UniChar removedChar;         // the character removed at the break
+    Bool colorCurrent;           // the back end's colour and font match the running style
+};
+
+// ---- Template streams ------------------------------------------------------------------
+//
+// The template reader's and writer's cursor and the write options belong to
+// the template language; the kind table only passes them on.
+
+struct MFS_TemplateStream;
+struct MFS_WriteOptions;
+struct MFS_ParseContext;
+
+// Called for each placeholder <%name>: builds what the name stands for,
+// links it under parent, and returns a parse status (2 or more fails the
+// parse).  The name is nameLength units of the source (bytes, or UTF-16
+// units when the context's encoding is 8).
+using MFS_PlaceholderProc = uint32_t (*)(MFS_NodeStruct** out, const void* name, int32_t nameLength,
+                                         MFS_NodeStruct* parent, MFS_ParseContext* context);
+
+// The reader's context.  A caller's placeholder procedure finds its own data
+// after these fields (the caller embeds the context first in a larger record).
+struct MFS_ParseContext {
+    MFS_PlaceholderProc placeholderProc;  // null: placeholders read as empty nodes
+    void* fontMapProc;                    // maps attribute 0 of style markup
+    uint32_t encoding;                    // 8 UTF-16, 2 Mac Roman, 9 UTF-8
+    Bool lossy;                           // set when characters could not be converted
+    uint16_t stackOptions;                // bit 0 keep wrap widths, bit 1 ignore break records
+};
+
+// Parse statuses.
+enum MFS_ParseStatus : uint32_t {
+    kMFSParseOK = 0,
+    kMFSParseWarning = 1,
+    kMFSParseOutOfMemory = 2,
+    kMFSParseSyntaxError = 3,
+};
+
+// ---- The kind table ----------------------------------------------------------------------
+
+// The 19 procedure slots, in slot order.
+using MFS_EdgeAscentProc = Bool (*)(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+using MFS_MeasureProc = Bool (*)(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+using MFS_DrawProc = void (*)(MFS_NodeStruct* n, MFS_DrawingContext* context);
+using MFS_InitProc = Bool (*)(MFS_NodeStruct* n);
+using MFS_DisposeProc = void (*)(MFS_NodeStruct* n);
+using MFS_WalkProc = void (*)(MFS_NodeStruct* n, MFS_WalkState* state);
+using MFS_HitTestProc = int32_t (*)(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point,
+                                    Bool* after);
+using MFS_ChildTokenOffsetProc = int32_t (*)(MFS_NodeStruct* n, MFS_NodeStruct* child);
+using MFS_ChildStyleProc = void (*)(MFS_NodeStruct* n, MFS_NodeStruct* child, const MFS_Style* savedRunningStyle,
+                                    MFS_Style* out);
+using MFS_ReintegrateProc = MFS_NodeStruct* (*)(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+using MFS_NewEmptyProc = MFS_NodeStruct* (*)(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                             MFS_NodeStruct** caretSlot);
+using MFS_ParseProc = uint32_t (*)(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent,
+                                   MFS_TemplateStream* stream);
+using MFS_WriteAttributesProc = int32_t (*)(MFS_NodeStruct* n, MFS_TemplateStream* stream);
+using MFS_PlainTextProc = int32_t (*)(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+using MFS_CopyProc = Bool (*)(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+using MFS_NeedsParenthesesProc = Bool (*)(MFS_NodeStruct* n);
+using MFS_IsFormulaBoxProc = Bool (*)(MFS_NodeStruct* n, MFS_NodeStruct* child);
+using MFS_BreakLineProc = Bool (*)(MFS_NodeStruct* n, MFS_LineBreakState* state);
+using MFS_RecountTokensProc = void (*)(MFS_NodeStruct* n);
+
+struct MFS_NodeKindTable {
+    uint32_t nodeSize;  // header plus the kind's fields; 0 for kind 14, never made
+    uint32_t flags;     // MFS_NodeKindFlags
+    MFS_EdgeAscentProc edgeAscent;              //  0 row layout: is the edge leaf text-like, its ascent
+    MFS_MeasureProc measure;                    //  1 sets n's metrics and its children's origins
+    MFS_DrawProc draw;                          //  2 draws n at the context origin
+    MFS_InitProc init;                          //  3 0 refuses the new node
+    MFS_DisposeProc dispose;                    //  4 frees the kind's own data, not the children
+    MFS_WalkProc walk;                          //  5 performs the walk mode on the token range
+    MFS_HitTestProc hitTest;                    //  6 token index inside the node
+    MFS_ChildTokenOffsetProc childTokenOffset;  //  7 where the child starts, from the root's start
+    MFS_ChildStyleProc childStyle;              //  8 the style n imposes on the child
+    MFS_ReintegrateProc reintegrate;            //  9 n or its replacement
+    MFS_NewEmptyProc newEmpty;                  // 10 a new node with "?" slots
+    MFS_ParseProc parse;                        // 11 reads the markup after the tag
+    MFS_WriteAttributesProc writeAttributes;    // 12 writes the markup after the tag
+    MFS_PlainTextProc plainText;                // 13 bytes of UTF-8 plain text
+    MFS_CopyProc copy;                          // 14 copies the kind's own data
+    MFS_NeedsParenthesesProc needsParentheses;  // 15 parenthesise as an operand
+    MFS_IsFormulaBoxProc isFormulaBox;          // 16 the children are parts of a formula
+    MFS_BreakLineProc breakLine;                // 17 finds a line break
+    MFS_RecountTokensProc recountTokens;        // 18 numTokens without measuring
+    Bool measuresOwnChildren;                   // the vertical stack only
+    char tag;                                   // markup tag letter
+};
+
+// The row of a kind; null for a type outside 0..18.
+const MFS_NodeKindTable* MFS_GetNodeKind(uint32_t kind);
+
+// The row of a node's kind (never null for a node made by MFS_NewNode).
+const MFS_NodeKindTable* MFS_KindOf(const MFS_NodeStruct* n);
+
+// Copies the 19 procedure slots of procs into the kind's row; the row's
+// size, flags, tag and measuresOwnChildren stay as the table fixes them.
+// False for a kind outside 0..18.
+Bool MFS_RegisterNodeKind(uint32_t kind, const MFS_NodeKindTable* procs);
+
+// Empties every procedure slot again (all rows as the table fixes them).
+void MFS_ResetNodeKinds();
+
+// ---- Services of other layers ---------------------------------------------------------
+//
+// The tree core calls a few procedures that live with the typesetting back
+// end, the vertical stack, the choice node and the template reader.  They
+// are reached through this record, which those modules fill at start-up; a
+// null slot does nothing (the back-end brackets), or makes the operation
+// that needs it do nothing (wrapping) or fail (templates).
+
+struct MFS_Services {
+    // The typesetting back end's brackets around measuring and drawing, and
+    // its colour for the running style.
+    void (*beginMeasure)(MFS_RenderingContext* context);
+    void (*endMeasure)(MFS_RenderingContext* context);
+    void (*setColor)(MFS_MeasuringContext* context);
+    void (*beginDraw)(MFS_DrawingContext* context);
+    void (*endDraw)(MFS_DrawingContext* context);
+    // Fills a rectangle with the selection colour (MFS_OS_FillSelectionRect).
+    void (*fillSelectionRect)(MFS_DrawingContext* context, const INT_Rect* rect);
+    // While printing: true and the print scale.
+    Bool (*printScale)(double* scale);
+    // The vertical stack's wrapping (MFS_VStack_SetColumns, MFS_VStack_ShrinkWrapWidth).
+    void (*vstackSetColumns)(MFS_NodeStruct** tree, int32_t wrapWidth, uint32_t wrapMode);
+    int32_t (*vstackShrinkWrapWidth)(MFS_NodeStruct* tree, MFS_RenderingContext* context, Bool keepSingleRow);
+    // MFS_Choice_CopyExpandingOverlines.
+    MFS_NodeStruct* (*choiceCopyExpandingOverlines)(const MFS_NodeStruct* choice, int16_t overbarKind);
+    // MFSTemplate_Parse.
+    uint32_t (*templateParse)(MFS_NodeStruct** out, const void* text, MFS_ParseContext* context);
+};
+
+// Installs the services (copied); null clears them all.
+void MFS_SetServices(const MFS_Services* services);
+const MFS_Services* MFS_GetServices();
+
+// ---- Creation and linking (none of these measures) ---------------------------------------
+
+// A new node of the kind: its size from the kind row, zero-filled, clean
+// links and metrics, the refCon, needsReintegration set; slot 3 may refuse
+// it (the node is freed).  Appended as the parent's last child when a parent
+// is given, and marked dirty.  Null when out of memory, refused, or for a
+// kind that is never made (14, or outside 0..18).
+MFS_NodeStruct* MFS_NewNode(uint32_t kind, MFS_NodeStruct* parent, void* clientRefCon);
+
+// Links child (a root) after parent's last child and answers parent; with a
+// null parent answers child.  Marks nothing dirty.
+MFS_NodeStruct* MFS_AppendChild(MFS_NodeStruct* parent, MFS_NodeStruct* child);
+
+// State 1 for n; each clean ancestor becomes 2, up to the first ancestor
+// that is not clean.
+void MFS_MarkDirty(MFS_NodeStruct* n);
+
+// Marks every node of the subtree dirty, children first.
+void MFS_MarkTreeDirty(MFS_NodeStruct* n);
+
+// Sets needsReintegration on n and every ancestor.
+void MFS_InvalidateLayout(MFS_NodeStruct* n);
+
+// Puts the childless root newParent in n's place, n becoming its only child;
+// marks the old parent, newParent and n dirty.
+void MFS_WrapNode(MFS_NodeStruct* n, MFS_NodeStruct* newParent);
+
+// Unlinks child from parent and links the root replacement in its place
+// (null closes the gap); invalidates the parent chain's layout and marks
+// the parent dirty.  Nothing happens when child is not parent's child.
+void MFS_ReplaceChild(MFS_NodeStruct* parent, MFS_NodeStruct* child, MFS_NodeStruct* replacement);
+
+// Splices n's children into its place (each marked dirty) and disposes n; a
+// parentless n leaves its children as roots.
+void MFS_UnwrapNode(MFS_NodeStruct* n);
+
+// Removes n from its parent (as MFS_ReplaceChild (parent, n, null)) and frees
+// the subtree, children before their parents, each through slot 4.  Null
+// does nothing.
+void MFS_DisposeNode(MFS_NodeStruct* n);
+
+// ---- Layout and drawing ---------------------------------------------------------------
+
+// The normalising pass after structural edits; style is the running style
+// above n (null: the empty style).  Answers the node that now stands in n's
+// place, which may be another node.
+MFS_NodeStruct* MFS_Reintegrate(MFS_NodeStruct* n, const MFS_Style* style);
+
+// Measures the tree on a copy of the context, inside the back end's
+// measuring bracket.  Null does nothing.
+void MFS_Measure(MFS_NodeStruct* n, const MFS_RenderingContext* context);
+
+// Incremental measuring: only dirty paths are visited, and a node is laid
+// out again only when a child's box, its child count or its own state
+// changed.  Answers whether n's metrics changed.
+Bool MFS_MeasureNode(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+
+// For a dirty n: recounts the tokens of dirty descendants (children first)
+// through slot 18, then n's own.  metricsStatus stays as it is.
+void MFS_RecountTokens(MFS_NodeStruct* n);
+
+// True when any metric but pixelNativeAscent differs.
+Bool MFS_MetricsDiffer(const MFS_NodeMetrics* a, const MFS_NodeMetrics* b);
+
+// Measures a dirty tree, then draws it at the context origin inside the
+// back end's drawing bracket; nothing when a clip rectangle is given and
+// the tree's box misses it.
+void MFS_Draw(MFS_NodeStruct* n, const MFS_RenderingContext* context, const INT_Rect* clip);
+
+// Whether a node's box with its origin at origin meets the drawing
+// context's clip (always true without a clip).
+Bool MFS_BoxMeetsClip(const MFS_NodeStruct* n, INT_Point origin, const MFS_DrawingContext* context);
+
+// Measures the whole tree again with growing reduction levels (attribute 10
+// of the context's running style, raised in place) until width + overhang
+// <= maxWidth and ascent + descent <= maxHeight; at most maxSteps + 1
+// measurements.  False when it never fits, or at once for negative steps.
+Bool MFS_ShrinkToFit(MFS_NodeStruct* n, MFS_RenderingContext* context, int32_t maxWidth, int32_t maxHeight,
+                     int32_t maxSteps);
+
+// Measures when dirty and sets the context origin so that the tree's box is
+// centred in rect (integer halves, from the rectangle's top-left corner).
+void MFS_CenterInRect(MFS_NodeStruct* n, MFS_RenderingContext* context, const INT_Rect* rect);
+
+// n's box in the coordinates of its root (the origins in parents summed up
+// to the root); false (out untouched) when n is null, dirty or below a
+// dirty node.
+Bool MFS_GetNodeBoundsInRoot(const MFS_NodeStruct* n, INT_Rect* out);
+
+// The effective point size of a style: 0 when it sets no size (no size, no
+// reduction, not printing); else the size (12 when unset), scaled by 0.8 for
+// reduced sizes of 18 or more, by the print scale while printing and by 0.86
+// per reduction level, rounded, at least 2.
+int32_t MFS_Style_GetPointSize(const MFS_Style* style);
+
+// The same with the printing state given.
+int32_t MFS_Style_GetPointSizePrinting(const MFS_Style* style, Bool printing, double printScale);
+
+// ---- Copies and wrapping -------------------------------------------------------------
+
+// A new node of n's kind and refCon whose kind data slot 14 copies; no
+// children.  Null on failure.
+MFS_NodeStruct* MFS_CopyNode(const MFS_NodeStruct* n);
+
+// A deep copy; null when any copy fails (the partial copy is disposed).
+MFS_NodeStruct* MFS_CopyTree(const MFS_NodeStruct* n);
+MFS_NodeStruct* MFS_CopyTreeOrNull(const MFS_NodeStruct* n);
+
+// MFS_CopyTree with a status: 0, or 100 when out of memory (out null).  A
+// null n copies to null with status 0.
+TnqErr MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out);
+
+// A deep copy in which overbar styling becomes overbar nodes (kind 18)
+// around texts and symbols; overbarKind is the overbar value in force above
+// n (1 or 0 for none).
+MFS_NodeStruct* MFS_CopyExpandingOverlines(const MFS_NodeStruct* n, int16_t overbarKind);
+
+// Slot 15 of n; false without one.
+Bool MFS_NeedsParentheses(MFS_NodeStruct* n);
+
+// Wraps the tree into rows no wider than width (0 counts as 1) in a wrapping
+// vertical stack; the root may be replaced.
+void MFS_WrapToWidth(MFS_NodeStruct** root, MFS_RenderingContext* context, int32_t width);
+
+// MFS_WrapToWidth at the width that gives the text an aspect of about k : 1
+// (k = 5 below 401 tokens, else 4).
+void MFS_WrapBalanced(MFS_NodeStruct** root, MFS_RenderingContext* context);
+
+// The width MFS_WrapBalanced wraps a measured tree to.
+int32_t MFS_BalancedWidth(const MFS_NodeStruct* n);
+
+// ---- Templates with subtree arguments ------------------------------------------------
+
+// The reader's context for MFSTemplate_ParseWithTrees: <%A>, <%B>, ... take
+// trees[0], trees[1], ... each at most once.
+struct MFS_TreeArgumentContext {
+    MFS_ParseContext base;
+    MFS_NodeStruct** trees;
+    int32_t count;
+};
+
+// The placeholder procedure of MFS_TreeArgumentContext: a one-character name
+// c with 'A' <= c < 'A' + count appends tree c - 'A' under parent and clears
+// its slot; a used or missing tree gives a new empty node instead; any other
+// name is a syntax error (3).
+uint32_t MFSTemplate_TreeArgumentProc(MFS_NodeStruct** out, const void* name, int32_t nameLength,
+                                      MFS_NodeStruct* parent, MFS_ParseContext* context);
+
+// Parses text (UTF-16 when encoding is 8, else bytes) with the trees as
+// arguments; null on a failed parse (the partial tree is disposed).  Every
+// tree left in the array is disposed and its slot cleared, whatever the
+// outcome: the array's trees are the callee's from the call on.
+MFS_NodeStruct* MFSTemplate_ParseWithTrees(const void* text, uint32_t encoding, MFS_NodeStruct** trees,
+                                           int32_t count);
+
+// ======================================================================================
+// Walks, carets and token editing
+// ======================================================================================
+//
+// Operations on caret positions go down the tree over a token range: each
+// kind's walk procedure (slot 5) does what the walk's mode asks, and a
+// container passes the walk on to the children the range reaches.  The
+// index equal to the root's numTokens reaches no leaf; the operations below
+// go to the last leaf for it.
+
+// ---- The walk protocol ------------------------------------------------------------------
+
+// The default visitor: calls the node's slot 5.
+void MFS_WalkChild(MFS_NodeStruct* node, MFS_WalkState* state);
+
+// The default container walk: visits, in order, each child whose token range
+// [c, c + n) has c + n > rangeStart and c + (1 if the range is not empty)
+// <= rangeEnd, stopping at the first child that fails the second test; the
+// state's origin moves to the child and tokenCounter to c for the visit.
+// So a caret on the boundary of two children reaches the one that starts
+// there.
+void MFS_Container_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+
+// A walk state for a walk of the root in mode over [start, end], with the
+// default visitor, starting at the context's origin.
+void MFS_InitWalkState(MFS_WalkState* state, const MFS_RenderingContext* context, uint32_t mode, int32_t start,
+                       int32_t end);
+
+// ---- Finding nodes --------------------------------------------------------------------
+
+// The last leaf reached through kinds that descend for the caret, adding
+// each level's originInParent to origin when one is given.
+MFS_NodeStruct* MFS_LastLeaf(MFS_NodeStruct* n, INT_Point* origin);
+
+// n, or the node reached through last children while the kind is an inline group.
+MFS_NodeStruct* MFS_LastInlineNode(MFS_NodeStruct* n);
+
+// The child whose token range contains index, n starting at token start; null when none does.
+MFS_NodeStruct* MFS_ChildAtTokenIndex(MFS_NodeStruct* n, int32_t start, int32_t index);
+
+// Where n starts in its root's tokens: its parent's slot 7, 0 for a root.
+int32_t MFS_NodeTokenStart(MFS_NodeStruct* n);
+
+// ---- Geometry of carets and hits ---------------------------------------------------------
+
+// The node hit at point (sketch pixels; the root drawn at the context
+// origin), with the token index in the root and whether the point lies in
+// the right half of what was hit.  The point is first clamped into the
+// root's box; a dirty root is measured.
+MFS_NodeStruct* MFS_HitTest(MFS_NodeStruct* root, const MFS_RenderingContext* context, INT_Point point,
+                            int32_t* index, Bool* after);
+
+// The deepest node whose box contains the point, the root at rootOrigin; null when none.
+MFS_NodeStruct* MFS_NodeAtPoint(MFS_NodeStruct* root, INT_Point rootOrigin, INT_Point point);
+
+// The caret's top and bottom points at the token index.
+void MFS_GetCaretLine(MFS_NodeStruct* root, const MFS_RenderingContext* context, int32_t index, INT_Point* top,
+                      INT_Point* bottom);
+
+// Fills the selection [start, end]; with wholeBox, a node wholly inside is
+// filled as its box.
+void MFS_DrawSelection(MFS_NodeStruct* n, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                       Bool wholeBox);
+
+// ---- Editing by token index (the root may be replaced) -----------------------------------
+
+// Makes a node boundary fall at index; answers the token offset of the leaf
+// at it (its end unless the index is at its start) with the leaf and the
+// flag.
+int32_t MFS_SplitAtIndex(MFS_NodeStruct** root, int32_t index, const MFS_RenderingContext* context,
+                         MFS_NodeStruct** leaf, Bool* atStart);
+
+// Inserts the root tree at *index; true when it was placed, and *index then
+// follows it.  On failure the tree is disposed.  With measure, the tree is
+// reintegrated in the context's style and measured; without, only its
+// tokens are recounted (context may then be null).
+Bool MFS_InsertTree(MFS_NodeStruct** root, int32_t* index, const MFS_RenderingContext* context, MFS_NodeStruct* tree,
+                    Bool measure);
+Bool MFS_InsertTreeMeasured(MFS_NodeStruct** root, int32_t* index, const MFS_RenderingContext* context,
+                            MFS_NodeStruct* tree);
+
+// Wraps the leaf in a new row with the tree before or after it; false (and
+// nothing changed) when out of memory.
+Bool MFS_InsertAtLeaf(MFS_NodeStruct* tree, MFS_NodeStruct* leaf, Bool before);
+
+// As MFS_InsertAtLeaf, but at the start of a leaf the tree goes after the
+// previous leaf instead when that one ends where the leaf starts.
+Bool MFS_InsertBesideLeaf(MFS_NodeStruct* tree, MFS_NodeStruct* leaf, Bool atStart);
+
+// The mode-8 parts of a node not split inside: a copy of it and a new
+// empty node, the copy on the left when copyOnLeft.  False when out of
+// memory (the state's parts untouched).
+Bool MFS_SplitWholeNode(MFS_NodeStruct* node, MFS_WalkState* state, Bool copyOnLeft);
+
+// A row holding one empty node, under parent; null when out of memory.
+MFS_NodeStruct* MFS_NewEmptyRow(MFS_NodeStruct* parent);
+
+// A style node carrying style, under parent, holding such a row; answers the
+// row and the style node.
+MFS_NodeStruct* MFS_NewStyledEmptyRow(MFS_NodeStruct* parent, const MFS_Style* style, MFS_NodeStruct** styleNode);
+
+// ---- Styles and alignment of ranges --------------------------------------------------------
+
+// The style common to the leaves of [start, end] (every attribute the leaves
+// differ in cleared; the colour only when all three channels are common);
+// with stopAtFirst, the style of the first leaf.
+void MFS_GetRangeStyle(MFS_NodeStruct** root, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                       Bool stopAtFirst, MFS_Style* out);
+
+// Folds a leaf's running style into the walk's range style.
+void MFS_AccumulateCommonStyle(MFS_WalkState* state, const MFS_Style* style);
+
+// Gives every vertical stack that [start, end] touches the alignment; true
+// when any stack was given it.
+Bool MFS_SetRangeAlignment(MFS_NodeStruct* root, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                           uint32_t alignment);

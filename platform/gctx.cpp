@@ -1,0 +1,552 @@
+// The graphics-context layer on QPainter.
+//
+// What QPainter saves for us (clip, transform, opacity, render hints) lives
+// in the painter and is pushed with QPainter::save; what Core Graphics keeps
+// apart and QPainter folds into one pen (the separate fill and stroke
+// colours, the line width, caps, joins, the dash in absolute lengths) lives
+// in GCtxState and is pushed beside it.  The pen and brush are made afresh
+// for each drawing from that state.
+#include "platform/gctx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QTransform>
+
+#include "engine/core/constants.h"
+
+namespace {
+
+struct GCtxState {
+    QColor fill = QColor(0, 0, 0);
+    QColor stroke = QColor(0, 0, 0);
+    double alpha = 1.0;
+    double lineWidth = 1.0;
+    GCtxLineCap cap = kGCtxCapButt;
+    GCtxLineJoin join = kGCtxJoinMiter;
+    double miterLimit = 10.0;
+    double dash[kGCtxMaxDashLengths] = {};
+    int32_t dashCount = 0;
+    double dashPhase = 0.0;
+};
+
+double Unit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+QColor ColorFrom(double red, double green, double blue, double alpha) {
+    return QColor::fromRgbF(static_cast<float>(Unit(red)), static_cast<float>(Unit(green)),
+                            static_cast<float>(Unit(blue)), static_cast<float>(Unit(alpha)));
+}
+
+void ColorTo(const QColor& color, double rgba[4]) {
+    rgba[0] = color.redF();
+    rgba[1] = color.greenF();
+    rgba[2] = color.blueF();
+    rgba[3] = color.alphaF();
+}
+
+// 72 dots an inch in the unit QImage keeps.
+constexpr int kReferenceDotsPerMeter = static_cast<int>(kGCtxReferenceDotsPerInch / 0.0254 + 0.5);
+
+}  // namespace
+
+struct GCtx {
+    QImage* image = nullptr;  // owned, with the painter, by an image context
+    QPainter* painter = nullptr;
+    bool ownsPainter = false;
+    GCtxState state;
+    std::vector<GCtxState> saved;
+    QPainterPath path;  // device space (the painter's world transform undone)
+};
+
+namespace {
+
+GCtx* gCurrent = nullptr;
+void* gCurrentOwner = nullptr;
+GCtx* gReference = nullptr;
+
+void ApplyDefaults(GCtx* context) {
+    context->painter->setRenderHint(QPainter::Antialiasing, true);
+    context->painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    context->painter->setRenderHint(QPainter::TextAntialiasing, true);
+    context->state.alpha = context->painter->opacity();
+}
+
+Qt::PenCapStyle QtCap(GCtxLineCap cap) {
+    switch (cap) {
+        case kGCtxCapRound: return Qt::RoundCap;
+        case kGCtxCapSquare: return Qt::SquareCap;
+        default: return Qt::FlatCap;
+    }
+}
+
+Qt::PenJoinStyle QtJoin(GCtxLineJoin join) {
+    switch (join) {
+        case kGCtxJoinRound: return Qt::RoundJoin;
+        case kGCtxJoinBevel: return Qt::BevelJoin;
+        default: return Qt::SvgMiterJoin;  // Core Graphics bevels past the limit
+    }
+}
+
+// Qt measures dashes in multiples of the pen width (of 1 for the thinnest
+// pens); the context keeps absolute lengths and divides at stroke time, so
+// changing the width never changes the dash.
+QPen StrokePen(const GCtxState& s) {
+    QPen pen(QBrush(s.stroke), s.lineWidth, Qt::SolidLine, QtCap(s.cap), QtJoin(s.join));
+    pen.setMiterLimit(s.miterLimit);
+    if (s.dashCount > 0) {
+        double unit = s.lineWidth >= 1.0 ? s.lineWidth : 1.0;
+        QList<qreal> pattern;
+        int32_t n = s.dashCount % 2 ? 2 * s.dashCount : s.dashCount;  // odd patterns alternate
+        for (int32_t i = 0; i < n; ++i) pattern.append(s.dash[i % s.dashCount] / unit);
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(s.dashPhase / unit);
+    }
+    return pen;
+}
+
+QPointF ToDevice(const GCtx* context, double x, double y) {
+    return context->painter->worldTransform().map(QPointF(x, y));
+}
+
+// Appends a path made in user space, as separate subpaths.
+void AddUserPath(GCtx* context, const QPainterPath& user) {
+    context->path.addPath(context->painter->worldTransform().map(user));
+}
+
+// Appends a device-space subpath joined to the current point by a line.
+// (QPainterPath::connectPath would drop a lone move before it: the centre of
+// a pie.)
+void AppendConnected(GCtx* context, const QPainterPath& device) {
+    QPainterPath& path = context->path;
+    int n = device.elementCount();
+    if (n == 0) return;
+    QPointF first = device.elementAt(0);
+    if (path.elementCount() == 0) {
+        path.moveTo(first);
+    } else {
+        path.lineTo(first);
+    }
+    for (int i = 1; i < n; ++i) {
+        QPainterPath::Element e = device.elementAt(i);
+        if (e.isCurveTo() && i + 2 < n) {
+            path.cubicTo(e, device.elementAt(i + 1), device.elementAt(i + 2));
+            i += 2;
+        } else {
+            path.lineTo(e);
+        }
+    }
+}
+
+void FillDevicePath(GCtx* context, const QPainterPath& device, bool evenOdd) {
+    QPainterPath p = device;
+    p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    QPainter* painter = context->painter;
+    QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->fillPath(p, QBrush(context->state.fill));
+    painter->setWorldTransform(world);
+}
+
+// Strokes under the current transform, so the line width is in user units.
+void StrokeDevicePath(GCtx* context, const QPainterPath& device) {
+    QPainter* painter = context->painter;
+    bool invertible = false;
+    QTransform back = painter->worldTransform().inverted(&invertible);
+    if (!invertible) return;
+    painter->strokePath(back.map(device), StrokePen(context->state));
+}
+
+QRectF RectFrom(double x, double y, double width, double height) {
+    return QRectF(x, y, width, height).normalized();
+}
+
+}  // namespace
+
+// ---- Contexts -------------------------------------------------------------------------
+
+GCtx* GCtx_NewImageContext(int32_t width, int32_t height) {
+    if (width < 1 || height < 1 || width > kGCtxMaxImageSide || height > kGCtxMaxImageSide) return nullptr;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    GCtx* context = new (std::nothrow) GCtx;
+    if (!context) return nullptr;
+    context->image = new (std::nothrow) QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (!context->image || context->image->isNull()) {
+        delete context->image;
+        delete context;
+        return nullptr;
+    }
+    context->image->fill(Qt::transparent);
+    context->image->setDotsPerMeterX(kReferenceDotsPerMeter);
+    context->image->setDotsPerMeterY(kReferenceDotsPerMeter);
+    context->painter = new (std::nothrow) QPainter;
+    if (!context->painter || !context->painter->begin(context->image)) {
+        delete context->painter;
+        delete context->image;
+        delete context;
+        return nullptr;
+    }
+    context->ownsPainter = true;
+    ApplyDefaults(context);
+    return context;
+}
+
+GCtx* GCtx_NewPainterContext(QPainter* painter) {
+    if (!painter || !painter->isActive()) return nullptr;
+    GCtx* context = new (std::nothrow) GCtx;
+    if (!context) return nullptr;
+    context->painter = painter;
+    painter->save();
+    ApplyDefaults(context);
+    return context;
+}
+
+void GCtx_Dispose(GCtx* context) {
+    if (!context) return;
+    if (gCurrent == context) {
+        gCurrent = nullptr;
+        gCurrentOwner = nullptr;
+    }
+    if (gReference == context) gReference = nullptr;
+    for (size_t i = 0; i < context->saved.size(); ++i) context->painter->restore();
+    if (context->ownsPainter) {
+        context->painter->end();
+        delete context->painter;
+        delete context->image;
+    } else {
+        context->painter->restore();
+    }
+    delete context;
+}
+
+int32_t GCtx_ImageWidth(const GCtx* context) {
+    return context && context->image ? context->image->width() : 0;
+}
+
+int32_t GCtx_ImageHeight(const GCtx* context) {
+    return context && context->image ? context->image->height() : 0;
+}
+
+Bool GCtx_ReadPixel(const GCtx* context, int32_t x, int32_t y, uint8_t rgba[4]) {
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+    if (!context || !context->image) return 0;
+    if (x < 0 || y < 0 || x >= context->image->width() || y >= context->image->height()) return 0;
+    QColor c = context->image->pixelColor(x, y);
+    rgba[0] = static_cast<uint8_t>(c.red());
+    rgba[1] = static_cast<uint8_t>(c.green());
+    rgba[2] = static_cast<uint8_t>(c.blue());
+    rgba[3] = static_cast<uint8_t>(c.alpha());
+    return 1;
+}
+
+QImage* GCtx_Image(GCtx* context) { return context ? context->image : nullptr; }
+
+QPainter* GCtx_Painter(GCtx* context) {
+    if (!context) return nullptr;
+    context->painter->setPen(QPen(context->state.fill, 1.0));
+    context->painter->setBrush(QBrush(context->state.fill));
+    return context->painter;
+}
+
+// ---- The current context ----------------------------------------------------------------
+
+GCtx* GCtx_Current() { return gCurrent; }
+void* GCtx_CurrentOwner() { return gCurrentOwner; }
+
+void GCtx_SetCurrent(GCtx* context, void* owner) {
+    gCurrent = context;
+    gCurrentOwner = context ? owner : nullptr;
+}
+
+namespace {
+void ReleaseReference() {
+    GCtx* reference = gReference;
+    gReference = nullptr;
+    GCtx_Dispose(reference);
+}
+}  // namespace
+
+GCtx* GCtx_Reference() {
+    if (gReference) return gReference;
+    gReference = GCtx_NewImageContext(kGCtxReferenceSize, kGCtxReferenceSize);
+    if (gReference) qAddPostRoutine(ReleaseReference);
+    return gReference;
+}
+
+// ---- Graphics state --------------------------------------------------------------------
+
+void GCtx_SaveState(GCtx* context) {
+    if (!context) return;
+    try {
+        context->saved.push_back(context->state);
+    } catch (const std::bad_alloc&) {
+        return;  // unsaved: the matching restore pops an older state
+    }
+    context->painter->save();
+}
+
+void GCtx_RestoreState(GCtx* context) {
+    if (!context || context->saved.empty()) return;
+    context->state = context->saved.back();
+    context->saved.pop_back();
+    context->painter->restore();
+}
+
+int32_t GCtx_SavedStateCount(const GCtx* context) {
+    return context ? static_cast<int32_t>(context->saved.size()) : 0;
+}
+
+void GCtx_SetFillRGB(GCtx* context, double red, double green, double blue, double alpha) {
+    if (context) context->state.fill = ColorFrom(red, green, blue, alpha);
+}
+
+void GCtx_SetStrokeRGB(GCtx* context, double red, double green, double blue, double alpha) {
+    if (context) context->state.stroke = ColorFrom(red, green, blue, alpha);
+}
+
+void GCtx_GetFillRGB(const GCtx* context, double rgba[4]) {
+    if (context) {
+        ColorTo(context->state.fill, rgba);
+    } else {
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0;
+    }
+}
+
+void GCtx_GetStrokeRGB(const GCtx* context, double rgba[4]) {
+    if (context) {
+        ColorTo(context->state.stroke, rgba);
+    } else {
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0;
+    }
+}
+
+void GCtx_SetAlpha(GCtx* context, double alpha) {
+    if (!context) return;
+    context->state.alpha = Unit(alpha);
+    context->painter->setOpacity(context->state.alpha);
+}
+
+void GCtx_SetLineWidth(GCtx* context, double width) {
+    if (context) context->state.lineWidth = std::isfinite(width) && width > 0.0 ? width : 0.0;
+}
+
+double GCtx_GetLineWidth(const GCtx* context) { return context ? context->state.lineWidth : 0.0; }
+
+void GCtx_SetLineCap(GCtx* context, GCtxLineCap cap) {
+    if (context) context->state.cap = cap;
+}
+
+void GCtx_SetLineJoin(GCtx* context, GCtxLineJoin join) {
+    if (context) context->state.join = join;
+}
+
+void GCtx_SetMiterLimit(GCtx* context, double limit) {
+    if (context && std::isfinite(limit) && limit > 0.0) context->state.miterLimit = limit;
+}
+
+void GCtx_SetLineDash(GCtx* context, double phase, const double* lengths, int32_t count) {
+    if (!context) return;
+    GCtxState& s = context->state;
+    s.dashCount = 0;
+    s.dashPhase = std::isfinite(phase) ? phase : 0.0;
+    if (!lengths || count <= 0) return;
+    int32_t n = std::min(count, kGCtxMaxDashLengths);
+    double total = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        double v = std::isfinite(lengths[i]) && lengths[i] > 0.0 ? lengths[i] : 0.0;
+        s.dash[i] = v;
+        total += v;
+    }
+    if (total > 0.0) s.dashCount = n;
+}
+
+void GCtx_SetAntialias(GCtx* context, Bool on) {
+    if (context) context->painter->setRenderHint(QPainter::Antialiasing, on != 0);
+}
+
+void GCtx_SetInterpolation(GCtx* context, Bool on) {
+    if (context) context->painter->setRenderHint(QPainter::SmoothPixmapTransform, on != 0);
+}
+
+void GCtx_Translate(GCtx* context, double tx, double ty) {
+    if (context) context->painter->translate(tx, ty);
+}
+
+void GCtx_Scale(GCtx* context, double sx, double sy) {
+    if (context) context->painter->scale(sx, sy);
+}
+
+void GCtx_ConcatTransform(GCtx* context, const double m[6]) {
+    if (context) context->painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
+}
+
+void GCtx_GetTransform(const GCtx* context, double m[6]) {
+    QTransform t = context ? context->painter->worldTransform() : QTransform();
+    m[0] = t.m11();
+    m[1] = t.m12();
+    m[2] = t.m21();
+    m[3] = t.m22();
+    m[4] = t.dx();
+    m[5] = t.dy();
+}
+
+void GCtx_ClipToRect(GCtx* context, double x, double y, double width, double height) {
+    if (!context) return;
+    QPainter* painter = context->painter;
+    // Qt's intersecting clip replaces the clip when there is none.
+    painter->setClipRect(RectFrom(x, y, width, height), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void GCtx_ClipToPath(GCtx* context, Bool evenOdd) {
+    if (!context) return;
+    QPainter* painter = context->painter;
+    QPainterPath p = context->path;
+    context->path = QPainterPath();
+    p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    // The path is in device space: clip under no transform, then put the
+    // transform back (a clip stays where it was set).
+    QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->setClipPath(p, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter->setWorldTransform(world);
+}
+
+// ---- Paths -----------------------------------------------------------------------------
+
+void GCtx_BeginPath(GCtx* context) {
+    if (context) context->path = QPainterPath();
+}
+
+void GCtx_MoveTo(GCtx* context, double x, double y) {
+    if (context) context->path.moveTo(ToDevice(context, x, y));
+}
+
+void GCtx_LineTo(GCtx* context, double x, double y) {
+    if (!context) return;
+    if (context->path.elementCount() == 0) {
+        context->path.moveTo(ToDevice(context, x, y));
+    } else {
+        context->path.lineTo(ToDevice(context, x, y));
+    }
+}
+
+void GCtx_CurveTo(GCtx* context, double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    if (!context) return;
+    if (context->path.elementCount() == 0) context->path.moveTo(ToDevice(context, c1x, c1y));
+    context->path.cubicTo(ToDevice(context, c1x, c1y), ToDevice(context, c2x, c2y), ToDevice(context, x, y));
+}
+
+void GCtx_ClosePath(GCtx* context) {
+    if (context && context->path.elementCount() > 0) context->path.closeSubpath();
+}
+
+void GCtx_AddRect(GCtx* context, double x, double y, double width, double height) {
+    if (!context) return;
+    QPainterPath user;
+    user.addRect(QRectF(x, y, width, height));
+    AddUserPath(context, user);
+}
+
+void GCtx_AddEllipseInRect(GCtx* context, double x, double y, double width, double height) {
+    if (!context) return;
+    QPainterPath user;
+    user.addEllipse(RectFrom(x, y, width, height));
+    AddUserPath(context, user);
+}
+
+void GCtx_AddArc(GCtx* context, double cx, double cy, double radius, double startAngle, double endAngle,
+                 Bool clockwise) {
+    if (!context || !std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(endAngle)) return;
+    radius = std::fabs(radius);
+    // The turn in the running direction: (0, 2π] when the angles differ.
+    double turn = endAngle - startAngle;
+    if (turn != 0.0) {
+        if (clockwise) turn = -turn;
+        turn = std::fmod(turn, tnq::kTwoPi);
+        if (turn <= 0.0) turn += tnq::kTwoPi;
+        if (clockwise) turn = -turn;
+    }
+    QPainterPath user;
+    user.moveTo(cx + radius * std::cos(startAngle), cy + radius * std::sin(startAngle));
+    // Qt's angles are degrees turning counter-clockwise on the screen, the
+    // opposite of ours.
+    constexpr double kDegrees = tnq::kRadiansToDegrees;
+    user.arcTo(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius), -startAngle * kDegrees, -turn * kDegrees);
+    AppendConnected(context, context->painter->worldTransform().map(user));
+}
+
+Bool GCtx_PathIsEmpty(const GCtx* context) { return !context || context->path.elementCount() == 0; }
+
+void GCtx_DrawPath(GCtx* context, GCtxDrawMode mode) {
+    if (!context) return;
+    QPainterPath device = context->path;
+    context->path = QPainterPath();
+    if (device.elementCount() == 0) return;
+    switch (mode) {
+        case kGCtxFill: FillDevicePath(context, device, false); break;
+        case kGCtxEOFill: FillDevicePath(context, device, true); break;
+        case kGCtxStroke: StrokeDevicePath(context, device); break;
+        case kGCtxFillStroke:
+            FillDevicePath(context, device, false);
+            StrokeDevicePath(context, device);
+            break;
+        case kGCtxEOFillStroke:
+            FillDevicePath(context, device, true);
+            StrokeDevicePath(context, device);
+            break;
+    }
+}
+
+void GCtx_FillPath(GCtx* context) { GCtx_DrawPath(context, kGCtxFill); }
+void GCtx_EOFillPath(GCtx* context) { GCtx_DrawPath(context, kGCtxEOFill); }
+void GCtx_StrokePath(GCtx* context) { GCtx_DrawPath(context, kGCtxStroke); }
+
+void GCtx_FillRect(GCtx* context, double x, double y, double width, double height) {
+    if (!context) return;
+    context->painter->fillRect(RectFrom(x, y, width, height), context->state.fill);
+}
+
+void GCtx_StrokeRect(GCtx* context, double x, double y, double width, double height) {
+    if (!context) return;
+    QPainterPath user;
+    user.addRect(RectFrom(x, y, width, height));
+    context->painter->strokePath(user, StrokePen(context->state));
+}
+
+void GCtx_ClearRect(GCtx* context, double x, double y, double width, double height) {
+    if (!context) return;
+    QPainter* painter = context->painter;
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Clear);
+    painter->setOpacity(1.0);
+    painter->fillRect(RectFrom(x, y, width, height), Qt::transparent);
+    painter->restore();
+}
+
+// ---- Images ----------------------------------------------------------------------------
+
+void GCtx_DrawImage(GCtx* context, const QImage& image, const double m[6]) {
+    if (!context || image.isNull()) return;
+    QPainter* painter = context->painter;
+    QTransform world = painter->worldTransform();
+    if (m) painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
+    painter->drawImage(QPointF(0, 0), image);
+    painter->setWorldTransform(world);
+}
+
+void GCtx_DrawPixels(GCtx* context, const uint8_t* pixels, int32_t width, int32_t height, size_t rowBytes,
+                     const double m[6]) {
+    if (!context || !pixels || width < 1 || height < 1 || width > kGCtxMaxImageSide || height > kGCtxMaxImageSide)
+        return;
+    if (rowBytes < static_cast<size_t>(width) * 4 || rowBytes > static_cast<size_t>(INT32_MAX)) return;
+    // Wraps the caller's pixels without a copy; drawing only reads them.
+    QImage image(pixels, width, height, static_cast<qsizetype>(rowBytes), QImage::Format_ARGB32_Premultiplied);
+    GCtx_DrawImage(context, image, m);
+}
