@@ -1,6 +1,7 @@
 // Undo and redo steps on real points, segments and midpoints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -251,6 +252,61 @@ TEST_F(UndoStep, DeletingAPointTakesWhatIsBuiltOnIt) {
     EXPECT_TRUE(Items(b->children).empty());
     // The record owns the deleted objects: freeing the history disposes
     // them (the sanitizers catch a leak or a double free).
+}
+
+TEST_F(UndoStep, DeletionTakesTheCompanionsItsRelationNames) {
+    struct Case {
+        const char* name;
+        bool secondUnitPoint;  // a unit point on the first (every parent goes with it)
+        bool originShared;     // the origin has another child
+        size_t chainLength;
+        bool originDeleted;
+    };
+    const Case cases[] = {
+        {"unit point takes its origin", false, false, 2, true},
+        {"an origin with other children stays", false, true, 1, false},
+        {"second unit point takes the first and the origin", true, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GObjRef origin = FreePoint(100, 100);
+        GObjRef other = FreePoint(200, 100);
+        GObjRef shared = c.originShared ? Construct(kConstraintSegment, {origin, other}) : nullptr;
+        uint16_t status = 0;
+        double distance = 50;
+        GObjRef word;
+        std::memcpy(&word, &distance, sizeof word);
+        GObjRef unit = GObj_Construct(kConstraintHorizontalUnitPoint, nullptr, List({origin}), List({word}), 1, 0,
+                                      &status);
+        ASSERT_NE(unit, nullptr);
+        GObjRef target = unit;
+        if (c.secondUnitPoint) {
+            target = GObj_Construct(kConstraintUnitPointInternalSquare, nullptr, List({unit}), 0, 1, 0, &status);
+            ASSERT_NE(target, nullptr);
+        }
+        const std::vector<GObjRef> before = Objects();
+        Sel_SelectObject(target);
+        ASSERT_EQ(Undo_DeleteSelection(), 0u);
+        UndoItem item{};
+        ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+        EXPECT_EQ(item.length / 8, c.chainLength);
+        EXPECT_EQ(GObj_IsLinked(origin) == 0, c.originDeleted);
+        if (shared) {
+            EXPECT_TRUE(GObj_IsLinked(shared));
+        }
+        ASSERT_EQ(Undo_Step(1), 0u);
+        std::vector<GObjRef> back = Objects();
+        EXPECT_EQ(back.size(), before.size());
+        EXPECT_TRUE(std::is_permutation(back.begin(), back.end(), before.begin()));
+        EXPECT_EQ(Items(unit->parents), (std::vector<GObjRef>{origin}));
+        EXPECT_NE(GObjList_IndexOf(origin->children, unit), -1);
+        // Parents stand before their children again.
+        EXPECT_LT(std::find(back.begin(), back.end(), origin), std::find(back.begin(), back.end(), unit));
+        EXPECT_LE(std::find(back.begin(), back.end(), unit), std::find(back.begin(), back.end(), target));
+        Sel_DeselectAll();
+        Undo_FreeHistory(sketch_);
+        for (auto obj = back.rbegin(); obj != back.rend(); ++obj) GObj_Dispose(*obj, 1, 1);
+    }
 }
 
 TEST_F(UndoStep, DeletingSeveralObjectsNamesThePlural) {
