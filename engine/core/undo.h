@@ -136,9 +136,11 @@ GObjRef Undo_ItemObject(const UndoItem* item, uint32_t index);
 
 // Applies a record's items through the registry: forward for undo, from
 // the last to the first for redo.  A group of items (a move and the items
-// it consumes) is applied as one, and not again when walking backwards.  The
-// first non-zero answer stops and is returned.  (The Undo and Redo steps
-// around it, with the selection and the history, are the undo command's.)
+// it consumes) is applied as one, and not again when walking backwards.
+// Every group is prepared before the first is applied.  The first non-zero
+// answer stops the walk and is returned, the groups applied before it
+// having been applied the other way again.  (Undo_Step adds the selection
+// and the history.)
 TnqErr Undo_ApplyRecord(UndoRecord* record, Bool isUndo);
 
 // ---- Dropping records -------------------------------------------------------------------------
