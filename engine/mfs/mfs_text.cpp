@@ -467,10 +467,13 @@ int32_t MFS_TextNode_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* contex
     MFS_TextNode* t = TextOf(*node);
     if (!t->text || t->length <= 0) return 0;
     GCtx* gc = MeasuringGC(&context->m);
+    // The colour goes on a context that may be the shared reference device.
+    GCtx_SaveState(gc);
     MFS_OS_SetColor(gc, &context->m.runningStyle);
     int32_t index = 0;
     MFS_OS_TextIndexAtOffset(t->platformTextCache, t->text, t->length, gc, &context->m.runningStyle, point.x, &index,
                              after);
+    GCtx_RestoreState(gc);
     if (index < 0) index = 0;
     if (index > t->length) index = t->length;
     return SnapToPair(t->text, t->length, index);
@@ -513,6 +516,7 @@ Bool MFS_TextNode_BreakLine(MFS_NodeStruct* n, MFS_LineBreakState* state) {
     const MFS_Style* style = &state->m.runningStyle;
     const int32_t w = state->remainingWidth;
     int32_t breakAt = -1;
+    GCtx_SaveState(gc);
     for (int32_t k = 0; k < len; ++k) {
         if (t->text[k] != kSpace) continue;
         if (!state->colorCurrent) {
@@ -528,6 +532,7 @@ Bool MFS_TextNode_BreakLine(MFS_NodeStruct* n, MFS_LineBreakState* state) {
             break;
         }
     }
+    GCtx_RestoreState(gc);
     if (breakAt < 0) return 0;
     state->removedChar = kSpace;
     // Each part goes into the state as soon as it exists, so that the frame's
@@ -684,6 +689,7 @@ void MFS_Leaf_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
             if (state->caretTop) *state->caretTop = INT_Point{ClampCoord(int64_t{o.y} - n->m.pixelNativeAscent), o.x};
             if (state->caretBottom) *state->caretBottom = INT_Point{ClampCoord(int64_t{o.y} + n->m.pixelDescent), o.x};
             MFS_JumpToFrame(state->frame, kMFSFrameDone);
+            break;
         case kMFSWalkSplitAtIndex:
         case kMFSWalkInsert:
             state->resultNode = n;

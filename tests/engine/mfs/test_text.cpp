@@ -310,6 +310,43 @@ TEST_F(LeafKinds, SurrogatePairsAreNeverSplit) {
     MFS_DisposeNode(root);
 }
 
+std::vector<INT_Rect> gSelectionRects;
+void RecordSelection(MFS_DrawingContext*, const INT_Rect* rect) { gSelectionRects.push_back(*rect); }
+
+TEST_F(LeafKinds, ASelectionFillsThePartOfTheRunInsideIt) {
+    MFS_Services services{};
+    services.fillSelectionRect = RecordSelection;
+    MFS_SetServices(&services);
+    const MFS_Style style = Style("Arial", 24);
+    const std::u16string hello = U("Hello");
+    MFS_NodeStruct* row = MFS_NewNode(kMFSRow, nullptr, nullptr);
+    MFS_NodeStruct* text = Text(hello, row);
+    MFS_NewSymbolNode(112, row);
+    const MFS_RenderingContext r = Context(style, INT_Point{50, 10});
+    MFS_Measure(row, &r);
+    struct Case {
+        int32_t start, end;
+        std::vector<std::pair<int32_t, int32_t>> spans;  // left, right of each rectangle
+    } cases[] = {
+        {1, 3, {{10 + Width(style, U("H")), 10 + Width(style, U("H")) + Width(style, U("el"))}}},
+        {4, 6, {{10 + Width(style, U("Hell")), 10 + Width(style, U("Hell")) + Width(style, U("o"))},
+                {10 + text->m.nativePixelWidth, 10 + row->m.nativePixelWidth}}},
+        {2, 2, {}},
+    };
+    for (const Case& c : cases) {
+        gSelectionRects.clear();
+        MFS_DrawSelection(row, &r, c.start, c.end, 0);
+        ASSERT_EQ(gSelectionRects.size(), c.spans.size()) << c.start << ".." << c.end;
+        for (size_t k = 0; k < c.spans.size(); ++k) {
+            EXPECT_EQ(gSelectionRects[k].left, c.spans[k].first);
+            EXPECT_EQ(gSelectionRects[k].right, c.spans[k].second);
+            EXPECT_EQ(gSelectionRects[k].top, 50 - text->m.pixelEffectiveAscent);
+            EXPECT_EQ(gSelectionRects[k].bottom, 50 + text->m.pixelDescent);
+        }
+    }
+    MFS_DisposeNode(row);
+}
+
 // ---- Editing walks and line breaks -------------------------------------------------------
 
 TEST_F(LeafKinds, InsertingIntoATextSplitsItAroundTheTree) {
