@@ -1,7 +1,8 @@
-// The formula tree's kinds: each kind module fills its rows of the kind
-// table (and its services) when the engine starts.
+// The node kinds' procedure slots: each kind's module registers its rows,
+// and the engine calls this once when it starts.
 #include "engine/mfs/mfs.h"
 
 void MFS_RegisterAllNodeKinds() {
+    MFS_RegisterTextKinds();
     MFS_RegisterRowKinds();
 }

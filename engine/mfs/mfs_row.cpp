@@ -338,13 +338,13 @@ MFS_NodeStruct* MFS_Row_Reintegrate(MFS_NodeStruct* n, const MFS_Style*) {
                 return n;
             case kMFSText: {
                 int32_t length = 0;
-                const UniChar* text = MFS_Row_TextOf(c, &length);
+                const UniChar* text = MFS_TextNode_GetText(c, &length);
                 if (length == 0) {
                     MFS_DisposeNode(c);
                     n->s.needsReintegration = 1;
                     return n;
                 }
-                if (IsText(prev) && MFS_Row_AppendText(prev, text, length)) {
+                if (IsText(prev) && MFS_TextNode_AppendText(prev, text, length)) {
                     MFS_DisposeNode(c);
                     n->s.needsReintegration = 1;
                     return n;
@@ -477,53 +477,6 @@ void MFS_Row_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
     const Bool ok = child ? MFS_Row_SplitAtChild(n, child, &state->leftPart, &state->rightPart)
                           : MFS_SplitWholeNode(n, state, 1);
     if (!ok) MFS_JumpToFrame(state->frame, kMFSFrameFailed);
-}
-
-// ---- Text the structural kinds make and merge ------------------------------------------
-
-const UniChar* MFS_Row_TextOf(const MFS_NodeStruct* n, int32_t* length) {
-    const auto* t = reinterpret_cast<const MFS_TextNode*>(n);
-    const bool ok = t->text && t->length > 0 && t->length < t->capacity;
-    *length = ok ? t->length : 0;
-    return ok ? t->text : nullptr;
-}
-
-Bool MFS_Row_AppendText(MFS_NodeStruct* n, const UniChar* chars, int32_t count) {
-    if (!n || n->s.type != kMFSText || count < 0) return 0;
-    if (count == 0) return 1;
-    auto* t = reinterpret_cast<MFS_TextNode*>(n);
-    int32_t length = 0;
-    MFS_Row_TextOf(n, &length);
-    const int64_t needed = int64_t{length} + count + 1;
-    if (needed > INT32_MAX / 2) return 0;
-    if (!t->text || t->capacity < needed) {
-        void* block = t->text;
-        if (block) {
-            if (!Mem_Resize(&block, static_cast<size_t>(needed) * sizeof(UniChar), 0)) return 0;
-        } else {
-            block = Mem_Allocate(static_cast<size_t>(needed) * sizeof(UniChar), 0);
-            if (!block) return 0;
-        }
-        t->text = static_cast<UniChar*>(block);
-        t->capacity = static_cast<int32_t>(needed);
-    }
-    std::memmove(t->text + length, chars, static_cast<size_t>(count) * sizeof(UniChar));
-    t->length = length + count;
-    t->text[t->length] = 0;
-    t->platformTextCache = nullptr;
-    MFS_MarkDirty(n);
-    return 1;
-}
-
-MFS_NodeStruct* MFS_Row_NewText(const UniChar* chars, int32_t count, MFS_NodeStruct* parent) {
-    MFS_NodeStruct* t = MFS_NewNode(kMFSText, nullptr, nullptr);
-    if (!t) return nullptr;
-    if (!MFS_Row_AppendText(t, chars, count)) {
-        MFS_DisposeNode(t);
-        return nullptr;
-    }
-    if (parent) MFS_AppendChild(parent, t);
-    return t;
 }
 
 // ---- Registration ------------------------------------------------------------------------

@@ -125,7 +125,7 @@ void StyleChildStyle(MFS_NodeStruct* n, MFS_NodeStruct*, const MFS_Style*, MFS_S
 MFS_NodeStruct* StyleReintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle) {
     MFS_NodeStruct* c = n->s.firstChild;
     if (!c) return n;
-    if (c->s.type == kMFSEmpty && c->s.clientRefCon != kMFSTypingStyleMarker) {
+    if (c->s.type == kMFSEmpty && c->s.clientRefCon != reinterpret_cast<void*>(kMFSTypingStyleMarker)) {
         MFS_UnwrapNode(n);
         return c;
     }
@@ -189,7 +189,7 @@ Bool MFS_StyleNode_WrapParts(MFS_NodeStruct* node, Bool left, Bool right, MFS_No
     return 1;
 }
 
-MFS_NodeStruct* MFS_NewTypingStyleMarker() { return MFS_NewNode(kMFSEmpty, nullptr, kMFSTypingStyleMarker); }
+MFS_NodeStruct* MFS_NewTypingStyleMarker() { return MFS_NewNode(kMFSEmpty, nullptr, reinterpret_cast<void*>(kMFSTypingStyleMarker)); }
 
 void MFS_RegisterStyleNodeKind() {
     MFS_NodeKindTable style{};

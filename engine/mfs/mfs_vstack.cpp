@@ -131,7 +131,7 @@ void SyncRecords(MFS_VStackNode* v) {
 
 MFS_NodeStruct* NewCharText(uint16_t record) {
     const UniChar c = record;
-    return MFS_Row_NewText(&c, 1, nullptr);
+    return MFS_NewTextNode(&c, 1, nullptr);
 }
 
 // The running style at n's last leaf.
@@ -366,8 +366,11 @@ Bool StackNeedsParentheses(MFS_NodeStruct*) { return 1; }
 
 Bool StackBreakLine(MFS_NodeStruct*, MFS_LineBreakState*) { return 0; }
 
+// Option bit 2 (stacks as rows) asks for single-line text.
+constexpr uint16_t kWriteSingleLine = 1u << 2;
+
 int32_t StackPlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options) {
-    return MFS_VStack_PlainTextLines(n, cursor, options, 0);
+    return MFS_VStack_PlainTextLines(n, cursor, options, options && (options->flags & kWriteSingleLine));
 }
 
 // Writes one character as UTF-8 at the cursor (when there is one); answers

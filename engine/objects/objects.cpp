@@ -1,5 +1,7 @@
 #include "engine/objects/objects.h"
 
+#include "engine/objects/arc.h"
+#include "engine/objects/circle.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
 #include "engine/objects/polygon.h"
@@ -11,5 +13,7 @@ void Objects_RegisterAll() {
     Path_Register();
     Point_Register();
     Straight_Register();
+    Circle_Register();
     Polygon_Register();
+    Arc_Register();
 }

@@ -3,10 +3,9 @@
 // nodes imposing their style, the reintegration rules, walks over stack
 // boundaries, plain text, copies and disposal.
 //
-// Text leaves here are a small text kind of the test's own (kind 7 with
-// the text node's fields) that measures with the typesetting back end on
-// the reference device and breaks at spaces; the fixed-metrics leaf of
-// test_kinds.h stands for a formula box (not text-like).
+// Text leaves are the real text kind, measured with the typesetting back
+// end on the reference device; the fixed-metrics leaf of test_kinds.h
+// stands for a formula box (not text-like).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,13 +26,11 @@ using testing_support::U;
 
 namespace {
 
-// ---- the test text kind ----
-
-MFS_TextNode* T(MFS_NodeStruct* n) { return reinterpret_cast<MFS_TextNode*>(n); }
+int gView;  // the owner drawing tests make their image context current for
 
 std::u16string TextOf(const MFS_NodeStruct* n) {
     int32_t length = 0;
-    const UniChar* text = MFS_Row_TextOf(n, &length);
+    const UniChar* text = MFS_TextNode_GetText(n, &length);
     return text ? std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length)) : u"";
 }
 
@@ -43,110 +40,9 @@ int32_t RunWidth(const MFS_Style& style, const UniChar* text, int32_t count) {
     return width;
 }
 
-std::vector<MFS_Style> gDrawStyles;  // running style of each text drawn
-
-Bool TextMeasure(MFS_NodeStruct* n, MFS_MeasuringContext* context) {
-    int32_t length = 0;
-    const UniChar* text = MFS_Row_TextOf(n, &length);
-    int32_t ascent = 0, descent = 0, leading = 0;
-    MFS_OS_GetFontMetrics(GCtx_Reference(), &context->runningStyle, &ascent, &descent, &leading);
-    MFS_NodeMetrics m{};
-    m.nativePixelWidth = RunWidth(context->runningStyle, text, length);
-    m.pixelNativeAscent = m.pixelEffectiveAscent = ascent;
-    m.pixelDescent = descent;
-    m.numTokens = length;
-    const Bool changed = MFS_MetricsDiffer(&n->m, &m);
-    n->m = m;
-    return changed;
-}
-
-void TextDraw(MFS_NodeStruct*, MFS_DrawingContext* context) { gDrawStyles.push_back(context->r.m.runningStyle); }
-
-void TextDispose(MFS_NodeStruct* n) { Mem_Free(T(n)->text); }
-
-Bool TextCopy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode) {
-    int32_t length = 0;
-    const UniChar* text = MFS_Row_TextOf(oldNode, &length);
-    return MFS_Row_AppendText(newNode, text, length);
-}
-
-void TextRecount(MFS_NodeStruct* n) {
-    int32_t length = 0;
-    MFS_Row_TextOf(n, &length);
-    n->m.numTokens = length;
-}
-
-Bool TextEdge(MFS_NodeStruct* n, Bool, int32_t*, int32_t* ascent) {
-    *ascent = n->m.pixelNativeAscent;
-    return 1;
-}
-
-int32_t TextPlain(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions*) {
-    int32_t length = 0;
-    const UniChar* text = MFS_Row_TextOf(n, &length);
-    for (int32_t i = 0; i < length && cursor && *cursor; ++i) *(*cursor)++ = static_cast<uint8_t>(text[i]);
-    return length;
-}
-
-// Breaks at a space: the latest one whose line start fits the remaining
-// width, or (late flag clear, or a width of -1) the first one.
-Bool TextBreak(MFS_NodeStruct* n, MFS_LineBreakState* state) {
-    int32_t length = 0;
-    const UniChar* text = MFS_Row_TextOf(n, &length);
-    int32_t at = -1;
-    for (int32_t i = 1; i + 1 < length; ++i) {
-        if (text[i] != ' ') continue;
-        if (!state->latestBreak || state->remainingWidth < 0) {
-            at = i;
-            break;
-        }
-        if (RunWidth(state->m.runningStyle, text, i) <= state->remainingWidth) at = i;
-    }
-    if (at < 0) return 0;
-    MFS_NodeStruct* head = MFS_Row_NewText(text, at, nullptr);
-    MFS_NodeStruct* tail = head ? MFS_Row_NewText(text + at + 1, length - at - 1, nullptr) : nullptr;
-    if (!tail) {
-        MFS_DisposeNode(head);
-        MFS_JumpToFrame(state->frame, kMFSFrameFailed);
-    }
-    state->lineStart = head;
-    state->rest = tail;
-    state->removedChar = ' ';
-    return 1;
-}
-
-void TextWalk(MFS_NodeStruct* n, MFS_WalkState* state) {
-    if (state->mode != kMFSWalkSplitLine) return;
-    // Splits its characters at the index.
-    int32_t length = 0;
-    const UniChar* text = MFS_Row_TextOf(n, &length);
-    const int32_t at = state->rangeStart - state->tokenCounter;
-    state->leftPart = MFS_Row_NewText(text, at, nullptr);
-    state->rightPart = MFS_Row_NewText(text + at, length - at, nullptr);
-}
-
-void RegisterTestText() {
-    MFS_NodeKindTable text{};
-    text.edgeAscent = TextEdge;
-    text.measure = TextMeasure;
-    text.draw = TextDraw;
-    text.dispose = TextDispose;
-    text.walk = TextWalk;
-    text.plainText = TextPlain;
-    text.copy = TextCopy;
-    text.breakLine = TextBreak;
-    text.recountTokens = TextRecount;
-    MFS_RegisterNodeKind(kMFSText, &text);
-}
-
 MFS_NodeStruct* Text(MFS_NodeStruct* parent, const char* s) {
     const std::u16string u = U(s);
-    MFS_NodeStruct* n = MFS_NewNode(kMFSText, parent, nullptr);
-    if (n && !MFS_Row_AppendText(n, reinterpret_cast<const UniChar*>(u.data()), static_cast<int32_t>(u.size()))) {
-        MFS_DisposeNode(n);
-        return nullptr;
-    }
-    return n;
+    return MFS_NewTextNode(reinterpret_cast<const UniChar*>(u.data()), static_cast<int32_t>(u.size()), parent);
 }
 
 MFS_Style BaseStyle(int16_t size = 12) {
@@ -181,7 +77,7 @@ std::string Describe(const MFS_NodeStruct* n) {
         case kMFSText:
             return "'" + testing_support::Utf8(TextOf(n)) + "'";
         case kMFSEmpty:
-            return n->s.clientRefCon == kMFSTypingStyleMarker ? "m" : "0";
+            return n->s.clientRefCon == reinterpret_cast<void*>(kMFSTypingStyleMarker) ? "m" : "0";
         case kMFSSymbol:
             return "B" + std::to_string(reinterpret_cast<const MFS_SymbolNode*>(n)->code & 0xFF);
         case kMFSStyleNode: {
@@ -203,11 +99,14 @@ std::string Describe(const MFS_NodeStruct* n) {
 class MfsRows : public ::testing::Test {
 protected:
     MfsRows() {
+        // The real kinds, with the fixed-metrics leaf of the test kinds
+        // standing in for the symbol kind as a formula box.
+        const MFS_NodeKindTable leaf = *MFS_GetNodeKind(kMFSSymbol);
         MFS_RegisterAllNodeKinds();
-        RegisterTestText();
+        MFS_RegisterNodeKind(kMFSSymbol, &leaf);
+        context.m.MfsOS_Ptr = &gView;
         context.m.runningStyle = BaseStyle();
         context.opacity = 1.0f;
-        gDrawStyles.clear();
     }
     ~MfsRows() override { MFS_SetWrappingEnabled(1); }
     void Measure(MFS_NodeStruct* n) { MFS_Measure(n, &context); }
@@ -350,13 +249,33 @@ TEST_F(MfsRows, StyleNodesMeasureAndDrawTheirChildrenInTheImposedStyleAndRestore
     MFS_Style red{};
     red.attr[kMFSStyleRed] = 256;
     red.attr[kMFSStyleGreen] = red.attr[kMFSStyleBlue] = 1;
-    Text(Style(line, red), "red");
-    Text(line, "black");
-    MFS_Draw(line, &context, nullptr);
-    ASSERT_EQ(gDrawStyles.size(), 2u);
-    EXPECT_EQ(gDrawStyles[0].attr[kMFSStyleRed], 256);
-    EXPECT_EQ(gDrawStyles[0].attr[kMFSStyleSize], 12);  // inherited from the running style
-    EXPECT_EQ(gDrawStyles[1].attr[kMFSStyleRed], 1);
+    MFS_NodeStruct* redText = Text(Style(line, red), "MMMM");
+    Text(line, "MMMM");
+    GCtx* gc = GCtx_NewImageContext(200, 40);
+    GCtx_SetFillRGB(gc, 1, 1, 1, 1);
+    GCtx_FillRect(gc, 0, 0, 200, 40);
+    GCtx_SetCurrent(gc, &gView);
+    MFS_RenderingContext at = context;
+    at.origin = INT_Point{30, 2};
+    MFS_Draw(line, &at, nullptr);
+    GCtx_SetCurrent(nullptr, nullptr);
+    const int32_t split = 2 + redText->s.parent->m.nativePixelWidth;
+    int redInk = 0, blackInk = 0, wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            uint8_t p[4];
+            GCtx_ReadPixel(gc, x, y, p);
+            if (p[0] > 200 && p[1] > 200) continue;  // white, or nearly
+            const bool reddish = p[0] - p[1] > 60;
+            const bool grey = p[0] - p[1] < 20 && p[1] - p[0] < 20;
+            if (x < split - 1 && reddish) ++redInk;
+            else if (x > split && grey) ++blackInk;
+            else if ((x < split - 1 && grey) || (x > split && reddish)) ++wrong;
+        }
+    GCtx_Dispose(gc);
+    EXPECT_GT(redInk, 20);
+    EXPECT_GT(blackInk, 20);
+    EXPECT_LT(wrong, redInk / 4);
     MFS_DisposeNode(line);
 }
 
@@ -387,7 +306,7 @@ TEST_F(MfsRows, StyleNodeHelpersSetAttributesApplyStylesAndWrapParts) {
     MFS_DisposeNode(s);
     MFS_NodeStruct* marker = MFS_NewTypingStyleMarker();
     EXPECT_EQ(marker->s.type, kMFSEmpty);
-    EXPECT_EQ(marker->s.clientRefCon, kMFSTypingStyleMarker);
+    EXPECT_EQ(marker->s.clientRefCon, reinterpret_cast<void*>(kMFSTypingStyleMarker));
     MFS_DisposeNode(marker);
 }
 
@@ -601,7 +520,8 @@ TEST_F(MfsRows, SplittingALineAtAStackBoundaryOrInsideARowAddsARow) {
         EXPECT_EQ(MFS_RunRecoveryFrame(&frame, Body::Run, &state), kMFSFrameDone);
         EXPECT_FALSE(state.failed);
         EXPECT_EQ(state.leftPart, nullptr);
-        EXPECT_EQ(Describe(v), index == 2 ? "V('ab',0,'cd')" : "V('ab','','cd')");
+        // At a row's start the text leaves an empty node as its left part.
+        EXPECT_EQ(Describe(v), "V('ab',0,'cd')");
         EXPECT_EQ(V(v)->breakCount, 3u);
         MFS_DisposeNode(v);
     }
@@ -659,7 +579,7 @@ TEST_F(MfsRows, WrappingBreaksAtSpacesAndRecordsTheRemovedSpace) {
     MFS_NodeStruct* first = tree->s.firstChild;
     const std::u16string before = TextOf(first);
     const std::u16string typed = U(" xxxxxxxxxx");
-    MFS_Row_AppendText(first, reinterpret_cast<const UniChar*>(typed.data()), static_cast<int32_t>(typed.size()));
+    MFS_TextNode_AppendText(first, reinterpret_cast<const UniChar*>(typed.data()), static_cast<int32_t>(typed.size()));
     Measure(tree);
     EXPECT_EQ(Joined(tree).find(testing_support::Utf8(before) + " xxxxxxxxxx"), 0u);
     EXPECT_NE(TextOf(tree->s.firstChild), before + typed);  // something moved down
@@ -673,8 +593,7 @@ TEST_F(MfsRows, WrappingBreaksAtSpacesAndRecordsTheRemovedSpace) {
     if (at == std::u16string::npos) at = now.find(u"xxxxxxxxxx");  // at a row's start, without its space
     now.erase(at, now.compare(at, 1, u" ") == 0 ? typed.size() : typed.size() - 1);
     if (at == 0 && !now.empty() && now[0] == u' ') now.erase(0, 1);
-    T(f)->length = 0;
-    MFS_Row_AppendText(f, reinterpret_cast<const UniChar*>(now.data()), static_cast<int32_t>(now.size()));
+    MFS_TextNode_SetText(f, reinterpret_cast<const UniChar*>(now.data()), static_cast<int32_t>(now.size()));
     Measure(tree);
     EXPECT_EQ(Joined(tree), kLongText);
     EXPECT_EQ(TextOf(tree->s.firstChild), before);
@@ -851,7 +770,9 @@ TEST_F(MfsRows, PlainTextOfAStackSeparatesHardBreaksWithACarriageReturn) {
     EXPECT_EQ(MFS_KindOf(v)->plainText(v, &cursor, nullptr), 7);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "one\rtwo");
     cursor = buffer;
-    EXPECT_EQ(MFS_VStack_PlainTextLines(v, &cursor, nullptr, 1), 7);
+    MFS_WriteOptions singleLine{};
+    singleLine.flags = 1u << 2;
+    EXPECT_EQ(MFS_KindOf(v)->plainText(v, &cursor, &singleLine), 7);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "one two");
     EXPECT_EQ(MFS_VStack_PlainTextLines(v, nullptr, nullptr, 0), 7);  // counting only
     MFS_DisposeNode(v);
