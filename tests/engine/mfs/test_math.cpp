@@ -826,3 +826,80 @@ TEST_F(MfsMath, RemovingABoxsStructuralPositionDissolvesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<INT_Rect> gFills;
+void RecordFill(MFS_DrawingContext*, const INT_Rect* rect) { gFills.push_back(*rect); }
+
+TEST_F(MfsMath, SelectedOwnPositionsFillTheirParts) {
+    MFS_Services services{};
+    services.fillSelectionRect = RecordFill;
+    MFS_SetServices(&services);
+    context.origin = INT_Point{40, 10};
+    struct Case {
+        uint32_t kind;
+        int32_t start, end;
+        std::vector<INT_Rect> fills;  // top, left, bottom, right
+    } cases[] = {
+        {kMFSFraction, 2, 3, {{37, 10, 44, 48}}},                  // the bar's band: t + 2 gaps high
+        {kMFSFraction, 0, 1, {}},                                  // before the numerator: nothing
+        {kMFSVerticalBars, 0, 1, {{8, 10, 52, 15}}},               // the opening bar
+        {kMFSVerticalBars, 2, 3, {{8, 35, 52, 40}}},               // the closing bar
+        {kMFSRootSign, 0, 1, {{7, 10, 50, 33}, {7, 33, 10, 53}}},  // the sign and the strip over the radicand
+        {kMFSSuperscript, 1, 2, {}},                               // scripts fill nothing of their own
+    };
+    for (const Case& c : cases) {
+        MFS_NodeStruct* box = Box(c.kind);
+        if (c.kind == kMFSFraction) {
+            NewLeaf(box, 20, 8, 2);
+            NewLeaf(box, 30, 9, 3);
+        } else {
+            NewLeaf(box, 20, 30, 10);
+            if (c.kind == kMFSSuperscript) NewLeaf(box, 10, 8, 2);
+        }
+        gFills.clear();
+        MFS_DrawSelection(box, &context, c.start, c.end, 0);
+        ASSERT_EQ(gFills.size(), c.fills.size()) << c.kind << " " << c.start;
+        for (size_t i = 0; i < gFills.size(); ++i) {
+            EXPECT_EQ(gFills[i].top, c.fills[i].top) << c.kind << " " << i;
+            EXPECT_EQ(gFills[i].left, c.fills[i].left) << c.kind << " " << i;
+            EXPECT_EQ(gFills[i].bottom, c.fills[i].bottom) << c.kind << " " << i;
+            EXPECT_EQ(gFills[i].right, c.fills[i].right) << c.kind << " " << i;
+        }
+        MFS_DisposeNode(box);
+    }
+}
+
+TEST_F(MfsMath, InsertionAtOwnPositionsGoesBesideTheBoxOrIntoIt) {
+    struct Case {
+        int32_t index;
+        bool beforeBox;  // placed before the box, outside it
+        int part;        // else after this part, inside the box
+    } cases[] = {{0, true, -1}, {2, false, 0}, {4, false, 1}};
+    for (const Case& c : cases) {
+        MFS_NodeStruct* root = Box(kMFSFraction);
+        MFS_NodeStruct* num = NewText(root, "a");
+        MFS_NodeStruct* den = NewText(root, "b");
+        MFS_NodeStruct* tree = NewText(nullptr, "x");
+        int32_t index = c.index;
+        ASSERT_TRUE(MFS_InsertTree(&root, &index, nullptr, tree, 0)) << c.index;
+        EXPECT_EQ(index, c.index + 1);
+        ASSERT_NE(tree->s.parent, nullptr);
+        if (c.beforeBox) {
+            EXPECT_EQ(root->s.type, kMFSRow);
+            EXPECT_EQ(root->s.firstChild, tree);
+            EXPECT_EQ(tree->s.nextSibling->s.type, kMFSFraction);
+        } else {
+            MFS_NodeStruct* part = c.part == 0 ? num : den;
+            EXPECT_EQ(root->s.type, kMFSFraction);
+            EXPECT_EQ(tree->s.parent, part->s.parent);
+            EXPECT_EQ(part->s.nextSibling, tree);
+            EXPECT_EQ(part->s.parent->s.parent, root);
+        }
+        EXPECT_EQ(root->m.numTokens, 6);
+        MFS_DisposeNode(root);
+    }
+}
+
+}  // namespace
