@@ -424,7 +424,6 @@ void MFS_FormulaBox_FillSelection(MFS_WalkState* state, int32_t left, int32_t to
 
 void MFS_FormulaBox_OwnToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position,
                              uint32_t alignment) {
-    (void)ownIndex;
     // The child before the position (null at the opening or before
     // position) and the child after it.
     const BoxLayout layout = LayoutOf(n->s.type);
