@@ -1116,3 +1116,176 @@ Bool MFS_NoLineBreak(MFS_NodeStruct* n, MFS_LineBreakState* state);
 Bool MFS_AlwaysNeedsParentheses(MFS_NodeStruct* n);
 Bool MFS_NeverNeedsParentheses(MFS_NodeStruct* n);
 Bool MFS_IsFormulaBoxTrue(MFS_NodeStruct* n, MFS_NodeStruct* child);
+
+// ======================================================================================
+// Formula boxes: brackets, root sign, overbar, fraction and scripts
+// (kinds 2..6, 18, 8, 10, 12; mfs_bracket.cpp, mfs_fraction.cpp, mfs_script.cpp)
+// ======================================================================================
+//
+// Each box owns one or two content children and a few caret positions of its
+// own.  Token layout of a box starting at token c (own positions marked *):
+//
+//   brackets, root, overbar   *c  content[c+1, c+1+K)  *c+1+K              K + 2
+//   fraction                  *c  num[c+1, ..)  *c+1+N  den[c+2+N, ..)  *c+2+N+M    N + M + 3
+//   super- and subscript      base[c, c+B)  *c+B  script[c+B+1, ..)  *c+B+1+S       B + S + 2
+//
+// The opening and "before" positions put the caret at the box's left edge;
+// every other own position puts it at the right end of the child before it.
+// Boxes lay out their children themselves around the sizes the typesetting
+// back end gives for brackets (platform/mfsos.h) and the fraction metrics
+// below.  A tree from outside may hold a box with missing children: a
+// missing part measures, draws and counts as nothing.
+//
+// Mode 8 (split line): MFS_SplitAtCaret sets the walk state's `failed` flag
+// before the walk when splitting inside formula boxes is refused; a box whose
+// child was split then ends the walk through the frame as failed.  A box that
+// absorbs the split itself (its child becomes a two-row stack) leaves no
+// parts in the state, clears `failed` and ends the walk as done.
+//
+// Mode 6 (collect range): a range over a box's structural position (an
+// opening or closing bracket, the root's opening, the fraction bar, the
+// place between base and script) dissolves the box; a box of the same kind
+// goes into state->holder with an empty row per part the range touches (the
+// part's collected material goes there) and a "?" slot per other part, and
+// state->dissolvedBefore counts the dissolved box's own positions before the
+// range.
+
+struct GCtx;
+
+// Fills every kind's procedure slots (mfs_kinds.cpp), once at engine start.
+void MFS_RegisterAllNodeKinds();
+
+// Registers the procedure slots of kinds 2..6, 8, 10, 12 and 18.
+void MFS_RegisterFormulaBoxKinds();
+
+// The fraction's drawing metrics in pixels: the bar thickness for text
+// under 25 points, the bar's inset at each end and the gap between the bar
+// and each part; while printing each is scaled by the print scale and
+// rounded (floor(v * scale + 0.5)).
+inline constexpr int32_t kMFSFractionBarThickness = 1;
+inline constexpr int32_t kMFSFractionBarInset = 2;
+inline constexpr int32_t kMFSFractionGap = 3;
+struct MFS_FractionMetrics {
+    int32_t barThickness;
+    int32_t barInset;
+    int32_t gap;
+};
+void MFS_Fraction_GetMetrics(MFS_FractionMetrics* out);
+
+// ---- Brackets, root sign and overbar (mfs_bracket.cpp) ----
+
+Bool MFS_Bracket_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Bracket_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_Bracket_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// Handles the own position at token index position (0 opening, 1 closing).
+void MFS_Bracket_WalkToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position);
+int32_t MFS_Bracket_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_Bracket_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+void MFS_Bracket_RecountTokens(MFS_NodeStruct* n);
+int32_t MFS_Bracket_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_Bracket_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+Bool MFS_Bracket_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+
+// A new box of the kind (2..6, 18) holding one "?" slot, which all three
+// outputs receive; null (and null outputs) when out of memory.
+MFS_NodeStruct* MFS_Bracket_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                     MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Paren_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                   MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_SquareBracket_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                           MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Brace_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                   MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Bars_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                  MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Root_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                  MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Overbar_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                     MFS_NodeStruct** caretSlot);
+
+// ---- Fraction (mfs_fraction.cpp) ----
+
+Bool MFS_Fraction_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Fraction_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_Fraction_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// ownIndex 0 before the numerator, 1 between the parts, 2 after the denominator.
+void MFS_Fraction_WalkToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position);
+int32_t MFS_Fraction_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_Fraction_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+void MFS_Fraction_RecountTokens(MFS_NodeStruct* n);
+int32_t MFS_Fraction_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+MFS_NodeStruct* MFS_Fraction_Reintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+// A new fraction with two "?" slots: first and caret the numerator, second
+// the denominator.
+MFS_NodeStruct* MFS_Fraction_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                      MFS_NodeStruct** caretSlot);
+
+// ---- Superscript and subscript (mfs_script.cpp) ----
+
+Bool MFS_Script_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Script_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_Script_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// ownIndex 0 between base and script, 1 after the script.
+void MFS_Script_WalkToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position);
+int32_t MFS_Script_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_Script_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+// The script (second child) is drawn one reduction level smaller.
+void MFS_Script_ChildStyle(MFS_NodeStruct* n, MFS_NodeStruct* child, const MFS_Style* savedRunningStyle,
+                           MFS_Style* out);
+MFS_NodeStruct* MFS_Script_Reintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+Bool MFS_Script_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+void MFS_Script_RecountTokens(MFS_NodeStruct* n);
+int32_t MFS_Superscript_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+int32_t MFS_Subscript_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_Script_NeedsParentheses(MFS_NodeStruct* n);
+// A new script node of the kind (10, 12) with two "?" slots: first and
+// caret the base, second the script.
+MFS_NodeStruct* MFS_Script_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                    MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Superscript_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                         MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Subscript_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                       MFS_NodeStruct** caretSlot);
+
+// ---- Shared by the formula boxes ----
+
+// True: the children of a formula box are parts of a formula.
+Bool MFS_FormulaBox_IsFormulaBox(MFS_NodeStruct* n, MFS_NodeStruct* child);
+// False: a box used as an operand needs no parentheses.
+Bool MFS_FormulaBox_NeverNeedsParentheses(MFS_NodeStruct* n);
+// The child at index 0 or 1, null when the box has fewer children.
+MFS_NodeStruct* MFS_FormulaBox_Part(const MFS_NodeStruct* n, int32_t index);
+// Draws each child at its place (skipping those the clip misses).
+void MFS_FormulaBox_DrawChildren(MFS_NodeStruct* n, MFS_DrawingContext* context);
+// The formula-box walk of every box kind (slot 5): own positions and
+// children in token order, the own positions handed to the kind's token
+// procedure.
+void MFS_FormulaBox_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// What every box does at its own positions, besides the kind's own
+// selection filling (mode 0): the word, the caret, split, insertion, the
+// split-line parts and the range style.  A split of the line at the
+// position makes the child before it a two-row stack with alignment.
+void MFS_FormulaBox_OwnToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position,
+                             uint32_t alignment);
+// Fills a rectangle relative to the walk's origin with the selection colour.
+void MFS_FormulaBox_FillSelection(MFS_WalkState* state, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// A child's edge query through its slot 0 (not text-like without one).
+Bool MFS_FormulaBox_ChildEdgeAscent(MFS_NodeStruct* child, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+// The bytes of s (UTF-8) written at *cursor, which advances; with a null
+// cursor only counted.
+int32_t MFS_FormulaBox_WriteText(uint8_t** cursor, const char* s);
+// A child's plain text through its slot 13 (0 bytes without one).
+int32_t MFS_FormulaBox_ChildPlainText(MFS_NodeStruct* child, uint8_t** cursor, const MFS_WriteOptions* options);
+// The empty slot of a new box: a text node holding "?" under parent; null
+// when out of memory.
+MFS_NodeStruct* MFS_FormulaBox_NewQuestionMarkSlot(MFS_NodeStruct* parent);
+// When every child is a style node or an empty node, one at least a style
+// node, and all style nodes carry equal styles: a new style node with that
+// style takes n's place, the child style nodes are unwrapped and n becomes
+// its child (reintegration requested).  Otherwise, and when out of memory, n.
+MFS_NodeStruct* MFS_FormulaBox_HoistCommonStyle(MFS_NodeStruct* n);
+// Stores m in n's metrics when it differs (MFS_MetricsDiffer); the native
+// ascent is always taken.  True when the metrics changed.
+Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m);
+// The graphics context of a measuring or drawing pass.
+GCtx* MFS_FormulaBox_Context(const MFS_MeasuringContext* m, Bool measuring);

@@ -1,7 +1,8 @@
-// The node kinds' procedure slots: each kind's module registers its rows,
-// and the engine calls this once when it starts.
+// Fills the node-kind table's procedure slots when the engine starts: each
+// kind module registers its rows.
 #include "engine/mfs/mfs.h"
 
 void MFS_RegisterAllNodeKinds() {
     MFS_RegisterTextKinds();
+    MFS_RegisterFormulaBoxKinds();
 }
