@@ -1086,7 +1086,7 @@ struct MFSNumber_Slots {
 // The context the number template is read with.
 struct MFSNumber_SlotContext {
     MFS_ParseContext base;
-    MFSNumber_Slots* slots;
+    MFSNumber_Slots* slotList;
     uint32_t index;
 };
 
@@ -1096,20 +1096,20 @@ struct MFSNumber_SlotContext {
 MFS_NodeStruct* MFSNumber_New(Sketch* sketch, double value, int32_t precision, Bool piFraction);
 
 // The slot-0 text node under parent, stored in the slot; false when out of memory.
-Bool MFSNumber_NewSlotTextNode(MFSNumber_Slots* slots, uint32_t index, MFS_NodeStruct* parent, MFS_NodeStruct** out);
+Bool MFSNumber_NewSlotTextNode(MFSNumber_Slots* slotList, uint32_t index, MFS_NodeStruct* parent, MFS_NodeStruct** out);
 
 // Sign modes: 0 a plain number, 1 an addend (0 shows nothing), 2 a
 // coefficient (1 nothing, -1 the minus sign), 3 and above a signed term of a
 // sum (" + " for 1, " - " for -1).  Precision -1 is "%g", 0..9 decimals; a
 // precision outside -1..9 counts as the nearest of them.
-void MFSNumber_SetDecimal(MFSNumber_Slots* slots, uint32_t index, double value, int32_t precision, uint32_t signMode);
+void MFSNumber_SetDecimal(MFSNumber_Slots* slotList, uint32_t index, double value, int32_t precision, uint32_t signMode);
 
 // n/d of pi, the minus sign U+2212 before it when negative.
-void MFSNumber_SetFraction(MFSNumber_Slots* slots, uint32_t index, int32_t numerator, int32_t denominator,
+void MFSNumber_SetFraction(MFSNumber_Slots* slotList, uint32_t index, int32_t numerator, int32_t denominator,
                            Bool negative);
 
 // A text in place of the number (the choice shows nothing).
-void MFSNumber_SetText(MFSNumber_Slots* slots, uint32_t index, const UniChar* text);
+void MFSNumber_SetText(MFSNumber_Slots* slotList, uint32_t index, const UniChar* text);
 
 // The first hyphen-minus of a text of 1 to 81 characters becomes an en dash.
 void MFSNumber_UseEnDash(MFS_NodeStruct* textNode);
