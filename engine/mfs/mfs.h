@@ -949,8 +949,8 @@ enum MFS_WriteFlags : uint16_t {
     kMFSWriteSelectedChoices = 1u << 3,  // a choice as its selected alternative ("<0>" for none)
     kMFSWriteQuoteTexts = 1u << 4,       // texts between quotes where possible
     kMFSWriteLossy = 1u << 5,            // set by the writer: something could not be written as it is
-    kMFSWritePlainAltSymbols = 1u << 6,  // plain text: the symbols' alternative texts
-    kMFSWritePlainHyphens = 1u << 7,     // plain text: en dashes and the bar symbol as hyphen-minus
+    kMFSWriteSymbolNames = 1u << 6,      // plain text: symbols as their names (the alternative texts)
+    kMFSWriteDashAsHyphen = 1u << 7,     // plain text: en dashes and the bar symbol as hyphen-minus
     kMFSWriteEscapeQuotes = 1u << 8,     // backslash before quotes and backslashes in quoted text
 };
 
@@ -1064,6 +1064,10 @@ MFS_NodeStruct* MFSTemplate_ParseWithArgs(const void* text, uint32_t mode, MFS_N
 
 // Installs the reader as the tree core's templateParse service.
 void MFSTemplate_Register();
+
+// Registers every kind's procedure slots and the template service, once
+// when the engine starts.
+void MFS_RegisterAllNodeKinds();
 
 // ---- Number display -----------------------------------------------------------------------
 //

@@ -63,8 +63,10 @@ Bool SetText(MFS_NodeStruct* n, const UniChar* chars, int32_t length) {
     return 1;
 }
 
-// ASCII text, '.' given as the engine's decimal separator.
-Bool SetASCII(MFS_NodeStruct* n, const char* text) {
+// ASCII text, '.' given as the engine's decimal separator; with enDash the
+// first hyphen-minus of a text of 1 to 81 characters becomes an en dash (as
+// MFSNumber_UseEnDash does, in the same allocation).
+Bool SetASCII(MFS_NodeStruct* n, const char* text, Bool enDash = 0) {
     UniChar buffer[96];
     int32_t length = 0;
     const char separator = Num_GetDecimalSeparator();
@@ -72,6 +74,12 @@ Bool SetASCII(MFS_NodeStruct* n, const char* text) {
         const char c = text[length] == '.' ? separator : text[length];
         buffer[length] = static_cast<uint8_t>(c);
     }
+    if (enDash && length >= 1 && length <= 81)
+        for (int32_t i = 0; i < length; ++i)
+            if (buffer[i] == '-') {
+                buffer[i] = kEnDash;
+                break;
+            }
     return SetText(n, buffer, length);
 }
 
@@ -162,10 +170,10 @@ void Format(char* out, size_t size, const char* format, int32_t precision, doubl
             if (*p == point[0]) *p = '.';
 }
 
-void SetSignedText(MFS_NodeStruct* text, const char* prefix, const char* digits, Bool negative) {
+Bool SetSignedText(MFS_NodeStruct* text, const char* prefix, const char* digits, Bool negative) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%s%s", prefix, digits);
-    if (SetASCII(text, buffer) && negative) MFSNumber_UseEnDash(text);
+    return SetASCII(text, buffer, negative);
 }
 
 }  // namespace
@@ -281,8 +289,7 @@ void MFSNumber_SetDecimal(MFSNumber_Slots* slotList, uint32_t index, double valu
         if (!haveForms) return;
         // Not-a-number has no sign: it shows the bare infinity.
         const Bool minus = !std::isnan(value) && value < 0;
-        SetSignedText(text, minus ? negative : positive, "", minus);
-        Select(choice, kFormInfinity);
+        Select(choice, SetSignedText(text, minus ? negative : positive, "", minus) ? kFormInfinity : kFormNone);
         return;
     }
     char* e = std::strchr(digits, 'e');
@@ -301,8 +308,11 @@ void MFSNumber_SetDecimal(MFSNumber_Slots* slotList, uint32_t index, double valu
     while (*power == '0' && power[1]) ++power;
     while (*power && k < sizeof exponentText - 1) exponentText[k++] = *power++;
     exponentText[k] = 0;
-    SetSignedText(text, value < 0 ? negative : positive, digits, value < 0);
-    if (SetASCII(exponent, exponentText) && exponentText[0] == '-') MFSNumber_UseEnDash(exponent);
+    // Out of memory for either text leaves slot 0's previous content shown.
+    if (!SetASCII(exponent, exponentText, 1) || !SetSignedText(text, value < 0 ? negative : positive, digits, value < 0)) {
+        Select(choice, kFormNone);
+        return;
+    }
     Select(choice, kFormPower);
     PropagateDirty(choice, kFormPower);
 }
@@ -313,7 +323,10 @@ void MFSNumber_SetFraction(MFSNumber_Slots* slotList, uint32_t index, int32_t nu
     if (!IsText(text) || !EnsureForms(slotList, index)) return;
     MFS_ChoiceNode* choice = AsChoice(slotList->nodes[index + 1]);
     const UniChar minus = kMinusSign;
-    SetText(text, &minus, negative ? 1 : 0);
+    if (!SetText(text, &minus, negative ? 1 : 0)) {
+        Select(choice, kFormNone);
+        return;
+    }
     char number[16];
     std::snprintf(number, sizeof number, "%i", numerator);
     const char* shownNumerator = numerator == 1 ? "" : number;
@@ -323,12 +336,17 @@ void MFSNumber_SetFraction(MFSNumber_Slots* slotList, uint32_t index, int32_t nu
         MFS_NodeStruct* bottom = top ? top->s.nextSibling : nullptr;
         char below[16];
         std::snprintf(below, sizeof below, "%i", denominator);
-        SetASCII(FirstText(top), shownNumerator);
-        SetASCII(FirstText(bottom), below);
+        if (!SetASCII(FirstText(top), shownNumerator) || !SetASCII(FirstText(bottom), below)) {
+            Select(choice, kFormNone);
+            return;
+        }
         Select(choice, kFormPiFraction);
         PropagateDirty(choice, kFormPiFraction);
     } else {
-        SetASCII(FirstText(Alternative(choice, kFormPiMultiple)), shownNumerator);
+        if (!SetASCII(FirstText(Alternative(choice, kFormPiMultiple)), shownNumerator)) {
+            Select(choice, kFormNone);
+            return;
+        }
         Select(choice, kFormPiMultiple);
         PropagateDirty(choice, kFormPiMultiple);
     }
