@@ -900,6 +900,8 @@ Bool MFS_SetRangeAlignment(MFS_NodeStruct* root, const MFS_RenderingContext* con
 // 12 writes the body after the writer has put '<' and the tag.  Children are
 // written by the writer after slot 12; the reader's kinds read their own
 // children (MFS_ParseTemplateElement) while the next character is '<'.
+// A slot 11 that fails (status 2 or more) has disposed what it made and
+// leaves *out null; the reader disposes a node it is handed with a failure.
 //
 // Templates come from string lists, documents and the pasteboard, so the
 // source is always bounded: the stream carries an end, reads past it give 0,
