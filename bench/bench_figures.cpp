@@ -9,10 +9,7 @@
 //   hub         every segment starts at the dragged point, so the step
 //               recomputes all 5,000 dependents
 //
-// The points and their relations are the real ones.  The segment and
-// circle computes are stand-ins with the class-data layouts of the figure
-// kinds (two defining points; centre and radius) until those kinds register
-// their own.
+// Every kind and relation is the real one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,39 +27,14 @@
 #include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
+#include "engine/objects/objects.h"
 #include "engine/objects/point.h"
 
 namespace {
 
 constexpr int kFreePoints = 1000;
 
-INT_Rect BoxOf(RealPoint a, RealPoint b) {
-    const INT_Coord ax = INT_RoundToCoord(a.x), ay = INT_RoundToCoord(a.y);
-    const INT_Coord bx = INT_RoundToCoord(b.x), by = INT_RoundToCoord(b.y);
-    return {ay < by ? ay : by, ax < bx ? ax : bx, ay < by ? by : ay, ax < bx ? bx : ax};
-}
-
 RealPoint At(GObjRef p) { return {Point_Data(p)->x, Point_Data(p)->y}; }
-
-void StandInSegment(GObjRef obj, GObjRef const* parents, Bool) {
-    StraightData* s = Straight_Data(obj);
-    s->p0 = At(parents[0]);
-    s->p1 = At(parents[1]);
-    s->d = {s->p1.x - s->p0.x, s->p1.y - s->p0.y};
-    s->slope = s->d.y / s->d.x;
-    if (s->d.x == 0.0 && s->d.y == 0.0) obj->geomExists = 0;
-    obj->geomBounds = BoxOf(s->p0, s->p1);
-}
-
-void StandInCircle(GObjRef obj, GObjRef const* parents, Bool) {
-    CircleData* c = Circle_Data(obj);
-    c->centre = At(parents[0]);
-    const RealPoint rim = At(parents[1]);
-    c->radius = std::hypot(rim.x - c->centre.x, rim.y - c->centre.y);
-    if (c->radius == 0.0) obj->geomExists = 0;
-    obj->geomBounds = BoxOf({c->centre.x - c->radius, c->centre.y - c->radius},
-                            {c->centre.x + c->radius, c->centre.y + c->radius});
-}
 
 class FigureSketch {
 public:
@@ -74,15 +46,7 @@ public:
         }
         GObj_ResetKindTable();
         Construct_ClearRelationProcs();
-        Point_Register();
-        GObjKindRow straight{};
-        straight.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-        GObj_RegisterKind(kKindStraight, straight);
-        GObjKindRow circle{};
-        circle.instanceSize = sizeof(GObjectStruct) + sizeof(CircleData);
-        GObj_RegisterKind(kKindCircle, circle);
-        Construct_RegisterRelationProcs(kConstraintSegment, StandInSegment, nullptr);
-        Construct_RegisterRelationProcs(kConstraintCircleFromTwoPoints, StandInCircle, nullptr);
+        Objects_RegisterAll();
 
         sketch_ = Sketch_New(200000, nullptr);
         Sketch_SetCurrent(sketch_, &previous_);

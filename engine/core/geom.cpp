@@ -347,6 +347,13 @@ Bool Geom_RayHitPolygonVertices(const GeomLine* ray, const RealPoint* vertices, 
     return found;
 }
 
+Bool Geom_RayHitPolygon(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut) {
+    if (!polygon || polygon->d.kind != kKindPolygon || !polygon->geomExists) return 0;
+    const PolygonData* p = Polygon_Data(polygon);
+    if (!p->vertices) return 0;
+    return Geom_RayHitPolygonVertices(ray, p->vertices, p->vertexCount, &polygon->geomBounds, pointOut);
+}
+
 // ---- Circles --------------------------------------------------------------
 
 namespace {
@@ -364,6 +371,34 @@ inline bool OnArcSpan(const GeomCircle* c, RealPoint p) {
 }
 
 }  // namespace
+
+void Geom_MakeCircleRecord(RealPoint centre, GeomCircle* record, double radius) {
+    *record = GeomCircle{};
+    record->centre = centre;
+    record->radius = radius;
+    record->isArc = 0;
+    record->orientation = 1;
+}
+
+Bool Geom_CircleFromObject(GObjRef obj, GeomCircle* record) {
+    if (!obj) return 0;
+    if (obj->d.kind == kKindCircle || obj->d.kind == kKindCircleInterior) {
+        const CircleData* c = Circle_Data(obj);
+        Geom_MakeCircleRecord(c->centre, record, c->radius);
+        return 1;
+    }
+    if (obj->d.kind == kKindArc || obj->d.kind == kKindArcInterior) {
+        const ArcData* arc = Arc_Data(obj);
+        if (arc->orientation == 0) return 0;  // straight: a segment, not a circle
+        Geom_MakeCircleRecord(arc->centre, record, arc->radius);
+        record->isArc = 1;
+        record->orientation = arc->orientation > 0 ? 1 : -1;
+        record->spanStart = arc->pseudoStart;
+        record->spanEnd = arc->pseudoEnd;
+        return 1;
+    }
+    return 0;
+}
 
 Bool Geom_IntersectLineCircle(const GeomLine* line, int32_t shape, const GeomCircle* circle, int32_t selector,
                               RealPoint* pointOut, double paramsOut[2]) {

@@ -151,7 +151,23 @@ Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine*
 Bool Geom_RayHitPolygonVertices(const GeomLine* ray, const RealPoint* vertices, int32_t n,
                                 const INT_Rect* bounds, RealPoint* pointOut);
 
+// The same for a polygon object (kind 4), over its vertices and geomBounds;
+// false for any other object, and for a polygon that does not exist.
+Bool Geom_RayHitPolygon(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut);
+
 // ---- Circles --------------------------------------------------------------
+
+// A bare circle record for the intersection procedures: the centre and
+// radius, no span, orientation +1.
+void Geom_MakeCircleRecord(RealPoint centre, GeomCircle* record, double radius);
+
+// The circle record of a curved object: a circle or circle interior (kinds
+// 3 and 5) gives its centre and radius; a curved arc or arc interior
+// (kinds 12 and 13, orientation +1 or -1) gives its centre, radius and
+// orientation and, marked as an arc, its span in pseudo-angles
+// (pseudoStart, pseudoEnd).  False, the record untouched, for a straight
+// arc (orientation 0; see Geom_GetStraightLine) and every other object.
+Bool Geom_CircleFromObject(GObjRef obj, GeomCircle* record);
 
 // One intersection of a straight object with a circle or arc: the selector
 // (+1 or -1) times the circle's orientation chooses the root with the

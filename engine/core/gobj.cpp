@@ -140,37 +140,6 @@ void GObj_DetachFromParents(GObjRef obj) {
     }
 }
 
-void GObj_Link(GObjRef obj, GObjRef after) {
-    Sketch* sketch = Sketch_GetCurrent();
-    Listener_Broadcast(&obj->listeningQueue, obj, kObjectLinked);
-    ++sketch->SketchGraphStability;
-    Role_ObjectMessage(obj, kRoleMessageLinked);
-
-    GObjRef next = nullptr;
-    if (after == kNotListed) {
-        after = sketch->lastGObj;
-    } else if (after == nullptr) {
-        next = sketch->firstGObj;
-    }
-    if (after) next = after->nextGObj;
-    obj->prevGObj = after;
-    obj->nextGObj = next;
-    if (after) {
-        after->nextGObj = obj;
-    } else {
-        sketch->firstGObj = obj;
-    }
-    if (next) {
-        next->prevGObj = obj;
-    } else {
-        sketch->lastGObj = obj;
-    }
-
-    GObj_InsertInLayer(obj);
-    if (obj->d.hidden == 1) ++sketch->numUserHiddenGObjs;
-    if (sketch == Sketch_GetFront()) UIC_InvalidateGroup(kGroupHiddenObjects);
-}
-
 namespace {
 
 // Takes the object out of the object list; its links become kNotListed.
@@ -209,6 +178,20 @@ void InsertInList(Sketch* sketch, GObjRef obj, GObjRef after) {
 
 }  // namespace
 
+void GObj_Link(GObjRef obj, GObjRef after) {
+    Sketch* sketch = Sketch_GetCurrent();
+    Listener_Broadcast(&obj->listeningQueue, obj, kObjectLinked);
+    ++sketch->SketchGraphStability;
+    Role_NoteObjectState(obj, kRoleObjectLinked);
+
+    InsertInList(sketch, obj, after == kNotListed ? sketch->lastGObj : after);
+
+    GObj_InsertInLayer(obj);
+    if (obj->d.hidden == 1) ++sketch->numUserHiddenGObjs;
+    if (sketch == Sketch_GetFront()) UIC_InvalidateGroup(kGroupHiddenObjects);
+}
+
+
 void GObj_Unlink(GObjRef obj) {
     if (!GObj_IsLinked(obj)) return;
     Sketch* sketch = Sketch_GetCurrent();
@@ -236,7 +219,7 @@ void GObj_Dispose(GObjRef obj, Bool unlink, Bool freeLists) {
         Motion_StopForObject(obj, 0, 0);
         Button_UnlinkOnDispose(obj);
     }
-    if (!clone) Role_ObjectMessage(obj, kRoleMessageDisposed);
+    if (!clone) Role_NoteObjectState(obj, kRoleObjectDisposed);
     Listener_Broadcast(&obj->listeningQueue, obj, kObjectDisposed);
     Listener_RemoveAll(&obj->listeningQueue);
     if (GObjObjProc dispose = GObj_KindRow(obj->d.kind).disposeClassData) dispose(obj);

@@ -222,6 +222,21 @@ void Sketch_RunIdleJobNow(Bool ask);
 Bool Sketch_IdleStep(JobStruct* job);
 int32_t Sketch_FadeInterval(Sketch* sketch);
 
+// ---- Back-flash ---------------------------------------------------------------------------
+//
+// While a menu item, table row or panel points at an object, that object
+// flashes: it is shown, its label is shown and its highlight bit
+// (renderState bit 0) is set; it gets its own state back when another object
+// takes its place.  One object flashes per process.  Nothing changes while
+// the current sketch numbers its objects (numSObjs > 0).
+
+// Makes the object (or none) the flashed one; the previous one is restored
+// with its own sketch made current.  Answers the previously flashed object.
+GObjRef Sketch_SetBackFlashObject(GObjRef obj);
+
+// Forgets the flash of an object that is being disposed, restoring nothing.
+void Sketch_ForgetBackFlashObject(GObjRef obj);
+
 // ---- Platform -----------------------------------------------------------------------------
 
 struct SketchPlatformProcs {

@@ -136,9 +136,11 @@ GObjRef Undo_ItemObject(const UndoItem* item, uint32_t index);
 
 // Applies a record's items through the registry: forward for undo, from
 // the last to the first for redo.  A group of items (a move and the items
-// it consumes) is applied as one, and not again when walking backwards.  The
-// first non-zero answer stops and is returned.  (The Undo and Redo steps
-// around it, with the selection and the history, are the undo command's.)
+// it consumes) is applied as one, and not again when walking backwards.
+// Every group is prepared before the first is applied.  The first non-zero
+// answer stops the walk and is returned, the groups applied before it
+// having been applied the other way again.  (Undo_Step adds the selection
+// and the history.)
 TnqErr Undo_ApplyRecord(UndoRecord* record, Bool isUndo);
 
 // ---- Dropping records -------------------------------------------------------------------------
@@ -174,21 +176,154 @@ inline UndoRecord* const kUndoSavedStateLost = reinterpret_cast<UndoRecord*>(~ui
 // span (items, remaining): how many items, from this one on, form its group
 //     (a move consumes its snapshot and saved-state items); 1 when null,
 //     clamped to what remains.
+// prepare (isUndo, items, count): called for every group before the step
+//     changes anything; secures what apply will need (memory) so that apply
+//     does not fail half-way; answers 0 or the error that cancels the step.
+//
+// An apply that fails leaves its own items as they were; the step then
+// applies the groups it already applied the other way, last first, so a
+// failed step leaves the sketch as it found it.  Apply procedures are
+// therefore each other's inverse for undo and redo.
 struct UndoItemKindProcs {
     TnqErr (*apply)(Bool isUndo, const UndoItem* items, uint32_t count);
     void (*dispose)(const UndoItem* item, Bool redoSide);
     uint32_t (*span)(const UndoItem* items, uint32_t remaining);
+    TnqErr (*prepare)(Bool isUndo, const UndoItem* items, uint32_t count) = nullptr;
 };
 
 // Non-null procedures replace the row's.  False for kind 0 and for the
 // structural kinds 31, 32 and 33 and beyond.
 Bool Undo_RegisterItemKind(uint32_t kind, const UndoItemKindProcs& procs);
 
-// Back to the core's own procedures: the object-owning dispose of kinds 1
-// and 2 and the dispatcher of kind 28; everything else empty.
+// Back to the core's own procedures: the generic kinds 1, 2, 7, 8, 17,
+// 22, 27, 28 and 29 (kinds 24, 25 and the snapshot are consumed by the
+// moves); every other row empty.
 void Undo_ResetItemKinds();
 
 // The dispatcher of a callback item (kind 28), whose payload is
 // {callback record, dispatcher}: operation 0 and 1 free the record (dropped
 // from the redo or the undo side), 2 undo, 3 redo, 4 describe the title.
 using UndoDispatcher = Bool (*)(void* callbackRecord, int32_t operation, void* arguments);
+
+// ---- Recorders ---------------------------------------------------------------------------
+
+// One step of a chain of objects (nextArg): one item whose kind is the
+// descriptor's action, holding every object of the chain.  A name index of
+// 65535 becomes the chain's common genus (plural for two or more).  100
+// when the record cannot be made (nothing is recorded); otherwise what the
+// commit answers.
+TnqErr Undo_RecordObjectChain(const UndoDescriptor* descriptor, GObjRef chain, Bool performNow);
+
+// As Undo_RecordObjectChain for one object; 65535 names its genus.
+TnqErr Undo_RecordSingleObject(const UndoDescriptor* descriptor, GObjRef obj, Bool performNow);
+
+// One step of a callback item (kind 28) {callbackRecord, dispatcher}.  When
+// the record cannot be made the callback record is released through the
+// dispatcher (operation 1) and the answer is false; false also when a
+// performed step fails.
+Bool Undo_RecordCallback(void* callbackRecord, UndoDispatcher dispatcher, Bool performNow);
+
+// A closure: called with (data, true) to undo and (data, false) to redo.
+using UndoClosureProc = void (*)(void* data, Bool isUndo);
+
+// Copies size bytes of data into a block of its own and records it as a
+// callback whose title is string list 7 entry titleCode.  Without memory
+// nothing is recorded and the answer is false.
+Bool Undo_RecordClosure(const void* data, size_t size, UndoClosureProc callback, uint16_t titleCode,
+                        Bool performNow);
+
+// ---- Steps ----------------------------------------------------------------------------------
+
+// Undoes the newest done record (isUndo) or redoes the next undone one:
+// the selection is emptied, the items are applied (Undo_ApplyRecord) and
+// the history moves one record.  101 when there is nothing to undo or redo
+// (nothing changes; callers do not report it).  Any other error leaves the
+// sketch, its selection and the history as they were.
+TnqErr Undo_Step(Bool isUndo);
+
+// The Undo and Redo commands: bit 0 of the refcon redoes, bit 0x200 asks
+// for every step (Undo All, Redo All), shown no faster than one every 3
+// ticks and stopped when the user aborts.
+inline constexpr uint32_t kUndoRefconRedo = 0x1;
+inline constexpr uint32_t kUndoRefconAll = 0x200;
+void UIC_Undo_actionProc(uint32_t refcon);
+
+// What the commands reach outside the engine core; empty slots do nothing.
+struct UndoCommandHooks {
+    // The in-place text edit of the sketch undoes or redoes instead; true
+    // when it did.
+    Bool (*editSessionStep)(Sketch* sketch, Bool isUndo);
+    // Whether the user asks to stop (mask: 1 any key, 2 a mouse press, 4
+    // Escape).  Null: never.
+    Bool (*userAborted)(uint32_t mask);
+    // Called while waiting for a tick deadline (the platform processes
+    // events).  Null: the thread yields.
+    void (*whileWaiting)();
+};
+UndoCommandHooks& Undo_CommandHooks();
+void Undo_ResetCommandHooks();
+
+// Expands the title template in buffer (string list 1 entry 69 "Undo ^A^B
+// ^C" for which = 69, entry 71 for any other) with the undo or redo
+// record's name: ^A the action (string list 7) or the text name, ^B
+// " Hidden" for a special title, ^C the kind name of the record's genus.  A
+// record whose first item is a callback has its dispatcher fill ^A
+// (operation 4, with the MsgArg array of the three arguments).  The result
+// is cut at capacity - 1 units and terminated.
+void Undo_GetMenuTitle(UniChar* buffer, size_t capacity, uint32_t which);
+
+// ---- The saved marker ----------------------------------------------------------------------
+
+// The sketch is unchanged exactly when its done record is the one that was
+// done when it was saved.
+Bool Undo_SketchIsUnchanged(const Sketch* sketch);
+
+// The document writer's mark: the sketch as it stands is saved.
+void Undo_MarkSaved(Sketch* sketch);
+
+// ---- Deletion and re-integration ----------------------------------------------------------
+
+// Unlinks the object for deletion with everything that goes with it: first
+// its children, each with its own cascade; then the object (role message
+// 1), appended to the chain *head .. *tail (nextArg); then the companions
+// its relation's deletion field names: 1 every linked parent; 2, 3 the
+// parent at position 0 (1) when linked and left without children; 4
+// parent 0 so, and parent 1 whenever linked.  The chain lists children
+// before their parents.
+void GObj_UnlinkForDeletion(GObjRef obj, GObjRef* head, GObjRef* tail);
+
+// Takes an object out of the sketch for the history: any child it still
+// has is disposed (with its descendants); the object is deselected,
+// invalidated, removed from its parents' children lists (it keeps its own
+// parents list), unlinked, remembers its predecessor in the list
+// (u.deleted.relinkAfter) and the marked-object roles are told (message).
+void GObj_UnlinkForUndo(GObjRef obj, uint32_t roleMessage);
+
+// Brings an object kept by the history back: registers it with its parents
+// again, links it after u.deleted.relinkAfter (null: first; kNotListed: at
+// the end) in fresh layer words, calls the fourth optional method of its
+// kind (obj, 1), then (obj, 2) when that answered false, resets a label
+// state of 2 or 4 and invalidates it.  100, and the object left out as it
+// was with its parents list, when its parents cannot register it.
+TnqErr GObj_ResetRestoredState(GObjRef obj);
+
+// Recomputes the objects of a chain (nextArg) changed in place and their
+// descendants in sketch order; the chain's own objects only add their
+// bounds to the redrawn area.  False when memory ran out, everything then
+// being recomputed instead.
+Bool Undo_RecomputeChanged(GObjRef chain);
+
+// The core of the Delete command: unlinks the selection for deletion and
+// records the chain as one Delete step named after the selection's common
+// genus (plural unless one object); then flushes the dirty area.  When the
+// step cannot be recorded every object comes back at the end of the
+// object list, parents first, and the answer is 100.
+TnqErr Undo_DeleteSelection();
+
+// The value of a parameter exchanged by a move item (kind 25): swaps the
+// parameter's value with *value, stopping its motions, recomputing and
+// redrawing it.  Registered by the parameters' module; without it the
+// values are left alone.
+using UndoParameterExchangeProc = void (*)(GObjRef parameter, double* value);
+void Undo_SetParameterExchangeProc(UndoParameterExchangeProc proc);
+

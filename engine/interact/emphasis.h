@@ -7,6 +7,14 @@
 
 #include "engine/core/types.h"
 
+struct EmphasisRecord;
+
 // One idle step of the current sketch's running emphasis animations;
 // answers busy.
 Bool Emphasis_IdleStep();
+
+// Starts the flash of a completed mark: the objects of the marked group (a
+// proxy such as the text showing a measured value comes first) and the
+// event, which is the completing slot of the group.  The record, or null
+// when nothing is shown (out of memory; until emphasis is in, always).
+EmphasisRecord* Emphasis_Start(GObjRef const* objects, uint32_t count, uint32_t event);

@@ -2,7 +2,7 @@
 // script of steps.
 //
 // Until the script view is in, no window shows a sketch, so there is no
-// title to update.
+// title to update and no object is kept for a view.
 #pragma once
 
 #include "engine/core/types.h"
@@ -10,3 +10,9 @@
 // Updates the script view's window title after the sketch's page was
 // renamed.
 void Script_UpdateWindowTitle(Sketch* sketch, Bool flag);
+
+// Told when an object that carries marked-target role 30 (shown in the
+// script view) leaves the sketch or returns (state 0 disposed, 1 and 2
+// unlinked, 3 linked again).  Nonzero when the object's role 30 may be
+// removed; zero when the view keeps the object.
+Bool Script_ObjectStateHook(GObjRef obj, uint32_t state);

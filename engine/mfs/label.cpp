@@ -26,6 +26,10 @@ Bool Label_GetRect(GObjRef, INT_Rect*) { return 0; }
 
 void Label_Draw(GCtx*, GObjRef) {}
 
+void Label_SetShowing(GObjRef obj, Bool show, const INT_Point*, Bool) { obj->l.isShowing = show ? 1 : 0; }
+
+Bool Label_IsShown(GObjRef obj) { return obj->l.isShowing ? 1 : 0; }
+
 void Label_InitSequencePool(Sketch* sketch) {
     for (Label_PoolEntry& entry : sketch->labelPool) entry = Label_PoolEntry{0, 1, 1};
 }

@@ -5,7 +5,8 @@
 // services the object core and the sketch call over an object's life.
 // Until the label module fills them in with the label records, naming
 // levels and automatic names, every object reads as unlabelled and unnamed:
-// the queries give the empty text, no label shows and nothing is placed.
+// the queries give the empty text, showing or hiding a label only turns its
+// shown flag, and nothing is placed.
 #pragma once
 
 #include "engine/core/types.h"
@@ -60,6 +61,15 @@ Bool Label_GetRect(GObjRef obj, INT_Rect* out);
 
 // Draws the object's label into the context.
 void Label_Draw(GCtx* context, GObjRef obj);
+
+// Shows or hides the object's label.  When showing, hintPoint (or null) is
+// where the label's lower-right corner should come and autoName gives an
+// unnamed object an automatic name.  Until label records are in, only the
+// shown flag changes.
+void Label_SetShowing(GObjRef obj, Bool show, const INT_Point* hintPoint, Bool autoName);
+
+// Whether the object's label is shown.
+Bool Label_IsShown(GObjRef obj);
 
 // Resets a sketch's automatic label counters: every sequence at index 0,
 // count 1.

@@ -1067,10 +1067,6 @@ MFS_NodeStruct* MFSTemplate_ParseWithArgs(const void* text, uint32_t mode, MFS_N
 // Installs the reader as the tree core's templateParse service.
 void MFSTemplate_Register();
 
-// Registers every kind's procedure slots and the template service, once
-// when the engine starts.
-void MFS_RegisterAllNodeKinds();
-
 // ---- Number display -----------------------------------------------------------------------
 //
 // A number is shown by up to three nodes, kept in a slot list at index i:
@@ -1123,3 +1119,216 @@ void MFSNumber_UseEnDash(MFS_NodeStruct* textNode);
 // The number template's placeholder procedure (context an MFSNumber_SlotContext).
 uint32_t MFSNumber_SlotPlaceholderProc(MFS_NodeStruct** out, const void* name, int32_t nameLength,
                                        MFS_NodeStruct* parent, MFS_ParseContext* context);
+
+// ======================================================================================
+// Leaf kinds: text, empty and skipped-markup nodes, symbols, choices, client boxes
+// ======================================================================================
+//
+// The leaves hold what a formula shows: runs of UTF-16 text (7), carets
+// where there is no content (13, and 16 from skipped markup), symbols of the
+// Symbol encoding and the engine's shape glyphs (11), choices that show one
+// of several separate root trees (15), and client boxes whose size and
+// drawing their creator supplies (17).  They measure and draw through the
+// typesetting back end (platform/mfsos.h) with the running style's font.
+//
+//   choice node                   alternatives: roots owned by the choice,
+//   +---------+-------+-------+   neither its children nor parented
+//   | selected| count | alts -+--> [tree, needsMeasuring] x capacity
+//   +---------+-------+-------+
+//
+// Token counts: a text spans its length in UTF-16 units, an empty or
+// skipped node 0, a symbol, a choice and a client box 1.  Splits, carets
+// and hits inside a text never fall between the two units of a surrogate
+// pair.  Symbol codes outside 0..259 name no entry of the symbol table and
+// are refused wherever a code enters a node.
+
+// The client value of the empty node that marks the typing style of a
+// row (the vertical stack's line breaks stand it in for an empty part).
+inline constexpr intptr_t kMFSTypingStyleMarker = -3;
+
+// Text buffers are allocated this many units beyond the text (terminator included).
+inline constexpr int32_t kMFSTextSlack = 17;
+
+// The choice's alternatives array starts with this many entries and grows by as many.
+inline constexpr uint32_t kMFSChoiceGrowth = 5;
+
+// The framed box's client data, in its clientData bytes.
+struct MFS_FramedBoxData {
+    int16_t savedEffectiveAscent;
+    int16_t savedDescent;
+    int16_t savedWidth;
+    uint16_t sizeFlags;  // bit 0 the size is frozen
+};
+inline constexpr uint16_t kMFSFramedBoxFrozen = 1u << 0;
+
+// A frozen framed-box size (MFS_FramedBox_FreezeSize).
+struct MFS_FramedBoxSize {
+    int16_t ascent;
+    int16_t descent;
+    int16_t width;
+};
+
+// Fills the procedure slots of kinds 7, 11, 13, 15, 16 and 17, and the
+// choice's copy with expanded overlines in the tree core's services.
+void MFS_RegisterTextKinds();
+
+// Registers every node kind's procedures (engine/mfs/mfs_kinds.cpp).
+void MFS_RegisterAllNodeKinds();
+
+// ---- Text --------------------------------------------------------------------------
+
+// A text node holding count UTF-16 units (or bytes, each one unit), appended
+// to parent when one is given; null when out of memory or count < 0.
+MFS_NodeStruct* MFS_NewTextNode(const UniChar* chars, int32_t count, MFS_NodeStruct* parent);
+MFS_NodeStruct* MFS_NewTextNodeFromBytes(const uint8_t* chars, int32_t count, MFS_NodeStruct* parent);
+
+// A new text node holding "?" under parent: the empty slot of new formula boxes.
+MFS_NodeStruct* MFS_NewQuestionMarkSlot(MFS_NodeStruct* parent);
+
+// A tree from 8-bit plain text, each byte one unit: one text node, or, for
+// text of several lines (ended by CR, LF or CR LF), a vertical stack with
+// one row per line (an empty line holds an empty node).  Null when out of
+// memory.  The InEncoding form decodes the bytes (TextEnc_ToUTF16).
+MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* text, int32_t count);
+MFS_NodeStruct* MFS_NewFromPlainTextInEncoding(const uint8_t* text, int32_t count, int encoding);
+
+// Replace the node's text; false (the node unchanged) when out of memory or
+// the count is negative.  Setting the same characters again changes
+// nothing; otherwise the node is marked dirty and its platform cache reset.
+Bool MFS_TextNode_SetText(MFS_NodeStruct* n, const UniChar* chars, int32_t count);
+Bool MFS_TextNode_SetString(MFS_NodeStruct* n, const UniChar* string);
+Bool MFS_TextNode_SetBytes(MFS_NodeStruct* n, const uint8_t* chars, int32_t count);
+Bool MFS_TextNode_SetCString(MFS_NodeStruct* n, const char* string);
+
+// Appends count units; false (unchanged) when out of memory.
+Bool MFS_TextNode_AppendText(MFS_NodeStruct* n, const UniChar* chars, int32_t count);
+
+// The characters and their count; null (length 0) for an empty text.
+const UniChar* MFS_TextNode_GetText(const MFS_NodeStruct* n, int32_t* length);
+
+// The procedure slots of the text kinds.
+Bool MFS_TextNode_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_TextNode_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_TextNode_Dispose(MFS_NodeStruct* n);
+void MFS_TextNode_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+int32_t MFS_TextNode_HitTest(MFS_NodeStruct** n, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_TextNode_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_TextNode_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+Bool MFS_TextNode_NeedsParentheses(MFS_NodeStruct* n);
+Bool MFS_TextNode_BreakLine(MFS_NodeStruct* n, MFS_LineBreakState* state);
+void MFS_TextNode_RecountTokens(MFS_NodeStruct* n);
+
+// ---- Word ranges --------------------------------------------------------------------
+
+// The word around the token index (stepped back by one first when stepBack
+// and index >= 1), extended across adjacent word-run leaves.
+void MFS_GetWordRange(MFS_NodeStruct* root, const MFS_RenderingContext* context, int32_t index, int32_t* start,
+                      int32_t* end, Bool stepBack);
+
+// Moves the bound of the walk's word into the leaf next to leaf (before it
+// when towardsStart), through parents that are word-run members.  An
+// extension never turns back into the direction it came from.
+void MFS_ExtendWordRange(MFS_NodeStruct* leaf, Bool towardsStart, int32_t* bound, MFS_WalkState* state);
+
+// ---- Symbol ------------------------------------------------------------------------
+
+// A symbol node for a code of the symbol table (0..259), appended to parent
+// when one is given; null for a code outside the table or out of memory.
+MFS_NodeStruct* MFS_NewSymbolNode(uint32_t code, MFS_NodeStruct* parent);
+
+// Sets the code and marks the node dirty; false (unchanged) for a code
+// outside 0..259.
+Bool MFS_Symbol_SetCode(MFS_NodeStruct* n, uint32_t code);
+
+// The engine's shape glyphs 256 (ring) and 258 (triangle): true and the
+// width (the ascent) / true after drawing; false for other codes.
+Bool MFS_Symbol_MeasureShapeGlyph(MFS_MeasuringContext* context, uint32_t code, int32_t ascent, int32_t descent,
+                                  int32_t* width);
+Bool MFS_Symbol_DrawShapeGlyph(MFS_DrawingContext* context, uint32_t code, int32_t ascent, int32_t descent,
+                               int32_t x, int32_t y);
+
+Bool MFS_Symbol_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Symbol_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+int32_t MFS_Symbol_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_Symbol_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+Bool MFS_Symbol_NeedsParentheses(MFS_NodeStruct* n);
+
+// ---- Choice ------------------------------------------------------------------------
+
+// Adds the root tree as the last alternative (the choice owns it from then
+// on) and answers the new count; 0 when out of memory or tree is null or
+// has a parent (the tree then stays the caller's).
+uint32_t MFS_Choice_AddAlternative(MFS_NodeStruct* n, MFS_NodeStruct* tree);
+
+// Shows alternative index (1-based, 0 none); marks dirty when it changes.
+// An index beyond the alternatives shows none until that many exist.
+void MFS_Choice_Select(MFS_NodeStruct* n, uint32_t index);
+
+// The shown alternative and its index; null (index 0) when none is shown.
+MFS_NodeStruct* MFS_Choice_GetSelected(const MFS_NodeStruct* n, uint32_t* index);
+uint32_t MFS_Choice_GetCount(const MFS_NodeStruct* n);
+
+// Disposes alternative index (1-based) and closes the gap; a selection is
+// cleared and the node marked dirty.  An index outside 1..count does nothing.
+void MFS_Choice_RemoveAlternative(MFS_NodeStruct* n, uint32_t index);
+
+// Marks the choice dirty when index is the shown alternative and it is dirty.
+void MFS_Choice_PropagateDirty(MFS_NodeStruct* n, uint32_t index);
+
+// A copy whose alternatives are copied by MFS_CopyExpandingOverlines with
+// the overbar value in force; the selection is kept.  Null on failure.
+MFS_NodeStruct* MFS_Choice_CopyExpandingOverlines(const MFS_NodeStruct* n, int16_t overbarKind);
+
+Bool MFS_Choice_Init(MFS_NodeStruct* n);
+void MFS_Choice_Dispose(MFS_NodeStruct* n);
+Bool MFS_Choice_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Choice_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+Bool MFS_Choice_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+int32_t MFS_Choice_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_Choice_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+Bool MFS_Choice_NeedsParentheses(MFS_NodeStruct* n);
+
+// ---- Client box --------------------------------------------------------------------
+
+void MFS_ClientBox_SetMeasureProc(MFS_NodeStruct* n, Bool (*proc)(MFS_NodeStruct* n));
+void MFS_ClientBox_SetDrawProc(MFS_NodeStruct* n, void (*proc)(MFS_NodeStruct* n, MFS_DrawingContext* context));
+// Null restores the default (no substitute).
+void MFS_ClientBox_SetSubstituteProc(MFS_NodeStruct* n, MFS_NodeStruct* (*proc)(MFS_NodeStruct* n));
+void MFS_ClientBox_SetDisposeAndCopyProcs(MFS_NodeStruct* n, void (*disposeProc)(MFS_NodeStruct* n),
+                                          Bool (*copyProc)(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode));
+// Fixed metrics without a measure procedure; marks dirty.
+void MFS_ClientBox_SetFixedMetrics(MFS_NodeStruct* n, int32_t width, int32_t ascent, int32_t descent);
+// Sets the left (leftFlag) or right edge flag; marks the node and its parent dirty when it changes.
+void MFS_ClientBox_SetEdgeTextLike(MFS_NodeStruct* n, Bool leftFlag, uint32_t value);
+
+Bool MFS_ClientBox_Init(MFS_NodeStruct* n);
+Bool MFS_ClientBox_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_ClientBox_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_ClientBox_Dispose(MFS_NodeStruct* n);
+Bool MFS_ClientBox_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+int32_t MFS_ClientBox_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_ClientBox_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+
+// A client box framing its first child: 5 pixels each side, 3 above and below.
+MFS_NodeStruct* MFS_NewFramedBox(MFS_NodeStruct* parent);
+// The margins of an in-place edit frame: {top 3, left 5, bottom 3, right 5}.
+void MFS_FramedBox_DefaultMargins(INT_Rect* out);
+// Freezes the size; a given size that differs from the saved one is stored
+// and marks the node dirty.
+void MFS_FramedBox_FreezeSize(MFS_NodeStruct* n, const MFS_FramedBoxSize* size);
+void MFS_FramedBox_UnfreezeSize(MFS_NodeStruct* n);
+// The saved size and whether it is frozen; false when the node is dirty.
+Bool MFS_FramedBox_GetFrozenSize(const MFS_NodeStruct* n, MFS_FramedBoxSize* size, Bool* frozen);
+
+// ---- Leaf defaults ------------------------------------------------------------------
+
+int32_t MFS_Leaf_HitTest(MFS_NodeStruct** n, MFS_RenderingContext* context, INT_Point point, Bool* after);
+void MFS_Leaf_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+Bool MFS_Leaf_EdgeAscentText(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+Bool MFS_Leaf_EdgeAscentFormula(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+void MFS_Leaf_RecountZero(MFS_NodeStruct* n);
+void MFS_Leaf_RecountOne(MFS_NodeStruct* n);
+Bool MFS_NoLineBreak(MFS_NodeStruct* n, MFS_LineBreakState* state);
+Bool MFS_AlwaysNeedsParentheses(MFS_NodeStruct* n);
+Bool MFS_NeverNeedsParentheses(MFS_NodeStruct* n);
+Bool MFS_IsFormulaBoxTrue(MFS_NodeStruct* n, MFS_NodeStruct* child);

@@ -3,5 +3,6 @@
 #include "engine/mfs/mfs.h"
 
 void MFS_RegisterAllNodeKinds() {
+    MFS_RegisterTextKinds();
     MFSTemplate_Register();
 }

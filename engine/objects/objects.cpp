@@ -1,7 +1,10 @@
 #include "engine/objects/objects.h"
 
+#include "engine/objects/arc.h"
+#include "engine/objects/circle.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
+#include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"
 
 // Each kind's module adds its registration here, in kind order; the path
@@ -10,4 +13,7 @@ void Objects_RegisterAll() {
     Path_Register();
     Point_Register();
     Straight_Register();
+    Circle_Register();
+    Polygon_Register();
+    Arc_Register();
 }

@@ -88,21 +88,7 @@ Bool Point_StraightLineOf(GObjRef obj, GeomLine* line, int32_t* shape) {
     return obj && Geom_GetStraightLine(obj, line, shape, nullptr);
 }
 
-Bool Point_CircleOf(GObjRef obj, GeomCircle* circle) {
-    if (!obj) return 0;
-    const uint32_t kind = obj->d.kind;
-    if (kind == kKindCircle || kind == kKindCircleInterior) {
-        const CircleData* c = Circle_Data(obj);
-        *circle = GeomCircle{c->centre, c->radius, 0, 1, 0.0, 8.0};
-        return 1;
-    }
-    if ((kind == kKindArc || kind == kKindArcInterior) && Arc_Data(obj)->orientation != 0) {
-        const ArcData* a = Arc_Data(obj);
-        *circle = GeomCircle{a->centre, a->radius, 1, a->orientation, a->pseudoStart, a->pseudoEnd};
-        return 1;
-    }
-    return 0;
-}
+Bool Point_CircleOf(GObjRef obj, GeomCircle* circle) { return obj && Geom_CircleFromObject(obj, circle); }
 
 Bool Point_IntersectParents(uint32_t relation, GObjRef a, GObjRef b, RealPoint* out) {
     if (!a || !b) return 0;

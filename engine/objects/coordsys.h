@@ -1,0 +1,33 @@
+// Coordinate systems: the coordinate-system object (kind 8, genus 34) whose
+// two parents are its axes (kind 9), each axis built on the origin point:
+//
+//   origin ── x axis ──┐
+//      └──── y axis ──┴── coordinate system (the grid)
+//
+// So far only the questions and commands the marks need are here, in their
+// least form: no axis is trigonometric yet, and no coordinate system can be
+// defined before the grid and axis kinds are in.
+#pragma once
+
+#include "engine/core/types.h"
+
+// The first and second parent of the coordinate system (null when absent).
+void CoordSys_GetAxes(GObjRef obj, GObjRef* xAxis, GObjRef* yAxis);
+
+// The "Trigonometric Axes" state: whether the axes count in multiples of
+// pi.  Both flags are 0 until axes carry them.
+Bool CoordSys_GetPiUnits(GObjRef obj, Bool* xFlag, Bool* yFlag);
+
+// Whether the coordinate system shows: its grid object is not hidden, or
+// both its axes are not hidden.
+Bool CoordSys_IsShown(GObjRef obj);
+
+// Shows or hides the grid object and its axes.
+void CoordSys_SetShown(GObjRef obj, Bool show);
+
+// Defines a new coordinate system (pattern 0: not from the selection) with
+// the axes' pi flags, the grid form and, when given, the x and y extents
+// it must show; marks it as the sketch's coordinate system.  The grid
+// object, or null (always, until the grid kind is in).
+GObjRef CoordSys_Define(uint32_t pattern, Bool xPi, Bool yPi, Bool selectNew, Bool named, uint32_t form,
+                        const double* xExtent, const double* yExtent);
