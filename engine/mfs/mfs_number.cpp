@@ -11,7 +11,6 @@
 #include "engine/core/num.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/mfs.h"
-#include "platform/mfsos.h"
 #include "platform/textenc.h"
 
 namespace {
@@ -43,24 +42,8 @@ MFS_NodeStruct* Slot(const MFSNumber_Slots* slotList, uint32_t index, uint32_t k
 
 Bool IsText(const MFS_NodeStruct* n) { return n && n->s.type == kMFSText; }
 
-// The text of a text node, as the text kind keeps it: a terminated buffer
-// with room for 16 more units, the back end's cache reset on change.
 Bool SetText(MFS_NodeStruct* n, const UniChar* chars, int32_t length) {
-    if (!IsText(n)) return 0;
-    auto* t = reinterpret_cast<MFS_TextNode*>(n);
-    if (t->length == length && (length == 0 || (t->text && std::memcmp(t->text, chars, length * sizeof(UniChar)) == 0)))
-        return 1;
-    auto* buffer = static_cast<UniChar*>(Mem_Allocate((static_cast<size_t>(length) + 17) * sizeof(UniChar), 0));
-    if (!buffer) return 0;
-    if (length > 0) std::memcpy(buffer, chars, static_cast<size_t>(length) * sizeof(UniChar));
-    buffer[length] = 0;
-    Mem_Free(t->text);
-    t->text = buffer;
-    t->length = length;
-    t->capacity = length + 17;
-    MFS_OS_ResetContext(&t->platformTextCache, 0);
-    MFS_MarkDirty(n);
-    return 1;
+    return IsText(n) && MFS_TextNode_SetText(n, chars, length);
 }
 
 // ASCII text, '.' given as the engine's decimal separator; with enDash the
@@ -93,16 +76,11 @@ MFS_NodeStruct* Alternative(MFS_ChoiceNode* choice, uint32_t index) {
 }
 
 void Select(MFS_ChoiceNode* choice, uint32_t index) {
-    if (!choice || choice->selected == index) return;
-    choice->selected = index;
-    MFS_MarkDirty(&choice->node);
+    if (choice) MFS_Choice_Select(&choice->node, index);
 }
 
-// An alternative shown and changed in place makes the choice dirty.
 void PropagateDirty(MFS_ChoiceNode* choice, uint32_t index) {
-    MFS_NodeStruct* alt = Alternative(choice, index);
-    if (choice && alt && choice->selected == index && alt->s.metricsStatus != kMFSMetricsClean)
-        MFS_MarkDirty(&choice->node);
+    if (choice) MFS_Choice_PropagateDirty(&choice->node, index);
 }
 
 // The first text node of a subtree in document order.
@@ -212,13 +190,11 @@ uint32_t MFSNumber_SlotPlaceholderProc(MFS_NodeStruct** out, const void* name, i
             reinterpret_cast<MFS_StyleNode*>(top)->style.attr[kMFSStyleSlant] = kMFSStyleOn;
             under = top;
         }
-        MFS_NodeStruct* pi = MFS_NewNode(kMFSSymbol, under, nullptr);
+        MFS_NodeStruct* pi = MFS_NewSymbolNode(kSymbolPi, under);
         if (!pi) {
             MFS_DisposeNode(top);
             return kMFSParseOutOfMemory;
         }
-        reinterpret_cast<MFS_SymbolNode*>(pi)->code = kSymbolPi;
-        MFS_MarkDirty(pi);
         *out = top ? top : pi;
         return kMFSParseOK;
     }
