@@ -500,8 +500,6 @@ void Undo_ResetItemKinds() { InstallCoreKinds(); }
 
 namespace {
 
-constexpr uint32_t kRoleMessageRedone = 1;  // unlinked by a deletion or a redo
-constexpr uint32_t kRoleMessageUndone = 2;  // unlinked by an undo
 constexpr uint32_t kHiddenByUser = 1;
 constexpr uint16_t kActionDelete = 2;
 constexpr uint32_t kUndoAllTicks = 3;
@@ -692,7 +690,7 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
     if (err) {
         for (GObjRef obj = broughtBack; obj;) {
             GObjRef next = obj->nextArg;
-            GObj_UnlinkForUndo(obj, kRoleMessageUndone);
+            GObj_UnlinkForUndo(obj, kRoleObjectUnlinked);
             obj = next;
         }
         return err;
@@ -704,7 +702,7 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
 // kind 2 undone bring them back.
 TnqErr ApplyObjectsOutOrIn(Bool bringBack, Bool isUndo, const UndoItem* item) {
     if (bringBack) return RelinkItemObjects(item);
-    UnlinkItemObjects(item, isUndo ? kRoleMessageUndone : kRoleMessageRedone);
+    UnlinkItemObjects(item, isUndo ? kRoleObjectUnlinked : kRoleObjectParentUnlinked);
     if (isUndo) {
         // Undoing a construction selects what it was built on.
         for (uint32_t i = 0; i < ObjectCount(item); ++i) {
@@ -909,7 +907,7 @@ void GObj_UnlinkForUndo(GObjRef obj, uint32_t roleMessage) {
         GObj_Unlink(obj);
         obj->u.deleted.relinkAfter = before;
     }
-    Role_ObjectMessage(obj, roleMessage);
+    Role_NoteObjectState(obj, roleMessage);
 }
 
 TnqErr GObj_ResetRestoredState(GObjRef obj) {
@@ -933,18 +931,23 @@ TnqErr GObj_ResetRestoredState(GObjRef obj) {
     return 0;
 }
 
-void GObj_UnlinkForDeletion(GObjRef obj, GObjRef* head, GObjRef* tail) {
+namespace {
+
+// The deleted object itself, and the companions deleted with it, leave their
+// marks in the "deleted" state; the dependents of the cascade in the
+// "a parent was deleted" state.
+void UnlinkForDeletion(GObjRef obj, GObjRef* head, GObjRef* tail, uint32_t roleState) {
     if (!obj) return;
     while (GObjList_Count(obj->children) > 0) {
         GObjRef child = GObjList_GetItem(obj->children, 0);
-        GObj_UnlinkForDeletion(child, head, tail);
+        UnlinkForDeletion(child, head, tail, kRoleObjectParentUnlinked);
         // A child that was not in the sketch cannot take itself out of the
         // list: drop it so that the cascade goes on.
         if (GObjList_Count(obj->children) > 0 && GObjList_GetItem(obj->children, 0) == child)
             GObjList_Remove(obj->children, child, 1);
     }
     if (GObj_IsLinked(obj)) {
-        GObj_UnlinkForUndo(obj, kRoleMessageRedone);
+        GObj_UnlinkForUndo(obj, roleState);
         obj->nextArg = nullptr;
         if (*tail) {
             (*tail)->nextArg = obj;
@@ -960,7 +963,7 @@ void GObj_UnlinkForDeletion(GObjRef obj, GObjRef* head, GObjRef* tail) {
     case kDeleteCompanionsAllParents:
         for (uint32_t i = 0; i < GObjList_Count(obj->parents); ++i) {
             GObjRef parent = GObjList_GetItem(obj->parents, i);
-            if (parent && GObj_IsLinked(parent)) GObj_UnlinkForDeletion(parent, head, tail);
+            if (parent && GObj_IsLinked(parent)) UnlinkForDeletion(parent, head, tail, kRoleObjectUnlinked);
         }
         break;
     case kDeleteCompanionsParent0:
@@ -968,16 +971,22 @@ void GObj_UnlinkForDeletion(GObjRef obj, GObjRef* head, GObjRef* tail) {
     case kDeleteCompanionsParents01: {
         uint32_t rule = Construct_DeleteCompanions(obj->d.relation);
         GObjRef first = GObjList_GetItem(obj->parents, rule == kDeleteCompanionsParent1 ? 1 : 0);
-        if (alone(first)) GObj_UnlinkForDeletion(first, head, tail);
+        if (alone(first)) UnlinkForDeletion(first, head, tail, kRoleObjectUnlinked);
         if (rule == kDeleteCompanionsParents01) {
             GObjRef second = GObjList_GetItem(obj->parents, 1);
-            if (second && GObj_IsLinked(second)) GObj_UnlinkForDeletion(second, head, tail);
+            if (second && GObj_IsLinked(second)) UnlinkForDeletion(second, head, tail, kRoleObjectUnlinked);
         }
         break;
     }
     default:
         break;
     }
+}
+
+}  // namespace
+
+void GObj_UnlinkForDeletion(GObjRef obj, GObjRef* head, GObjRef* tail) {
+    UnlinkForDeletion(obj, head, tail, kRoleObjectUnlinked);
 }
 
 namespace {

@@ -890,6 +890,237 @@ Bool MFS_SetRangeAlignment(MFS_NodeStruct* root, const MFS_RenderingContext* con
                            uint32_t alignment);
 
 // ======================================================================================
+// Template language: the reader, the writer and number display
+// ======================================================================================
+//
+// A template is one element: '<', a tag letter (a kind's tag, or '%' for a
+// placeholder), the body, '>'.  The reader finds the kind by the first row
+// of the kind table, in kind order, whose tag is the letter; the kind's
+// slot 11 reads the body and leaves the closing '>' to the reader, and slot
+// 12 writes the body after the writer has put '<' and the tag.  Children are
+// written by the writer after slot 12; the reader's kinds read their own
+// children (MFS_ParseTemplateElement) while the next character is '<'.
+// A slot 11 that fails (status 2 or more) has disposed what it made and
+// leaves *out null; the reader disposes a node it is handed with a failure.
+//
+// Templates come from string lists, documents and the pasteboard, so the
+// source is always bounded: the stream carries an end, reads past it give 0,
+// and counts, skips and texts are checked against what remains.  Hex values
+// saturate at 0xFFFFFFFF rather than wrap, so a huge count never reads as a
+// small one.  Elements nest at most kMFSTemplateMaxDepth deep (counted across
+// nested parses from placeholder procedures on the same thread); deeper
+// markup is a syntax error, since measuring and disposing recurse.
+//
+// With UTF-16 sources markup characters are the low byte of units up to 255
+// (higher units read as 0 and never match markup); text contents are copied
+// as they stand.  With 8-bit sources text contents are converted with the
+// context's encoding and a lossy conversion sets the context's lossy flag.
+// Counts in templates are in units of the source.
+
+inline constexpr int32_t kMFSTemplateMaxDepth = 128;
+
+// The reader's and writer's cursor.  Kind procedures use the MFS_Stream...
+// and MFS_Template... procedures below rather than the fields.
+struct MFS_TemplateStream {
+    void* context;      // reading: MFS_ParseContext; writing: MFS_WriteOptions (never null)
+    uint8_t* cursor;    // the next unit; a writer with a null cursor only counts
+    uint8_t* end;       // reading: one past the source's last unit; writing: null
+    uint32_t unitSize;  // 1 for 8-bit text, 2 for UTF-16
+};
+
+// Maps attribute 0 (the font) of style markup: on reading context is the
+// MFS_ParseContext (its fontMapProc field holds such a procedure), on
+// writing the MFS_WriteOptions.
+using MFS_FontMapProc = int16_t (*)(int16_t font, void* context);
+
+// Writes n and its subtree itself when it wants to: true when it did, with
+// *count the units written and *cursor advanced (a null *cursor: only count).
+using MFS_NodeWriterProc = Bool (*)(MFS_NodeStruct* n, uint8_t** cursor, int32_t* count, MFS_WriteOptions* options);
+
+struct MFS_WriteOptions {
+    MFS_FontMapProc fontMapProc;
+    MFS_NodeWriterProc nodeWriter;  // null for none
+    uint16_t flags;                 // MFS_WriteFlags
+    uint32_t encoding;              // 8 UTF-16 output, any other index 8-bit output in that encoding
+};
+
+enum MFS_WriteFlags : uint16_t {
+    kMFSWritePlainText = 1u << 0,        // plain text (UTF-8 bytes) through slot 13
+    kMFSWriteNoStyles = 1u << 1,         // style nodes contribute only their child
+    kMFSWriteStacksAsRows = 1u << 2,     // stacks as rows, "<T1x >" between rows, no break records
+    kMFSWriteSelectedChoices = 1u << 3,  // a choice as its selected alternative ("<0>" for none)
+    kMFSWriteQuoteTexts = 1u << 4,       // texts between quotes where possible
+    kMFSWriteLossy = 1u << 5,            // set by the writer: something could not be written as it is
+    kMFSWriteSymbolNames = 1u << 6,      // plain text: symbols as their names (the alternative texts)
+    kMFSWriteDashAsHyphen = 1u << 7,     // plain text: en dashes and the bar symbol as hyphen-minus
+    kMFSWriteEscapeQuotes = 1u << 8,     // backslash before quotes and backslashes in quoted text
+};
+
+// In place of a context: reads 8-bit Mac Roman text without placeholders.
+inline MFS_ParseContext* const kMFSParseMacRoman = reinterpret_cast<MFS_ParseContext*>(~uintptr_t{0});
+
+// ---- Reading ------------------------------------------------------------------------------
+
+// Reads the one element at the start of the zero-terminated text (UTF-16
+// for a null context or one of encoding 8, else bytes); anything after the
+// element is ignored.  A null context reads UTF-16 without placeholders,
+// kMFSParseMacRoman 8-bit Mac Roman without placeholders.  Answers the parse
+// status; on a failure (2 or more) the partial tree is disposed and *out is
+// null.
+uint32_t MFSTemplate_Parse(MFS_NodeStruct** out, const void* text, MFS_ParseContext* context);
+
+// The same for a source of length units that need not be terminated: what
+// documents and the pasteboard hand over.
+uint32_t MFSTemplate_ParseCounted(MFS_NodeStruct** out, const void* text, uint32_t length,
+                                  MFS_ParseContext* context);
+
+// Reads one element at the stream's cursor and links its node under parent
+// (null: a root).  On a failure *out is null and nothing stays linked.
+uint32_t MFS_ParseTemplateElement(MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+
+// The reader's context (never null while reading).
+MFS_ParseContext* MFS_StreamParseContext(MFS_TemplateStream* stream);
+
+// The next unit as a signed 8-bit value (a UTF-16 unit above 255 reads as
+// 0), advancing by one unit; 0 at the end, without advancing.
+int32_t MFS_StreamGetChar(MFS_TemplateStream* stream);
+int32_t MFS_StreamPeekChar(MFS_TemplateStream* stream);
+
+// Units left before the end.
+uint32_t MFS_StreamRemaining(const MFS_TemplateStream* stream);
+
+// The raw unit (byte or UTF-16 unit) offset units past the cursor; 0 past the end.
+uint32_t MFS_StreamUnitAt(const MFS_TemplateStream* stream, uint32_t offset);
+
+// The offset of the next raw unit equal to unit, or -1 when none comes before the end.
+int32_t MFS_StreamFind(const MFS_TemplateStream* stream, uint32_t unit);
+
+// Skips units; false (the cursor unchanged) when fewer remain.
+Bool MFS_StreamSkip(MFS_TemplateStream* stream, uint32_t units);
+
+// Reads count source units as UTF-16 text into a new Mem_Allocate block of
+// *length + 1 units (terminated), converting 8-bit text with the context's
+// encoding (a lossy conversion sets the context's lossy flag).  Status 0,
+// 2 (out of memory), or 3 when fewer than count units remain; *text is null
+// on a failure and, for count 0, may be null.
+uint32_t MFS_StreamReadUTF16(MFS_TemplateStream* stream, uint32_t count, UniChar** text, int32_t* length);
+
+// A run of hexadecimal digits (possibly empty: 0), saturating at 0xFFFFFFFF.
+uint32_t MFS_TemplateReadHex(MFS_TemplateStream* stream);
+
+// The same from a plain, terminated character pointer, which is advanced.
+uint32_t MFS_ReadHexFrom8(const uint8_t** text);
+uint32_t MFS_ReadHexFrom16(const UniChar** text);
+
+// ---- Writing ------------------------------------------------------------------------------
+
+// Writes the tree (not its siblings; as if it had no parent) as markup, or
+// as UTF-8 plain text with kMFSWritePlainText, into buffer: UTF-16 units
+// when options is null or its encoding is 8, else bytes.  With a null buffer
+// only counts.  Answers the units written; no terminator.  Loss sets
+// kMFSWriteLossy in options.
+int32_t MFSTemplate_Write(MFS_NodeStruct* tree, void* buffer, MFS_WriteOptions* options);
+
+// Writes a tree (a root or a node whose parent stays untouched) as one
+// element at the stream's cursor; answers the units.
+int32_t MFS_TemplateWriteTree(MFS_TemplateStream* stream, MFS_NodeStruct* tree);
+
+// The writer's options (never null while writing).
+MFS_WriteOptions* MFS_StreamWriteOptions(MFS_TemplateStream* stream);
+
+// A markup character (ASCII); answers 1.
+int32_t MFS_StreamPutChar(MFS_TemplateStream* stream, char c);
+// A terminated ASCII markup string; answers its length.
+int32_t MFS_StreamPutASCII(MFS_TemplateStream* stream, const char* text);
+// Text contents in the target encoding; answers the target units written
+// (counted only for a null cursor).  Characters the target cannot hold set
+// kMFSWriteLossy.
+int32_t MFS_StreamPutText(MFS_TemplateStream* stream, const UniChar* text, int32_t length);
+// The target units MFS_StreamPutText would write.
+int32_t MFS_StreamTextUnits(MFS_TemplateStream* stream, const UniChar* text, int32_t length);
+
+// Upper-case hexadecimal digits, none for 0; answers the digits (a null
+// cursor or out only counts).
+int32_t MFS_TemplateWriteHex(MFS_TemplateStream* stream, uint32_t value);
+int32_t MFS_WriteHex8(uint8_t* out, uint32_t value);
+int32_t MFS_WriteHex16(UniChar* out, uint32_t value);
+
+// ---- Template services --------------------------------------------------------------------
+
+// The placeholder procedure that reads the name as a template (with the
+// same context) and links its tree under parent.
+uint32_t MFSTemplate_ExpandNested(MFS_NodeStruct** out, const void* name, int32_t nameLength, MFS_NodeStruct* parent,
+                                  MFS_ParseContext* context);
+
+// The template of a string-list entry (read as UTF-16, no placeholders);
+// null when it does not parse.
+MFS_NodeStruct* MFSTemplate_NewFromStringList(uint32_t list, uint32_t index);
+
+// A copy made by writing the tree as UTF-16 markup and reading it back;
+// null on failure.
+MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree);
+
+// MFSTemplate_ParseWithTrees under the name the engine core uses; mode is
+// the source encoding.
+MFS_NodeStruct* MFSTemplate_ParseWithArgs(const void* text, uint32_t mode, MFS_NodeStruct** trees, int32_t count);
+
+// Installs the reader as the tree core's templateParse service.
+void MFSTemplate_Register();
+
+// ---- Number display -----------------------------------------------------------------------
+//
+// A number is shown by up to three nodes, kept in a slot list at index i:
+//
+//   nodes[i]      the text of the sign and the digits (or the mantissa)
+//   nodes[i + 1]  the choice of the form: 0 none, 1 x 10^e, 2 infinity,
+//                 3 k pi, 4 a fraction of pi
+//   nodes[i + 2]  the exponent text
+//
+// The choice and the exponent come with the number template, read on first
+// use after the slot-0 text in a new row that takes its place.  Procedures
+// given an index whose slots do not fit in the list do nothing.
+
+struct MFSNumber_Slots {
+    MFS_NodeStruct** nodes;
+    uint32_t count;
+};
+
+// The context the number template is read with.
+struct MFSNumber_SlotContext {
+    MFS_ParseContext base;
+    MFSNumber_Slots* slotList;
+    uint32_t index;
+};
+
+// A row holding the display of value: a fraction of pi when piFraction is
+// set and the value is one, else decimal or scientific (sign mode 0).  The
+// sketch is current while the number is built.  Null when out of memory.
+MFS_NodeStruct* MFSNumber_New(Sketch* sketch, double value, int32_t precision, Bool piFraction);
+
+// The slot-0 text node under parent, stored in the slot; false when out of memory.
+Bool MFSNumber_NewSlotTextNode(MFSNumber_Slots* slotList, uint32_t index, MFS_NodeStruct* parent, MFS_NodeStruct** out);
+
+// Sign modes: 0 a plain number, 1 an addend (0 shows nothing), 2 a
+// coefficient (1 nothing, -1 the minus sign), 3 and above a signed term of a
+// sum (" + " for 1, " - " for -1).  Precision -1 is "%g", 0..9 decimals; a
+// precision outside -1..9 counts as the nearest of them.
+void MFSNumber_SetDecimal(MFSNumber_Slots* slotList, uint32_t index, double value, int32_t precision, uint32_t signMode);
+
+// n/d of pi, the minus sign U+2212 before it when negative.
+void MFSNumber_SetFraction(MFSNumber_Slots* slotList, uint32_t index, int32_t numerator, int32_t denominator,
+                           Bool negative);
+
+// A text in place of the number (the choice shows nothing).
+void MFSNumber_SetText(MFSNumber_Slots* slotList, uint32_t index, const UniChar* text);
+
+// The first hyphen-minus of a text of 1 to 81 characters becomes an en dash.
+void MFSNumber_UseEnDash(MFS_NodeStruct* textNode);
+
+// The number template's placeholder procedure (context an MFSNumber_SlotContext).
+uint32_t MFSNumber_SlotPlaceholderProc(MFS_NodeStruct** out, const void* name, int32_t nameLength,
+                                       MFS_NodeStruct* parent, MFS_ParseContext* context);
+
+// ======================================================================================
 // Leaf kinds: text, empty and skipped-markup nodes, symbols, choices, client boxes
 // ======================================================================================
 //
@@ -920,21 +1151,6 @@ inline constexpr int32_t kMFSTextSlack = 17;
 
 // The choice's alternatives array starts with this many entries and grows by as many.
 inline constexpr uint32_t kMFSChoiceGrowth = 5;
-
-// Write options of the template writer; plain text reads only the flags.
-struct MFS_WriteOptions {
-    void* fontMapProc;  // maps attribute 0 of style nodes on output
-    Bool (*nodeWriter)(MFS_NodeStruct* n, void* cursor, int32_t* count, const MFS_WriteOptions* options);
-    uint16_t flags;     // kMFSWrite... bits
-    uint32_t encoding;  // 8 UTF-16 output, else 8-bit output in that encoding
-};
-
-enum MFS_WriteFlags : uint16_t {
-    kMFSWritePlainText = 1u << 0,    // plain text (UTF-8) instead of markup
-    kMFSWriteLossy = 1u << 5,        // set by the writer when characters were lost
-    kMFSWriteSymbolNames = 1u << 6,  // symbols as their names (string list 22, else 28)
-    kMFSWriteDashAsHyphen = 1u << 7, // en dashes and the bar symbol as hyphen-minus
-};
 
 // The framed box's client data, in its clientData bytes.
 struct MFS_FramedBoxData {
@@ -1116,6 +1332,179 @@ Bool MFS_NoLineBreak(MFS_NodeStruct* n, MFS_LineBreakState* state);
 Bool MFS_AlwaysNeedsParentheses(MFS_NodeStruct* n);
 Bool MFS_NeverNeedsParentheses(MFS_NodeStruct* n);
 Bool MFS_IsFormulaBoxTrue(MFS_NodeStruct* n, MFS_NodeStruct* child);
+
+// ======================================================================================
+// Formula boxes: brackets, root sign, overbar, fraction and scripts
+// (kinds 2..6, 18, 8, 10, 12; mfs_bracket.cpp, mfs_fraction.cpp, mfs_script.cpp)
+// ======================================================================================
+//
+// Each box owns one or two content children and a few caret positions of its
+// own.  Token layout of a box starting at token c (own positions marked *):
+//
+//   brackets, root, overbar   *c  content[c+1, c+1+K)  *c+1+K              K + 2
+//   fraction                  *c  num[c+1, ..)  *c+1+N  den[c+2+N, ..)  *c+2+N+M    N + M + 3
+//   super- and subscript      base[c, c+B)  *c+B  script[c+B+1, ..)  *c+B+1+S       B + S + 2
+//
+// The opening and "before" positions put the caret at the box's left edge;
+// every other own position puts it at the right end of the child before it.
+// Boxes lay out their children themselves around the sizes the typesetting
+// back end gives for brackets (platform/mfsos.h) and the fraction metrics
+// below.  A tree from outside may hold a box with missing children: a
+// missing part measures, draws and counts as nothing.
+//
+// Mode 8 (split line): MFS_SplitAtCaret sets the walk state's `failed` flag
+// before the walk when splitting inside formula boxes is refused; a box whose
+// child was split then ends the walk through the frame as failed.  A box that
+// absorbs the split itself (its child becomes a two-row stack) leaves no
+// parts in the state, clears `failed` and ends the walk as done.
+//
+// Mode 6 (collect range): a range over a box's structural position (an
+// opening or closing bracket, the root's opening, the fraction bar, the
+// place between base and script) dissolves the box; a box of the same kind
+// goes into state->holder with an empty row per part the range touches (the
+// part's collected material goes there) and a "?" slot per other part, and
+// state->dissolvedBefore counts the dissolved box's own positions before the
+// range.
+
+struct GCtx;
+
+// Fills every kind's procedure slots (mfs_kinds.cpp), once at engine start.
+void MFS_RegisterAllNodeKinds();
+
+// Registers the procedure slots of kinds 2..6, 8, 10, 12 and 18.
+void MFS_RegisterFormulaBoxKinds();
+
+// The fraction's drawing metrics in pixels: the bar thickness for text
+// under 25 points, the bar's inset at each end and the gap between the bar
+// and each part; while printing each is scaled by the print scale and
+// rounded (floor(v * scale + 0.5)).
+inline constexpr int32_t kMFSFractionBarThickness = 1;
+inline constexpr int32_t kMFSFractionBarInset = 2;
+inline constexpr int32_t kMFSFractionGap = 3;
+struct MFS_FractionMetrics {
+    int32_t barThickness;
+    int32_t barInset;
+    int32_t gap;
+};
+void MFS_Fraction_GetMetrics(MFS_FractionMetrics* out);
+
+// ---- Brackets, root sign and overbar (mfs_bracket.cpp) ----
+
+Bool MFS_Bracket_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Bracket_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_Bracket_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// Handles the own position at token index position (0 opening, 1 closing).
+void MFS_Bracket_WalkToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position);
+int32_t MFS_Bracket_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_Bracket_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+void MFS_Bracket_RecountTokens(MFS_NodeStruct* n);
+int32_t MFS_Bracket_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_Bracket_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+Bool MFS_Bracket_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+
+// A new box of the kind (2..6, 18) holding one "?" slot, which all three
+// outputs receive; null (and null outputs) when out of memory.
+MFS_NodeStruct* MFS_Bracket_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                     MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Paren_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                   MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_SquareBracket_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                           MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Brace_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                   MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Bars_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                  MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Root_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                  MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Overbar_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                     MFS_NodeStruct** caretSlot);
+
+// ---- Fraction (mfs_fraction.cpp) ----
+
+Bool MFS_Fraction_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Fraction_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_Fraction_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// ownIndex 0 before the numerator, 1 between the parts, 2 after the denominator.
+void MFS_Fraction_WalkToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position);
+int32_t MFS_Fraction_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_Fraction_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+void MFS_Fraction_RecountTokens(MFS_NodeStruct* n);
+int32_t MFS_Fraction_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+MFS_NodeStruct* MFS_Fraction_Reintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+// A new fraction with two "?" slots: first and caret the numerator, second
+// the denominator.
+MFS_NodeStruct* MFS_Fraction_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                      MFS_NodeStruct** caretSlot);
+
+// ---- Superscript and subscript (mfs_script.cpp) ----
+
+Bool MFS_Script_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_Script_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+void MFS_Script_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// ownIndex 0 between base and script, 1 after the script.
+void MFS_Script_WalkToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position);
+int32_t MFS_Script_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+int32_t MFS_Script_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+// The script (second child) is drawn one reduction level smaller.
+void MFS_Script_ChildStyle(MFS_NodeStruct* n, MFS_NodeStruct* child, const MFS_Style* savedRunningStyle,
+                           MFS_Style* out);
+MFS_NodeStruct* MFS_Script_Reintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+Bool MFS_Script_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+void MFS_Script_RecountTokens(MFS_NodeStruct* n);
+int32_t MFS_Superscript_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+int32_t MFS_Subscript_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+Bool MFS_Script_NeedsParentheses(MFS_NodeStruct* n);
+// A new script node of the kind (10, 12) with two "?" slots: first and
+// caret the base, second the script.
+MFS_NodeStruct* MFS_Script_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                    MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Superscript_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                         MFS_NodeStruct** caretSlot);
+MFS_NodeStruct* MFS_Subscript_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                       MFS_NodeStruct** caretSlot);
+
+// ---- Shared by the formula boxes ----
+
+// True: the children of a formula box are parts of a formula.
+Bool MFS_FormulaBox_IsFormulaBox(MFS_NodeStruct* n, MFS_NodeStruct* child);
+// False: a box used as an operand needs no parentheses.
+Bool MFS_FormulaBox_NeverNeedsParentheses(MFS_NodeStruct* n);
+// The child at index 0 or 1, null when the box has fewer children.
+MFS_NodeStruct* MFS_FormulaBox_Part(const MFS_NodeStruct* n, int32_t index);
+// Draws each child at its place (skipping those the clip misses).
+void MFS_FormulaBox_DrawChildren(MFS_NodeStruct* n, MFS_DrawingContext* context);
+// The formula-box walk of every box kind (slot 5): own positions and
+// children in token order, the own positions handed to the kind's token
+// procedure.
+void MFS_FormulaBox_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+// What every box does at its own positions, besides the kind's own
+// selection filling (mode 0): the word, the caret, split, insertion, the
+// split-line parts and the range style.  A split of the line at the
+// position makes the child before it a two-row stack with alignment.
+void MFS_FormulaBox_OwnToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ownIndex, int32_t position,
+                             uint32_t alignment);
+// Fills a rectangle relative to the walk's origin with the selection colour.
+void MFS_FormulaBox_FillSelection(MFS_WalkState* state, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// A child's edge query through its slot 0 (not text-like without one).
+Bool MFS_FormulaBox_ChildEdgeAscent(MFS_NodeStruct* child, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+// The bytes of s (UTF-8) written at *cursor, which advances; with a null
+// cursor only counted.
+int32_t MFS_FormulaBox_WriteText(uint8_t** cursor, const char* s);
+// A child's plain text through its slot 13 (0 bytes without one).
+int32_t MFS_FormulaBox_ChildPlainText(MFS_NodeStruct* child, uint8_t** cursor, const MFS_WriteOptions* options);
+// The empty slot of a new box: a text node holding "?" under parent; null
+// when out of memory.
+MFS_NodeStruct* MFS_FormulaBox_NewQuestionMarkSlot(MFS_NodeStruct* parent);
+// When every child is a style node or an empty node, one at least a style
+// node, and all style nodes carry equal styles: a new style node with that
+// style takes n's place, the child style nodes are unwrapped and n becomes
+// its child (reintegration requested).  Otherwise, and when out of memory, n.
+MFS_NodeStruct* MFS_FormulaBox_HoistCommonStyle(MFS_NodeStruct* n);
+// Stores m in n's metrics when it differs (MFS_MetricsDiffer); the native
+// ascent is always taken.  True when the metrics changed.
+Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m);
+// The graphics context of a measuring or drawing pass.
+GCtx* MFS_FormulaBox_Context(const MFS_MeasuringContext* m, Bool measuring);
 
 // ======================================================================================
 // Rows, vertical stacks and style nodes (mfs_row.cpp, mfs_vstack.cpp, mfs_stylenode.cpp)

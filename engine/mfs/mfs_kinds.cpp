@@ -1,8 +1,10 @@
-// The node kinds' procedure slots: each kind's module registers its rows,
-// and the engine calls this once when it starts.
+// Fills the node-kind table's procedure slots when the engine starts: each
+// kind module registers its rows, and the template reader its service.
 #include "engine/mfs/mfs.h"
 
 void MFS_RegisterAllNodeKinds() {
     MFS_RegisterTextKinds();
     MFS_RegisterRowKinds();
+    MFS_RegisterFormulaBoxKinds();
+    MFSTemplate_Register();
 }

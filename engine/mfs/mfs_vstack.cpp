@@ -840,6 +840,7 @@ MFS_NodeStruct* MFS_VStack_Reintegrate(MFS_NodeStruct* n, const MFS_Style*) {
     }
     MFS_NodeStruct* hoisted = MFS_HoistCommonStyle(n);
     if (hoisted != n) return hoisted;
+    SyncRecords(v);
     if (FlattenInnerStacks(v)) {
         MFS_MarkDirty(n);
         n->s.needsReintegration = 1;

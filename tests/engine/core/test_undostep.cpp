@@ -18,6 +18,7 @@
 #include "engine/core/sketch.h"
 #include "engine/core/strres.h"
 #include "engine/core/ustr.h"
+#include "engine/core/role.h"
 #include "engine/core/undo.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
@@ -664,6 +665,34 @@ TEST_F(UndoStep, RecordersFailCleanlyWithoutMemory) {
     ASSERT_EQ(Undo_RecordSingleObject(&descriptor, p, 1), 0u);
     EXPECT_EQ(p->d.hidden, 1u);
     EXPECT_EQ(Title(69), "Undo Hide Point");
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting the marked centre leaves its mark in the "deleted" state and
+// undoing the deletion sets it again; a mark on a dependent that the
+// cascade takes says its parent was deleted.
+TEST_F(UndoStep, DeletionKeepsMarksInTheirLeavingStates) {
+    GObjRef a = FreePoint(0, 0);
+    GObjRef b = FreePoint(40, 0);
+    GObjRef ab = Construct(kConstraintSegment, {a, b});
+    GObjRef m = Construct(kConstraintMidpoint, {ab});
+    ASSERT_TRUE(a && b && ab && m);
+    ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, a, nullptr, 0));
+    ASSERT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateSet);
+    Sel_SelectObject(a);
+    ASSERT_EQ(Undo_DeleteSelection(), 0u);
+    EXPECT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateUnlinked);
+    ASSERT_EQ(Undo_Step(1), 0u);
+    EXPECT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateSet);
+
+    Sel_DeselectAll();
+    ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, m, nullptr, 0));
+    Sel_SelectObject(a);
+    ASSERT_EQ(Undo_DeleteSelection(), 0u);
+    EXPECT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateParentUnlinked);
 }
 
 }  // namespace
