@@ -1545,6 +1545,10 @@ void MFS_Container_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
 int32_t MFS_Container_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
 // The sum of the children's plain text (slot 13), in order.
 int32_t MFS_Container_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+// Makes a node of the kind under parent and reads child elements while the
+// next character is '<'; a warning (1) from a child is kept, a failure (2 or
+// more) disposes the node (out null) and is answered.
+uint32_t MFS_Container_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
 // True when any child needs parentheses.
 Bool MFS_Container_NeedsParentheses(MFS_NodeStruct* n);
 // numTokens = the sum of the children's.
@@ -1648,3 +1652,17 @@ int32_t MFS_VStack_PlainTextLines(MFS_NodeStruct* n, uint8_t** cursor, const MFS
 uint16_t MFS_VStack_BreakRecord(const MFS_VStackNode* stack, uint32_t row);
 // Number of rows.
 int32_t MFS_VStack_RowCount(const MFS_NodeStruct* stack);
+
+// Markup.  A style node reads letter-value pairs of "P#WSUOTRGL+" (another
+// letter is skipped with its number; the font through the context's font
+// map) and then its one child element; it writes its set attributes in index
+// order.  A stack reads its alignment letter (L, C, R; any other letter
+// gives centred and the warning 1), its rows and its break-record elements
+// "<F1 n x x width x c x rowdigits x [nested] >"; it writes its letter.
+// Break records come from documents and the pasteboard: every count is
+// checked against the end of the source, and bits for rows the stack does
+// not have are ignored.
+uint32_t MFS_StyleNode_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_StyleNode_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
+uint32_t MFS_VStack_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_VStack_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);

@@ -206,6 +206,24 @@ int32_t MFS_Container_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_W
     return Clamp32(count);
 }
 
+uint32_t MFS_Container_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    MFS_NodeStruct* n = MFS_NewNode(kind, parent, nullptr);
+    if (!n) return kMFSParseOutOfMemory;
+    uint32_t status = kMFSParseOK;
+    while (MFS_StreamPeekChar(stream) == '<') {
+        MFS_NodeStruct* child = nullptr;
+        const uint32_t st = MFS_ParseTemplateElement(&child, n, stream);
+        if (st >= kMFSParseOutOfMemory) {
+            MFS_DisposeNode(n);
+            return st;
+        }
+        if (st == kMFSParseWarning) status = kMFSParseWarning;
+    }
+    *out = n;
+    return status;
+}
+
 Bool MFS_Container_NeedsParentheses(MFS_NodeStruct* n) {
     for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling)
         if (MFS_NeedsParentheses(c)) return 1;
@@ -490,6 +508,7 @@ void MFS_RegisterRowKinds() {
     row.hitTest = MFS_Row_HitTest;
     row.childTokenOffset = MFS_Container_ChildTokenOffset;
     row.reintegrate = MFS_Row_Reintegrate;
+    row.parse = MFS_Container_Parse;
     row.plainText = MFS_Container_PlainText;
     row.needsParentheses = MFS_Container_NeedsParentheses;
     row.breakLine = MFS_Row_BreakLine;

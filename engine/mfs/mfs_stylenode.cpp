@@ -153,6 +153,50 @@ Bool StyleCopy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode) {
 
 }  // namespace
 
+uint32_t MFS_StyleNode_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    MFS_NodeStruct* n = MFS_NewNode(kind, parent, nullptr);
+    if (!n) return kMFSParseOutOfMemory;
+    MFS_ParseContext* context = MFS_StreamParseContext(stream);
+    const auto fontMap = context ? reinterpret_cast<MFS_FontMapProc>(context->fontMapProc) : nullptr;
+    MFS_Style style{};
+    for (int32_t c = MFS_StreamPeekChar(stream); c != '<' && c != '>' && c != 0; c = MFS_StreamPeekChar(stream)) {
+        MFS_StreamGetChar(stream);
+        // Values are 16-bit; a longer run of digits keeps its low 16 bits.
+        const uint32_t value = MFS_TemplateReadHex(stream);
+        const uint32_t attribute = c > 0 ? MFS_Style_AttributeFromCode(static_cast<UniChar>(c)) : kMFSStyleNoAttribute;
+        if (attribute >= static_cast<uint32_t>(kMFSStyleAttributes)) continue;
+        int16_t v = static_cast<int16_t>(static_cast<uint16_t>(value));
+        if (attribute == kMFSStyleFont && fontMap) v = fontMap(v, context);
+        style.attr[attribute] = v;
+    }
+    StyleOf(n) = style;
+    // A style node has exactly one child.
+    MFS_NodeStruct* child = nullptr;
+    const uint32_t status =
+        MFS_StreamPeekChar(stream) == '<' ? MFS_ParseTemplateElement(&child, n, stream) : kMFSParseSyntaxError;
+    if (status >= kMFSParseOutOfMemory) {
+        MFS_DisposeNode(n);
+        return status;
+    }
+    *out = n;
+    return status;
+}
+
+int32_t MFS_StyleNode_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    MFS_WriteOptions* options = MFS_StreamWriteOptions(stream);
+    const MFS_Style& style = StyleOf(n);
+    int32_t count = 0;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kMFSStyleAttributes); ++i) {
+        int16_t v = style.attr[i];
+        if (v == 0) continue;
+        if (i == kMFSStyleFont && options && options->fontMapProc) v = options->fontMapProc(v, options);
+        count += MFS_StreamPutChar(stream, kMFSStyleCodes[i]);
+        count += MFS_TemplateWriteHex(stream, static_cast<uint16_t>(v));
+    }
+    return count;
+}
+
 void MFS_StyleNode_ApplyStyle(MFS_NodeStruct* node, const MFS_Style* style) {
     if (!node || node->s.type != kMFSStyleNode || !style) return;
     MFS_Style_Inherit(&StyleOf(node), style, &StyleOf(node));
@@ -202,6 +246,8 @@ void MFS_RegisterStyleNodeKind() {
     style.childTokenOffset = MFS_Container_ChildTokenOffset;
     style.childStyle = StyleChildStyle;
     style.reintegrate = StyleReintegrate;
+    style.parse = MFS_StyleNode_Parse;
+    style.writeAttributes = MFS_StyleNode_WriteAttributes;
     style.plainText = MFS_Container_PlainText;
     style.copy = StyleCopy;
     style.needsParentheses = MFS_Container_NeedsParentheses;

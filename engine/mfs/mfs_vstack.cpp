@@ -480,7 +480,115 @@ Bool FlattenInnerStacks(MFS_VStackNode* v) {
     return changed;
 }
 
+// ---- markup ----
+
+constexpr uint16_t kStackKeepWidths = 1u << 0;     // parse option: keep stored wrap widths
+constexpr uint16_t kStackIgnoreRecords = 1u << 1;  // parse option: ignore stored break records
+
+int32_t HexDigit(int32_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool AtBreakRecords(const MFS_TemplateStream* stream) {
+    return MFS_StreamUnitAt(stream, 0) == '<' && MFS_StreamUnitAt(stream, 1) == 'F' &&
+           MFS_StreamUnitAt(stream, 2) == '1';
+}
+
+bool Expect(MFS_TemplateStream* stream, int32_t c) { return MFS_StreamGetChar(stream) == c; }
+
+// Reads the break-record elements at the cursor ("<F1" is next), the
+// nested ones included, into the stack's records.  Nesting is read in a
+// loop, so a hostile depth costs no stack.
+uint32_t ReadBreakRecords(MFS_VStackNode* v, MFS_TemplateStream* stream) {
+    const MFS_ParseContext* context = MFS_StreamParseContext(stream);
+    const uint16_t options = context ? context->stackOptions : 0;
+    const uint32_t rows = CountRows(&v->node);
+    uint32_t depth = 0;
+    for (;;) {
+        MFS_StreamSkip(stream, 3);  // "<F1"
+        const uint32_t n = MFS_TemplateReadHex(stream);
+        if (!Expect(stream, 'x')) return kMFSParseSyntaxError;
+        // The character after the counted part closes or nests the element.
+        if (n > MFS_StreamRemaining(stream)) return kMFSParseSyntaxError;
+        const uint32_t after = MFS_StreamUnitAt(stream, n);
+        if (after != '<' && after != '>') return kMFSParseSyntaxError;
+        if (!Expect(stream, 'x')) return kMFSParseSyntaxError;
+        const uint32_t width = MFS_TemplateReadHex(stream);
+        if (width == 0 || !Expect(stream, 'x')) return kMFSParseSyntaxError;
+        const uint32_t c = MFS_TemplateReadHex(stream);
+        if (c == 0 || c > 0xFFFF || !Expect(stream, 'x')) return kMFSParseSyntaxError;
+        const bool store = !(options & kStackIgnoreRecords);
+        if (store) {
+            if (!EnsureRecords(v, rows)) return kMFSParseOutOfMemory;
+            if (v->breakCount < rows) {
+                std::memset(v->breakRecords + v->breakCount, 0, (rows - v->breakCount) * sizeof(uint16_t));
+                v->breakCount = rows;
+            }
+            v->wrapWidth = (options & kStackKeepWidths) ? static_cast<int32_t>(width > INT32_MAX ? INT32_MAX : width) : -1;
+        }
+        for (uint64_t row = 0;; row += 4) {
+            const int32_t ch = MFS_StreamPeekChar(stream);
+            if (ch == 'x') break;
+            const int32_t digit = HexDigit(ch);
+            if (digit < 0) return kMFSParseSyntaxError;
+            MFS_StreamGetChar(stream);
+            for (uint32_t k = 0; k < 4 && store; ++k)
+                if ((digit & (8 >> k)) && row + k < rows) v->breakRecords[row + k] = static_cast<uint16_t>(c);
+        }
+        MFS_StreamGetChar(stream);  // the 'x' after the row digits
+        if (!AtBreakRecords(stream)) break;
+        ++depth;
+    }
+    for (uint32_t i = 0; i <= depth; ++i)
+        if (!Expect(stream, '>')) return kMFSParseSyntaxError;
+    return kMFSParseOK;
+}
+
 }  // namespace
+
+// ---- Markup ------------------------------------------------------------------------------
+
+uint32_t MFS_VStack_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    MFS_NodeStruct* n = MFS_NewNode(kind, parent, nullptr);
+    if (!n) return kMFSParseOutOfMemory;
+    MFS_VStackNode* v = AsStack(n);
+    uint32_t status = kMFSParseOK;
+    const int32_t letter = MFS_StreamPeekChar(stream);
+    if (letter == 'L' || letter == 'C' || letter == 'R') {
+        MFS_StreamGetChar(stream);
+        v->alignment = letter == 'L' ? 0 : letter == 'C' ? 1 : 2;
+    } else {
+        v->alignment = 1;
+        status = kMFSParseWarning;
+        if (letter != '<' && letter != '>' && letter != 0) MFS_StreamGetChar(stream);
+    }
+    while (MFS_StreamPeekChar(stream) == '<') {
+        uint32_t st = kMFSParseOK;
+        if (AtBreakRecords(stream)) {
+            st = ReadBreakRecords(v, stream);
+        } else {
+            MFS_NodeStruct* child = nullptr;
+            st = MFS_ParseTemplateElement(&child, n, stream);
+        }
+        if (st >= kMFSParseOutOfMemory) {
+            MFS_DisposeNode(n);
+            return st;
+        }
+        if (st == kMFSParseWarning) status = kMFSParseWarning;
+    }
+    SyncRecords(v);
+    *out = n;
+    return status;
+}
+
+int32_t MFS_VStack_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    const uint32_t a = AsStack(n)->alignment;
+    return MFS_StreamPutChar(stream, a == 1 ? 'C' : a == 2 ? 'R' : 'L');
+}
 
 // ---- Layout and wrapping ------------------------------------------------------------------
 
@@ -1085,6 +1193,8 @@ void MFS_RegisterStackKind() {
     stack.hitTest = MFS_VStack_HitTest;
     stack.childTokenOffset = StackChildTokenOffset;
     stack.reintegrate = MFS_VStack_Reintegrate;
+    stack.parse = MFS_VStack_Parse;
+    stack.writeAttributes = MFS_VStack_WriteAttributes;
     stack.plainText = StackPlainText;
     stack.copy = StackCopy;
     stack.needsParentheses = StackNeedsParentheses;

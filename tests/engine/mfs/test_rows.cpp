@@ -826,3 +826,142 @@ TEST_F(MfsRows, StackWrapMakesATwoRowStackFromTheWalksParts) {
 }
 
 }  // namespace
+
+// ---- markup ---------------------------------------------------------------------------------
+
+namespace {
+
+// Counted text markup ("<T" count "x" characters ">") and the empty node
+// ("<0>"), for as long as the text kinds read and write no markup of their own.
+uint32_t CountedTextParse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    MFS_NodeStruct* n = MFS_NewNode(kind, parent, nullptr);
+    if (!n) return kMFSParseOutOfMemory;
+    if (kind == kMFSText) {
+        const uint32_t count = MFS_TemplateReadHex(stream);
+        UniChar* text = nullptr;
+        int32_t length = 0;
+        uint32_t status = MFS_StreamGetChar(stream) == 'x' ? MFS_StreamReadUTF16(stream, count, &text, &length)
+                                                          : kMFSParseSyntaxError;
+        if (status == kMFSParseOK && !MFS_TextNode_SetText(n, text, length)) status = kMFSParseOutOfMemory;
+        Mem_Free(text);
+        if (status != kMFSParseOK) {
+            MFS_DisposeNode(n);
+            return status;
+        }
+    }
+    *out = n;
+    return kMFSParseOK;
+}
+
+int32_t CountedTextWrite(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    int32_t length = 0;
+    const UniChar* text = MFS_TextNode_GetText(n, &length);
+    const int32_t count = MFS_TemplateWriteHex(stream, static_cast<uint32_t>(length)) + MFS_StreamPutChar(stream, 'x');
+    return count + MFS_StreamPutText(stream, text, length);
+}
+
+void EnsureLeafMarkup() {
+    for (uint32_t kind : {kMFSText, kMFSEmpty}) {
+        MFS_NodeKindTable row = *MFS_GetNodeKind(kind);
+        if (row.parse) continue;
+        row.parse = CountedTextParse;
+        if (kind == kMFSText) row.writeAttributes = CountedTextWrite;
+        MFS_RegisterNodeKind(kind, &row);
+    }
+}
+
+// Reads UTF-16 markup with the stack options.
+uint32_t Read(const char* markup, MFS_NodeStruct** out, uint16_t stackOptions = 0) {
+    EnsureLeafMarkup();
+    const std::u16string text = U(markup);
+    MFS_ParseContext parse{};
+    parse.encoding = 8;
+    parse.stackOptions = stackOptions;
+    return MFSTemplate_Parse(out, text.c_str(), &parse);
+}
+
+std::string Write(MFS_NodeStruct* tree) {
+    const int32_t units = MFSTemplate_Write(tree, nullptr, nullptr);
+    std::u16string text(static_cast<size_t>(units), u'\0');
+    MFSTemplate_Write(tree, text.data(), nullptr);
+    return testing_support::Utf8(text);
+}
+
+}  // namespace
+
+TEST_F(MfsRows, RowsStylesAndStacksReadAndWriteTheirMarkup) {
+    struct Case {
+        const char* markup;
+        uint16_t stackOptions;
+        uint32_t status;
+        const char* tree;     // Describe() of what was read
+        const char* written;  // what the tree writes ("" for the same markup)
+    } cases[] = {
+        {"<H<T2xab><S#12W2<T2xcd>>>", 0, 0, "H('ab',S#18W2('cd'))", ""},
+        {"<VR<T1xa><T1xb>>", 0, 0, "V('a','b')", ""},
+        {"<VQ<T1xa><T1xb>>", 0, 1, "V('a','b')", "<VC<T1xa><T1xb>>"},  // unknown alignment: centred
+        {"<SZ5W2<T1xa>>", 0, 0, "SW2('a')", "<SW2<T1xa>>"},                // unknown letter skipped
+        {"<VL<T1xa><T1xb><T1xc><F18xxC8x1x4x<F19xxC8x20x8x>>>", 1, 0, "V('a','b','c')", ""},
+        {"<VL<T1xa><T1xb><F1AxxC8x20xFFx>>", 1, 0, "V('a','b')", "<VL<T1xa><T1xb><F19xxC8x20x8x>>"},
+        {"<VL<T1xa><T1xb><F19xxC8x20x8x>>", 2, 0, "V('a','b')", "<VL<T1xa><T1xb>>"},  // records ignored
+    };
+    for (const Case& c : cases) {
+        MFS_NodeStruct* tree = nullptr;
+        EXPECT_EQ(Read(c.markup, &tree, c.stackOptions), c.status) << c.markup;
+        ASSERT_NE(tree, nullptr) << c.markup;
+        EXPECT_EQ(Describe(tree), c.tree) << c.markup;
+        EXPECT_EQ(Write(tree), *c.written ? c.written : c.markup) << c.markup;
+        MFS_DisposeNode(tree);
+    }
+    // Records read with the widths recomputed, or kept.
+    for (uint16_t options : {0, 1}) {
+        MFS_NodeStruct* tree = nullptr;
+        ASSERT_EQ(Read("<VL<T1xa><T1xb><T1xc><F18xxC8x1x4x<F19xxC8x20x8x>>>", &tree, options), 0u);
+        EXPECT_EQ(V(tree)->wrapWidth, options ? 200 : -1);
+        ASSERT_EQ(V(tree)->breakCount, 3u);
+        EXPECT_EQ(MFS_VStack_BreakRecord(V(tree), 0), 32);
+        EXPECT_EQ(MFS_VStack_BreakRecord(V(tree), 1), 1);
+        EXPECT_EQ(MFS_VStack_BreakRecord(V(tree), 2), 0);
+        MFS_DisposeNode(tree);
+    }
+}
+
+TEST_F(MfsRows, DamagedMarkupIsASyntaxErrorWithNothingLeft) {
+    const char* cases[] = {
+        "<VL<T1xa><T1xb><F1>>",                 // no count
+        "<VL<T1xa><T1xb><F18xxC8x20x8x>>",      // the count misses the end
+        "<VL<T1xa><T1xb><F1FFFFFFFFxxC8x20x8x>>",  // a count beyond the source
+        "<VL<T1xa><T1xb><F18xx0x20x8x>>",       // width 0
+        "<VL<T1xa><T1xb><F19xxC8x20xGx>>",      // not a hexadecimal digit
+        "<VL<T1xa><T1xb><F19xxC8x0x8x>>",       // record 0
+        "<VL<T1xa><T1xb><F19xxC8x20x8x",        // cut off
+        "<VL<T1xa><T1xb><F19xxC8x20x8x<F1",     // cut off in a nested element
+        "<SW2>",                                // a style node without its child
+        "<SW2",
+    };
+    for (const char* markup : cases) {
+        MFS_NodeStruct* tree = nullptr;
+        EXPECT_EQ(Read(markup, &tree), kMFSParseSyntaxError) << markup;
+        EXPECT_EQ(tree, nullptr) << markup;
+    }
+    // Out of memory at every step of a read gives status 2 and leaks nothing.
+    bool succeeded = false;
+    for (long allowed = 0; allowed < 40 && !succeeded; ++allowed) {
+        MFS_NodeStruct* tree = nullptr;
+        uint32_t status;
+        {
+            FailAllocations fail(allowed);
+            status = Read("<H<SW2<T1xa>><VL<T1xb><T1xc><F19xxC8x20x8x>>>", &tree);
+        }
+        if (status == kMFSParseOK) {
+            EXPECT_EQ(Describe(tree), "H(SW2('a'),V('b','c'))");
+            MFS_DisposeNode(tree);
+            succeeded = true;
+            continue;
+        }
+        EXPECT_EQ(status, kMFSParseOutOfMemory) << allowed;
+        EXPECT_EQ(tree, nullptr);
+    }
+    EXPECT_TRUE(succeeded);
+}
