@@ -92,6 +92,7 @@ Bool OS_StartEngine() {
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
     Objects_RegisterAll();
+    MFS_RegisterAllNodeKinds();
     return 1;
 }
 
