@@ -1492,14 +1492,6 @@ Bool MFS_FormulaBox_ChildEdgeAscent(MFS_NodeStruct* child, Bool leftEdge, int32_
 int32_t MFS_FormulaBox_WriteText(uint8_t** cursor, const char* s);
 // A child's plain text through its slot 13 (0 bytes without one).
 int32_t MFS_FormulaBox_ChildPlainText(MFS_NodeStruct* child, uint8_t** cursor, const MFS_WriteOptions* options);
-// The empty slot of a new box: a text node holding "?" under parent; null
-// when out of memory.
-MFS_NodeStruct* MFS_FormulaBox_NewQuestionMarkSlot(MFS_NodeStruct* parent);
-// When every child is a style node or an empty node, one at least a style
-// node, and all style nodes carry equal styles: a new style node with that
-// style takes n's place, the child style nodes are unwrapped and n becomes
-// its child (reintegration requested).  Otherwise, and when out of memory, n.
-MFS_NodeStruct* MFS_FormulaBox_HoistCommonStyle(MFS_NodeStruct* n);
 // Stores m in n's metrics when it differs (MFS_MetricsDiffer); the native
 // ascent is always taken.  True when the metrics changed.
 Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m);

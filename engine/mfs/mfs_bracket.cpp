@@ -248,7 +248,7 @@ void CollectWalk(MFS_NodeStruct* n, MFS_WalkState* state) {
                 rowForPart[layout.items[i].index] = MFS_NewEmptyRow(removedBox);
                 ok = rowForPart[layout.items[i].index] != nullptr;
             } else {
-                ok = MFS_FormulaBox_NewQuestionMarkSlot(removedBox) != nullptr;
+                ok = MFS_NewQuestionMarkSlot(removedBox) != nullptr;
             }
         }
         // A root box leaves its children in a new row.
@@ -529,60 +529,6 @@ int32_t MFS_FormulaBox_ChildPlainText(MFS_NodeStruct* child, uint8_t** cursor, c
     return kind->plainText ? kind->plainText(child, cursor, options) : 0;
 }
 
-MFS_NodeStruct* MFS_FormulaBox_NewQuestionMarkSlot(MFS_NodeStruct* parent) {
-    MFS_NodeStruct* slot = MFS_NewNode(kMFSText, nullptr, nullptr);
-    if (!slot) return nullptr;
-    auto* text = reinterpret_cast<MFS_TextNode*>(slot);
-    if (!text->text || text->capacity < 2) {
-        auto* chars = static_cast<UniChar*>(Mem_Allocate(2 * sizeof(UniChar), kMemZeroFill));
-        if (!chars) {
-            MFS_DisposeNode(slot);
-            return nullptr;
-        }
-        if (text->text) Mem_Free(text->text);
-        text->text = chars;
-        text->capacity = 2;
-    }
-    text->text[0] = u'?';
-    text->text[1] = 0;
-    text->length = 1;
-    slot->m.numTokens = 1;
-    if (parent) {
-        MFS_AppendChild(parent, slot);
-        MFS_MarkDirty(slot);
-    }
-    return slot;
-}
-
-MFS_NodeStruct* MFS_FormulaBox_HoistCommonStyle(MFS_NodeStruct* n) {
-    if (!n) return n;
-    const MFS_Style* common = nullptr;
-    for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling) {
-        if (c->s.type == kMFSEmpty) continue;
-        if (c->s.type != kMFSStyleNode) return n;
-        const MFS_Style* style = &reinterpret_cast<MFS_StyleNode*>(c)->style;
-        if (common && !MFS_Style_Equal(common, style)) return n;
-        common = style;
-    }
-    if (!common) return n;
-    MFS_NodeStruct* hoisted = MFS_NewNode(kMFSStyleNode, nullptr, nullptr);
-    if (!hoisted) return n;
-    reinterpret_cast<MFS_StyleNode*>(hoisted)->style = *common;
-    for (MFS_NodeStruct* c = n->s.firstChild; c;) {
-        MFS_NodeStruct* next = c->s.nextSibling;
-        if (c->s.type == kMFSStyleNode) MFS_UnwrapNode(c);
-        c = next;
-    }
-    if (n->s.parent)
-        MFS_WrapNode(n, hoisted);
-    else
-        MFS_AppendChild(hoisted, n);
-    MFS_MarkDirty(n);
-    n->s.needsReintegration = 1;
-    hoisted->s.needsReintegration = 1;
-    return hoisted;
-}
-
 Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m) {
     if (!MFS_MetricsDiffer(&n->m, m)) {
         n->m.pixelNativeAscent = m->pixelNativeAscent;
@@ -856,7 +802,7 @@ MFS_NodeStruct* MFS_Bracket_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, 
     if (!IsBracketKind(kind)) return nullptr;
     MFS_NodeStruct* box = MFS_NewNode(kind, nullptr, nullptr);
     if (!box) return nullptr;
-    MFS_NodeStruct* slot = MFS_FormulaBox_NewQuestionMarkSlot(box);
+    MFS_NodeStruct* slot = MFS_NewQuestionMarkSlot(box);
     if (!slot) {
         MFS_DisposeNode(box);
         return nullptr;

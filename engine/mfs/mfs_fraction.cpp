@@ -168,7 +168,7 @@ int32_t MFS_Fraction_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_Wr
 }
 
 MFS_NodeStruct* MFS_Fraction_Reintegrate(MFS_NodeStruct* n, const MFS_Style*) {
-    return MFS_FormulaBox_HoistCommonStyle(n);
+    return MFS_HoistCommonStyle(n);
 }
 
 MFS_NodeStruct* MFS_Fraction_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
@@ -178,8 +178,8 @@ MFS_NodeStruct* MFS_Fraction_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct
     if (caretSlot) *caretSlot = nullptr;
     MFS_NodeStruct* f = MFS_NewNode(kMFSFraction, nullptr, nullptr);
     if (!f) return nullptr;
-    MFS_NodeStruct* num = MFS_FormulaBox_NewQuestionMarkSlot(f);
-    MFS_NodeStruct* den = num ? MFS_FormulaBox_NewQuestionMarkSlot(f) : nullptr;
+    MFS_NodeStruct* num = MFS_NewQuestionMarkSlot(f);
+    MFS_NodeStruct* den = num ? MFS_NewQuestionMarkSlot(f) : nullptr;
     if (!den) {
         MFS_DisposeNode(f);
         return nullptr;

@@ -152,7 +152,7 @@ void MFS_Script_ChildStyle(MFS_NodeStruct* n, MFS_NodeStruct* child, const MFS_S
 }
 
 MFS_NodeStruct* MFS_Script_Reintegrate(MFS_NodeStruct* n, const MFS_Style*) {
-    MFS_NodeStruct* hoisted = MFS_FormulaBox_HoistCommonStyle(n);
+    MFS_NodeStruct* hoisted = MFS_HoistCommonStyle(n);
     if (hoisted != n) return hoisted;
     MFS_NodeStruct* base = MFS_FormulaBox_Part(n, 0);
     MFS_NodeStruct* script = MFS_FormulaBox_Part(n, 1);
@@ -203,8 +203,8 @@ MFS_NodeStruct* MFS_Script_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, M
     if (kind != kMFSSuperscript && kind != kMFSSubscript) return nullptr;
     MFS_NodeStruct* node = MFS_NewNode(kind, nullptr, nullptr);
     if (!node) return nullptr;
-    MFS_NodeStruct* base = MFS_FormulaBox_NewQuestionMarkSlot(node);
-    MFS_NodeStruct* script = base ? MFS_FormulaBox_NewQuestionMarkSlot(node) : nullptr;
+    MFS_NodeStruct* base = MFS_NewQuestionMarkSlot(node);
+    MFS_NodeStruct* script = base ? MFS_NewQuestionMarkSlot(node) : nullptr;
     if (!script) {
         MFS_DisposeNode(node);
         return nullptr;
