@@ -187,4 +187,58 @@ TEST_F(PickerTest, DisposingAnObjectOfTheLastPickClearsIt) {
     EXPECT_EQ(relation, 0u);
 }
 
+TEST_F(PickerTest, DisposingTheSketchOfTheLastPickClearsIt) {
+    Sketch* other = Sketch_New(0, nullptr);
+    ASSERT_NE(other, nullptr);
+    {
+        SketchCurrentGuard guard(other);
+        GObjRef s1 = Segment({100, 100}, {300, 300});
+        Segment({100, 300}, {300, 100});
+        ASSERT_EQ(Pick_FindIntersectionAtPoint(s1, {200, 200}, nullptr, nullptr, nullptr), kPickPartIntersection);
+    }
+    Sketch_Dispose(other);
+    GObjRef first = kNotListed, second = kNotListed;
+    Pick_GetLastPick(&first, &second, nullptr, nullptr);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(Sketch_GetCurrent(), sketch);
+}
+
+TEST_F(PickerTest, APolygonInteriorGivesPartZeroAndItsBoundaryPartOne) {
+    GObjRef polygon = Construct(kConstraintPolygonFromPoints,
+                                {FreePoint(100, 100), FreePoint(300, 100), FreePoint(300, 300), FreePoint(100, 300)});
+    ASSERT_NE(polygon, nullptr);
+    const struct {
+        INT_Coord x, y;
+        uint32_t part;
+    } cases[] = {
+        {200, 200, kPickPartObject},
+        {200, 101, kPickPartPath},
+        {299, 180, kPickPartPath},
+    };
+    for (const auto& c : cases) {
+        uint32_t part = 99;
+        EXPECT_EQ(PickAt(c.x, c.y, &part), polygon) << c.x << "," << c.y;
+        EXPECT_EQ(part, c.part) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(PickerTest, NearPointTruncatesTowardZeroWithinTheToleranceAndThree) {
+    // Tolerance 5: within 8 pixels on each axis.
+    const struct {
+        RealPoint q;
+        INT_Point p;
+        Bool near;
+    } cases[] = {
+        {{108.9, 100.0}, {100, 100}, 1},
+        {{109.0, 100.0}, {100, 100}, 0},
+        {{100.0, 91.5}, {100, 100}, 0},
+        {{-7.9, 0.0}, {0, 0}, 1},
+        {{-9.0, 0.0}, {0, 0}, 0},
+        {{1e300, 0.0}, {0, 0}, 0},
+        {{NAN, 0.0}, {0, 0}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Pick_NearPoint(c.q, c.p), c.near) << c.q.x << "," << c.q.y;
+}
+
 }  // namespace
