@@ -17,6 +17,7 @@
 #include "engine/core/kindtable.h"
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
+#include "engine/core/pick.h"
 #include "engine/core/role.h"
 #include "engine/core/sketch.h"
 #include "engine/interact/motion.h"
@@ -220,6 +221,7 @@ void GObj_Dispose(GObjRef obj, Bool unlink, Bool freeLists) {
         Button_UnlinkOnDispose(obj);
     }
     if (!clone) Role_NoteObjectState(obj, kRoleObjectDisposed);
+    if (!clone) Pick_ForgetObject(obj);
     Listener_Broadcast(&obj->listeningQueue, obj, kObjectDisposed);
     Listener_RemoveAll(&obj->listeningQueue);
     if (GObjObjProc dispose = GObj_KindRow(obj->d.kind).disposeClassData) dispose(obj);

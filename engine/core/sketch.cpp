@@ -20,6 +20,7 @@
 #include "engine/core/kindtable.h"
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
+#include "engine/core/pick.h"
 #include "engine/documents/book.h"
 #include "engine/interact/balloon.h"
 #include "engine/interact/emphasis.h"
@@ -132,6 +133,7 @@ void Sketch_Dispose(Sketch* sketch) {
     sketch->firstGObj = sketch->lastGObj = sketch->firstSelGObj = nullptr;
     std::memset(sketch->drawingLayerHead, 0, sizeof sketch->drawingLayerHead);
     std::memset(sketch->drawingLayerLastHit, 0, sizeof sketch->drawingLayerLastHit);
+    Pick_ForgetSketch(sketch);
     Listener_Broadcast(&sketch->listeningQueue, sketch, kSketchDisposed);
     Listener_RemoveAll(&sketch->listeningQueue);
     GObjList_FreeArena();  // the sketch's own, installed above
