@@ -182,12 +182,6 @@ void PutPairs(DescText& text, GObjRef obj, int64_t start, int64_t pairs) {
     }
 }
 
-// Whether the text of the unit entry exists (unit indices come from data).
-void PutUnit(DescText& text, uint32_t base, uint32_t offset) {
-    const uint64_t entry = uint64_t{base} + offset;
-    if (entry < StrRes_EntryCount(kUnitList)) text.PutRes(kUnitList, static_cast<uint32_t>(entry));
-}
-
 // Numbers from the data thread: 0..9 and Q.
 void PutThreadNumber(DescText& text, GObjRef obj, UniChar c) {
     struct NumberRow {
@@ -227,8 +221,10 @@ void PutThreadNumber(DescText& text, GObjRef obj, UniChar c) {
         uint32_t offset = 0;
         if (row.unitBase && row.unitWord >= 0 && !ThreadLowHalf(obj, static_cast<uint32_t>(row.unitWord), &offset))
             return;
+        const uint64_t unit = uint64_t{row.unitBase} + offset;
+        if (row.unitBase && unit >= StrRes_EntryCount(kUnitList)) return;
         text.PutNumber(v * row.scale);
-        if (row.unitBase) PutUnit(text, row.unitBase, offset);
+        if (row.unitBase) text.PutRes(kUnitList, static_cast<uint32_t>(unit));
         return;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/mem.h"
+#include "engine/core/num.h"
 #include "engine/core/strres.h"
 #include "engine/core/ustr.h"
 #include "tests/engine/objects/figure_fixture.h"
@@ -38,6 +39,13 @@ std::u16string Expand(GObjRef obj, const std::u16string& tmpl, size_t capacity =
     UniChar out[kDescTextUnits + 1] = {};
     Desc_ExpandInto(obj, reinterpret_cast<const UniChar*>(tmpl.data()), tmpl.size(), capacity, out);
     return std::u16string(reinterpret_cast<const char16_t*>(out));
+}
+
+// The engine number text at the hundredths descriptions show.
+std::u16string Num(double v) {
+    UniChar buf[64];
+    Num_FormatUTF16(buf, 64, &v, 2);
+    return std::u16string(reinterpret_cast<const char16_t*>(buf));
 }
 
 class DescTest : public FigureFixture {};
@@ -190,6 +198,95 @@ TEST_F(DescTest, MeasuringAndCapacity) {
     EXPECT_EQ(cut.size(), 7u);
     EXPECT_EQ(cut.substr(0, 4), U("Poin"));
     EXPECT_NE(cut, U("Points "));
+}
+
+// Free objects choose their template by kind, genus and button kind.
+TEST_F(DescTest, FreeObjectTemplatesByKind) {
+    GObjKindRow row{};
+    row.instanceSize = sizeof(GObjectStruct) + 4 * sizeof(uint32_t);
+    for (uint32_t kind : {kKindText, kKindButton, kKindCalculation, kKindPicture}) GObj_RegisterKind(kind, row);
+    struct Case {
+        uint32_t kind, genus, buttonKind;
+        uint16_t id;
+    } const cases[] = {
+        {kKindText, kGenusObject, 0, 126},       {kKindCalculation, kGenusFunction, 0, 127},
+        {kKindCalculation, kGenusObject, 0, 128}, {kKindPicture, kGenusDrawing, 0, 124},
+        {kKindPicture, kGenusObject, 0, 118},    {kKindButton, kGenusObject, 5, 89},
+        {kKindButton, kGenusObject, 6, 90},      {kKindButton, kGenusObject, 2, 0},
+        {kKindPoint, kGenusPoint, 0, 0},
+    };
+    for (const Case& k : cases) {
+        GObjRef obj = NewLinked(k.kind, kConstraintFree, k.genus, {});
+        ASSERT_NE(obj, nullptr);
+        if (k.kind == kKindButton) std::memcpy(GObj_ClassData<unsigned char>(obj), &k.buttonKind, sizeof k.buttonKind);
+        EXPECT_EQ(Desc_GetTemplateID(obj, 0), k.id) << k.kind << " " << k.genus;
+    }
+}
+
+// Parents listed by label: at most six, then the ellipsis.
+TEST_F(DescTest, ListsStopAfterSix) {
+    GObjKindRow row{};
+    row.instanceSize = sizeof(GObjectStruct) + sizeof(uint32_t);
+    GObj_RegisterKind(kKindTable, row);
+    GObjRef v[7];
+    for (int i = 0; i < 7; ++i) v[i] = FreePoint(i, i * i);
+    GObjRef poly = NewLinked(kKindTable, kConstraintFree, kGenusObject, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+    ASSERT_NE(poly, nullptr);
+    const std::u16string sep = Res(3, 20), more = Res(3, 31), to = Res(20, 14);
+    std::u16string six;
+    for (int i = 0; i < 5; ++i) six += sep;
+    six += more;
+    struct Case {
+        uint32_t count;
+        const char16_t* tmpl;
+        std::u16string text;
+    } const cases[] = {
+        {7, u"^I", six},
+        {2, u"^I", sep},
+        {2, u"^i", sep + sep + sep + sep},
+        {0, u"^y", u"Points " + six},
+        {0, u"^W", u"Points " + sep + sep + sep},
+        {0, u"^w", u"Points " + sep + sep},
+        {0, u"^v", to + sep + to + sep + to},
+        {2, u"^V", to + sep + to},
+        {7, u"^V", to + sep + to + sep + to},  // only three whole pairs
+        {3, u"^t", u"Points"},
+        {1, u"^t", u"Point"},
+        {0, u"^x ^X", u"7 7"},
+    };
+    for (const Case& k : cases) {
+        std::memcpy(GObj_ClassData<unsigned char>(poly), &k.count, sizeof k.count);
+        EXPECT_EQ(Expand(poly, k.tmpl), k.text) << k.count;
+    }
+}
+
+// Numbers from the data thread, with their units from string list 6; a
+// word or unit beyond what exists gives the empty text.
+TEST_F(DescTest, DataThreadNumbers) {
+    const uint32_t units = StrRes_EntryCount(6);
+    const double beyond = units;  // low half selects an entry past the list
+    struct Case {
+        std::initializer_list<double> thread;
+        const char16_t* tmpl;
+        std::u16string text;
+    } const cases[] = {
+        {{1.5, 2, 3}, u"^0", Num(3)},
+        {{1.5, 2, 3}, u"^6 ^8", Num(1.5) + u" " + Num(150)},
+        {{1.5, 2, 3}, u"^7", Num(2)},
+        {{1.5, 2, 0}, u"^1", Num(2) + Res(6, 10)},
+        {{1.5, 2, 1}, u"^1", Num(2) + Res(6, 11)},
+        {{1.5, 2, 0, 0}, u"^4", Num(0) + Res(6, 13)},
+        {{1.5, 2}, u"^5", Num(2) + Res(6, 13) + u" " + Num(1.5) + Res(6, 13)},
+        {{1.5, 2, beyond}, u"^1", u""},
+        {{1.5, 2, -1}, u"^1", u""},
+        {{1.5, 2}, u"^0^1^2^3^4", u""},
+        {{1.5}, u"^5^Q^7^9", u""},
+    };
+    for (const Case& k : cases) {
+        GObjRef obj = Point(kConstraintFree, {});
+        ASSERT_TRUE(Point_SetThreadReals(obj, k.thread.begin(), static_cast<uint32_t>(k.thread.size())));
+        EXPECT_EQ(Expand(obj, k.tmpl), k.text) << std::u16string(k.tmpl).size();
+    }
 }
 
 TEST_F(DescTest, ExpansionWithoutMemory) {
