@@ -1505,3 +1505,164 @@ MFS_NodeStruct* MFS_FormulaBox_HoistCommonStyle(MFS_NodeStruct* n);
 Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m);
 // The graphics context of a measuring or drawing pass.
 GCtx* MFS_FormulaBox_Context(const MFS_MeasuringContext* m, Bool measuring);
+
+// ======================================================================================
+// Rows, vertical stacks and style nodes (mfs_row.cpp, mfs_vstack.cpp, mfs_stylenode.cpp)
+// ======================================================================================
+//
+// The three structural kinds.  A row (0) lays its children side by side on
+// a common baseline; a style node (9) draws its one child in its style; a
+// vertical stack (1) stacks rows, aligns them and can wrap them to a width:
+//
+//     stack --firstChild--> row 0 --> row 1 --> row 2        rows
+//                           [0]       [1]       [2]          breakRecords
+//     breakRecords[i] separates row i from row i + 1 (the last entry is 0):
+//     0 a hard break, 1 a soft break that removed nothing, else the
+//     character the wrapping removed there (a space, 32).  While wrapWidth
+//     is not 0 the records are kept one per row (breakCount = rows).
+//
+// Tokens: a row spans its children's tokens, a style node its child's, a
+// stack its rows' plus one boundary token between each two rows.
+//
+// Reintegration keeps trees in normal form: no row directly in a row, no
+// stack in a row or a stack, adjacent texts merged, equal adjacent styles
+// merged, common styles hoisted over their container.
+
+// Registers the row, vertical stack and style node rows of the kind table
+// and installs the stack's wrapping in the tree core's services.
+void MFS_RegisterRowKinds();
+
+// The rows of the stack and style kinds (called by MFS_RegisterRowKinds).
+void MFS_RegisterStackKind();
+void MFS_RegisterStyleNodeKind();
+
+// ---- Container procedures (shared with other kinds) ----------------------------------
+
+// Draws each child at the context origin plus its originInParent, skipping
+// children whose boxes miss the clip.
+void MFS_Container_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
+// The tokens of the children before child, plus n's own start in its root.
+int32_t MFS_Container_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child);
+// The sum of the children's plain text (slot 13), in order.
+int32_t MFS_Container_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
+// Makes a node of the kind under parent and reads child elements while the
+// next character is '<'; a warning (1) from a child is kept, a failure (2 or
+// more) disposes the node (out null) and is answered.
+uint32_t MFS_Container_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+// True when any child needs parentheses.
+Bool MFS_Container_NeedsParentheses(MFS_NodeStruct* n);
+// numTokens = the sum of the children's.
+void MFS_Container_RecountTokens(MFS_NodeStruct* n);
+// The left edge of the first child, or the right edge of the last one (its
+// originInParent.y added to the offset).  A childless node, or a child
+// without slot 0, is not text-like; the ascent is then its native ascent.
+Bool MFS_Container_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
+
+// When every child is a style node or an empty node, at least one is a style
+// node and all style nodes carry equal styles: a new style node with that
+// style takes n's place with n as its child (the child style nodes
+// unwrapped) and is answered, asking for reintegration.  Otherwise (and when
+// out of memory) n.
+MFS_NodeStruct* MFS_HoistCommonStyle(MFS_NodeStruct* n);
+
+// ---- Row -----------------------------------------------------------------------------
+
+Bool MFS_Row_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+int32_t MFS_Row_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+MFS_NodeStruct* MFS_Row_Reintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+Bool MFS_Row_BreakLine(MFS_NodeStruct* n, MFS_LineBreakState* state);
+void MFS_Row_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+
+// The line-start tree becomes a new row of copies of the children before
+// child followed by the old line-start tree; when child has a next sibling,
+// the rest tree becomes a new row of the old rest tree followed by copies of
+// the children after child.  False when out of memory (both trees as they
+// were).
+Bool MFS_Row_SplitAtChild(MFS_NodeStruct* row, MFS_NodeStruct* child, MFS_NodeStruct** lineStart,
+                          MFS_NodeStruct** rest);
+
+// ---- Style node ----------------------------------------------------------------------
+
+// The node's style becomes style over it (MFS_Style_Inherit); marks it dirty.
+void MFS_StyleNode_ApplyStyle(MFS_NodeStruct* node, const MFS_Style* style);
+// Sets one attribute (0..10) of a style node's style; dirty when it changes.
+// Another index, or a node that is no style node, changes nothing.
+void MFS_SetStyleAttribute(MFS_NodeStruct* node, uint32_t attribute, int16_t value);
+// Wraps the left tree (with left) and the right tree (with right) each in a
+// new copy of the style node; null trees stay null.  False when out of
+// memory, both trees untouched.
+Bool MFS_StyleNode_WrapParts(MFS_NodeStruct* node, Bool left, Bool right, MFS_NodeStruct** leftTree,
+                             MFS_NodeStruct** rightTree);
+// A new empty node whose refCon is kMFSTypingStyleMarker (-3): it stands where
+// line breaking removed a space at a line's start or end, and a style node
+// over it survives reintegration.
+MFS_NodeStruct* MFS_NewTypingStyleMarker();
+
+// ---- Vertical stack --------------------------------------------------------------------
+
+// The stack at the top of the tree, below style nodes; null when none.
+MFS_VStackNode* MFS_VStack_TopStack(MFS_NodeStruct* tree);
+
+// Starts (width > 0, or -1 to follow the content), changes or ends (0)
+// wrapping of the stack at the top of the tree; without one, the tree
+// becomes the only row of a new stack that becomes the root.
+void MFS_VStack_SetColumns(MFS_NodeStruct** tree, int32_t wrapWidth, uint32_t wrapMode);
+// Without a stack at the top: width 0, one row, no stack, alignment 0.
+// Any output may be null.
+void MFS_VStack_GetInfo(MFS_NodeStruct* tree, int32_t* wrapWidth, int32_t* rows, MFS_VStackNode** stack,
+                        uint32_t* alignment);
+void MFS_VStack_SetAlignment(MFS_NodeStruct* stack, uint32_t alignment);
+// Narrows the wrap width to the widest row + 1 (or ends wrapping of a single
+// row with keepSingleRow) and answers how far the box must move right to
+// keep the text in place: 0 left aligned, the narrowing when right aligned,
+// half of it when centred.
+int32_t MFS_VStack_ShrinkWrapWidth(MFS_NodeStruct* tree, MFS_RenderingContext* context, Bool keepSingleRow);
+// The last step of splitting a line at the caret: a new stack with the
+// alignment takes the tree's place with the walk's left and right parts as
+// its two rows (a copy of the tree and an empty node when the walk left
+// none).  False when out of memory (tree and parts untouched).
+Bool MFS_VStack_Wrap(MFS_NodeStruct** tree, MFS_WalkState* state, uint32_t alignment);
+// Ends wrapping of the top stack: each soft boundary joins its two rows with
+// the removed character put back; then the tree is reintegrated.
+void MFS_VStack_JoinWrappedRows(MFS_NodeStruct** tree);
+// Replaces a stack by a row of copies of its rows, each soft boundary's
+// character put back between them.  False when out of memory (unchanged).
+Bool MFS_VStack_FlattenToRow(MFS_NodeStruct** stack);
+// Turns wrapping of all stacks on or off; answers the previous value.
+Bool MFS_SetWrappingEnabled(Bool on);
+
+// Wraps the stack's rows to its wrapWidth (run by its measure).
+void MFS_VStack_WrapRows(MFS_VStackNode* stack, MFS_MeasuringContext* context);
+// Breaks row at width (slot 17 inside a recovery frame); after a break both
+// parts are reintegrated in the context style and true is answered; else
+// (no break, out of memory) both outputs are null.
+Bool MFS_BreakRowAtWidth(MFS_NodeStruct* row, int32_t width, Bool latestBreak, const MFS_MeasuringContext* context,
+                         MFS_NodeStruct** lineStart, MFS_NodeStruct** rest, UniChar* removedChar);
+
+Bool MFS_VStack_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
+void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state);
+int32_t MFS_VStack_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after);
+MFS_NodeStruct* MFS_VStack_Reintegrate(MFS_NodeStruct* n, const MFS_Style* runningStyle);
+// The rows' plain text joined: a soft boundary's character (256 and above
+// as a space), else a carriage return, or a space with singleLine.
+int32_t MFS_VStack_PlainTextLines(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options,
+                                  Bool singleLine);
+
+// The break record after row i (0 past the end or without records).
+uint16_t MFS_VStack_BreakRecord(const MFS_VStackNode* stack, uint32_t row);
+// Number of rows.
+int32_t MFS_VStack_RowCount(const MFS_NodeStruct* stack);
+
+// Markup.  A style node reads letter-value pairs of "P#WSUOTRGL+" (another
+// letter is skipped with its number; the font through the context's font
+// map) and then its one child element; it writes its set attributes in index
+// order.  A stack reads its alignment letter (L, C, R; any other letter
+// gives centred and the warning 1), its rows and its break-record elements
+// "<F1 n x x width x c x rowdigits x [nested] >"; it writes its letter.
+// Break records come from documents and the pasteboard: every count is
+// checked against the end of the source, and bits for rows the stack does
+// not have are ignored.
+uint32_t MFS_StyleNode_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_StyleNode_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
+uint32_t MFS_VStack_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_VStack_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);

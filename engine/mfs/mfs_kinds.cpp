@@ -4,6 +4,7 @@
 
 void MFS_RegisterAllNodeKinds() {
     MFS_RegisterTextKinds();
+    MFS_RegisterRowKinds();
     MFS_RegisterFormulaBoxKinds();
     MFSTemplate_Register();
 }
