@@ -1217,6 +1217,19 @@ Bool MFS_TextNode_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
 Bool MFS_TextNode_NeedsParentheses(MFS_NodeStruct* n);
 Bool MFS_TextNode_BreakLine(MFS_NodeStruct* n, MFS_LineBreakState* state);
 void MFS_TextNode_RecountTokens(MFS_NodeStruct* n);
+// Text markup after 'T': a quoted text (no escapes) or a hex count, 'x' and
+// that many units; written counted, or quoted with kMFSWriteQuoteTexts when
+// a quote character is free, "''" when empty.
+uint32_t MFS_TextNode_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_TextNode_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
+// "<0>": an empty node.
+uint32_t MFS_Empty_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+// 'F': a version character, a hex count, 'x' and that many units skipped,
+// then elements read and discarded: an empty node takes the place.  "FP": a
+// counted span of elements whose last one takes the place.
+uint32_t MFS_SkippedMarkup_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent,
+                                 MFS_TemplateStream* stream);
+int32_t MFS_SkippedMarkup_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
 
 // ---- Word ranges --------------------------------------------------------------------
 
@@ -1252,6 +1265,10 @@ void MFS_Symbol_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);
 int32_t MFS_Symbol_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
 Bool MFS_Symbol_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
 Bool MFS_Symbol_NeedsParentheses(MFS_NodeStruct* n);
+// Symbol markup after '!': the hex code; a code outside the table is a
+// syntax error.
+uint32_t MFS_Symbol_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_Symbol_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
 
 // ---- Choice ------------------------------------------------------------------------
 
@@ -1287,6 +1304,15 @@ Bool MFS_Choice_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOf
 int32_t MFS_Choice_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
 Bool MFS_Choice_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
 Bool MFS_Choice_NeedsParentheses(MFS_NodeStruct* n);
+// Choice markup after '?': the hex selected index, 'x' and the hex
+// clientRefCon (low 32 bits; written only when not 0), then one element per
+// alternative, each read as a root.  A selected index beyond the
+// alternatives read is a syntax error.
+uint32_t MFS_Choice_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_Choice_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
+// The selected alternative's markup in place of the choice; "<0>" (3) when
+// none is shown.
+int32_t MFS_Choice_WriteSelected(MFS_NodeStruct* n, MFS_TemplateStream* stream);
 
 // ---- Client box --------------------------------------------------------------------
 
@@ -1308,6 +1334,9 @@ void MFS_ClientBox_Dispose(MFS_NodeStruct* n);
 Bool MFS_ClientBox_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent);
 int32_t MFS_ClientBox_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options);
 Bool MFS_ClientBox_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode);
+// The substitute tree's markup (the substitute is disposed after); "<0>" (3)
+// without one.
+int32_t MFS_ClientBox_WriteSubstitute(MFS_NodeStruct* n, MFS_TemplateStream* stream);
 
 // A client box framing its first child: 5 pixels each side, 3 above and below.
 MFS_NodeStruct* MFS_NewFramedBox(MFS_NodeStruct* parent);
@@ -1373,6 +1402,9 @@ void MFS_RegisterAllNodeKinds();
 
 // Registers the procedure slots of kinds 2..6, 8, 10, 12 and 18.
 void MFS_RegisterFormulaBoxKinds();
+// Overbar markup after 'O': the hex value, then the content element.
+uint32_t MFS_Overbar_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream);
+int32_t MFS_Overbar_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
 
 // The fraction's drawing metrics in pixels: the bar thickness for text
 // under 25 points, the bar's inset at each end and the gap between the bar

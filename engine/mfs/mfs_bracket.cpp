@@ -834,6 +834,25 @@ MFS_NodeStruct* MFS_Overbar_NewEmpty(MFS_NodeStruct** a, MFS_NodeStruct** b, MFS
 }
 
 // ======================================================================================
+// Markup
+// ======================================================================================
+
+// The overbar writes its value before its content; reading takes that value
+// when present, so the markup the writer makes reads back (markup without a
+// value reads as before, value 0).
+uint32_t MFS_Overbar_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    const uint32_t value = MFS_TemplateReadHex(stream);
+    const uint32_t status = MFS_Container_Parse(kind, out, parent, stream);
+    if (*out) Bracket(*out)->overbarShape = value;
+    return status;
+}
+
+int32_t MFS_Overbar_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    return MFS_TemplateWriteHex(stream, Bracket(n)->overbarShape);
+}
+
+// ======================================================================================
 // Registration
 // ======================================================================================
 
@@ -862,8 +881,13 @@ void MFS_RegisterFormulaBoxKinds() {
         {kMFSRootSign, MFS_Root_NewEmpty},
         {kMFSOverbar, MFS_Overbar_NewEmpty},
     };
+    bracket.parse = MFS_Container_Parse;
     for (const BracketRow& row : kBracketRows) {
         bracket.newEmpty = row.newEmpty;
+        if (row.kind == kMFSOverbar) {
+            bracket.parse = MFS_Overbar_Parse;
+            bracket.writeAttributes = MFS_Overbar_WriteAttributes;
+        }
         MFS_RegisterNodeKind(row.kind, &bracket);
     }
 
@@ -875,6 +899,7 @@ void MFS_RegisterFormulaBoxKinds() {
     fraction.childTokenOffset = MFS_Fraction_ChildTokenOffset;
     fraction.reintegrate = MFS_Fraction_Reintegrate;
     fraction.newEmpty = MFS_Fraction_NewEmpty;
+    fraction.parse = MFS_Container_Parse;
     fraction.plainText = MFS_Fraction_PlainText;
     fraction.needsParentheses = MFS_FormulaBox_NeverNeedsParentheses;
     fraction.isFormulaBox = MFS_FormulaBox_IsFormulaBox;
@@ -893,6 +918,7 @@ void MFS_RegisterFormulaBoxKinds() {
     script.needsParentheses = MFS_Script_NeedsParentheses;
     script.isFormulaBox = MFS_FormulaBox_IsFormulaBox;
     script.recountTokens = MFS_Script_RecountTokens;
+    script.parse = MFS_Container_Parse;
     script.newEmpty = MFS_Superscript_NewEmpty;
     script.plainText = MFS_Superscript_PlainText;
     MFS_RegisterNodeKind(kMFSSuperscript, &script);

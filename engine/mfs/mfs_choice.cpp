@@ -466,3 +466,73 @@ Bool MFS_FramedBox_GetFrozenSize(const MFS_NodeStruct* n, MFS_FramedBoxSize* siz
     if (frozen) *frozen = (d.sizeFlags & kMFSFramedBoxFrozen) ? 1 : 0;
     return 1;
 }
+
+// ---- Markup -----------------------------------------------------------------------------
+
+uint32_t MFS_Choice_Parse(uint32_t, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    const uint32_t selected = MFS_TemplateReadHex(stream);
+    uint32_t refCon = 0;
+    if (MFS_StreamPeekChar(stream) == 'x') {
+        MFS_StreamGetChar(stream);
+        refCon = MFS_TemplateReadHex(stream);
+    }
+    // Built as a root and linked only when whole, so a failure leaves the
+    // parent as it was.
+    MFS_NodeStruct* n = MFS_NewNode(kMFSChoice, nullptr, reinterpret_cast<void*>(static_cast<uintptr_t>(refCon)));
+    if (!n) return kMFSParseOutOfMemory;
+    uint32_t status = kMFSParseOK;
+    while (MFS_StreamPeekChar(stream) == '<') {
+        MFS_NodeStruct* alt = nullptr;
+        const uint32_t st = MFS_ParseTemplateElement(&alt, nullptr, stream);
+        if (st >= kMFSParseOutOfMemory) {
+            MFS_DisposeNode(n);
+            return st;
+        }
+        if (st == kMFSParseWarning) status = kMFSParseWarning;
+        if (!MFS_Choice_AddAlternative(n, alt)) {
+            MFS_DisposeNode(alt);
+            MFS_DisposeNode(n);
+            return kMFSParseOutOfMemory;
+        }
+    }
+    if (selected > ChoiceOf(n)->count) {
+        MFS_DisposeNode(n);
+        return kMFSParseSyntaxError;
+    }
+    ChoiceOf(n)->selected = selected;
+    if (parent) {
+        MFS_AppendChild(parent, n);
+        MFS_MarkDirty(n);
+    }
+    *out = n;
+    return status;
+}
+
+int32_t MFS_Choice_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    const MFS_ChoiceNode* c = ChoiceOf(n);
+    int32_t count = MFS_TemplateWriteHex(stream, c->selected);
+    const auto refCon = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(n->s.clientRefCon));
+    if (refCon != 0) {
+        count += MFS_StreamPutChar(stream, 'x');
+        count += MFS_TemplateWriteHex(stream, refCon);
+    }
+    for (uint32_t k = 0; k < c->count && c->alternatives; ++k)
+        count += MFS_TemplateWriteTree(stream, c->alternatives[k].tree);
+    return count;
+}
+
+int32_t MFS_Choice_WriteSelected(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    const MFS_ChoiceEntry* e = SelectedEntry(n);
+    if (!e) return MFS_StreamPutASCII(stream, "<0>");
+    return MFS_TemplateWriteTree(stream, e->tree);
+}
+
+int32_t MFS_ClientBox_WriteSubstitute(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    MFS_ClientBoxNode* box = BoxOf(n);
+    MFS_NodeStruct* substitute = box->substituteProc ? box->substituteProc(n) : nullptr;
+    if (!substitute) return MFS_StreamPutASCII(stream, "<0>");
+    const int32_t count = MFS_TemplateWriteTree(stream, substitute);
+    MFS_DisposeNode(substitute);
+    return count;
+}

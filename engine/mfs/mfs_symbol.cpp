@@ -178,3 +178,19 @@ Bool MFS_Symbol_NeedsParentheses(MFS_NodeStruct* n) {
         if (q == code) return 0;
     return 1;
 }
+
+// ---- Markup -----------------------------------------------------------------------------
+
+uint32_t MFS_Symbol_Parse(uint32_t, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    // Codes come from documents and the pasteboard: one outside the table
+    // would index past the back end's symbol table when drawn.
+    const uint32_t code = MFS_TemplateReadHex(stream);
+    if (!InTable(code)) return kMFSParseSyntaxError;
+    *out = MFS_NewSymbolNode(code, parent);
+    return *out ? kMFSParseOK : kMFSParseOutOfMemory;
+}
+
+int32_t MFS_Symbol_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    return MFS_TemplateWriteHex(stream, SymbolOf(n)->code);
+}

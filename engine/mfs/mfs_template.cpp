@@ -149,8 +149,6 @@ int32_t WriteChildren(MFS_TemplateStream* stream, MFS_NodeStruct* n, const char*
     return count;
 }
 
-int32_t WriteEmpty(MFS_TemplateStream* stream) { return MFS_StreamPutASCII(stream, "<0>"); }
-
 // The break-record elements of a wrapping stack: one per distinct non-zero
 // record value, smallest first, each nested inside the previous one:
 //   <F1 n x x width x c x rowdigits x [next] >
@@ -202,24 +200,13 @@ int32_t WriteNode(MFS_TemplateStream* stream, MFS_NodeStruct* n) {
     const uint32_t type = n->s.type;
     if ((flags & kMFSWriteNoStyles) && type == kMFSStyleNode) return WriteChildren(stream, n, nullptr);
     if ((flags & kMFSWriteSelectedChoices) && type == kMFSChoice) {
-        const auto* choice = reinterpret_cast<const MFS_ChoiceNode*>(n);
-        if (choice->selected >= 1 && choice->selected <= choice->count && choice->alternatives &&
-            choice->alternatives[choice->selected - 1].tree)
-            return MFS_TemplateWriteTree(stream, choice->alternatives[choice->selected - 1].tree);
-        return WriteEmpty(stream);
+        return MFS_Choice_WriteSelected(n, stream);
     }
     if (options->nodeWriter) {
         int32_t count = 0;
         if (options->nodeWriter(n, &stream->cursor, &count, options)) return count;
     }
-    if (type == kMFSClientBox) {
-        auto* box = reinterpret_cast<MFS_ClientBoxNode*>(n);
-        MFS_NodeStruct* substitute = box->substituteProc ? box->substituteProc(n) : nullptr;
-        if (!substitute) return WriteEmpty(stream);
-        const int32_t count = MFS_TemplateWriteTree(stream, substitute);
-        MFS_DisposeNode(substitute);
-        return count;
-    }
+    if (type == kMFSClientBox) return MFS_ClientBox_WriteSubstitute(n, stream);
     const Bool stackAsRow = type == kMFSVStack && (flags & kMFSWriteStacksAsRows);
     const MFS_NodeKindTable* kind = MFS_GetNodeKind(stackAsRow ? kMFSRow : type);
     if (!kind) return 0;

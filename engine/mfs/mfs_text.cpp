@@ -728,6 +728,174 @@ Bool MFS_AlwaysNeedsParentheses(MFS_NodeStruct*) { return 1; }
 Bool MFS_NeverNeedsParentheses(MFS_NodeStruct*) { return 0; }
 Bool MFS_IsFormulaBoxTrue(MFS_NodeStruct*, MFS_NodeStruct*) { return 1; }
 
+// ---- Markup -----------------------------------------------------------------------------
+
+namespace {
+
+bool HasUnit(const UniChar* text, int32_t length, UniChar u) {
+    for (int32_t i = 0; i < length; ++i)
+        if (text[i] == u) return true;
+    return false;
+}
+
+// Appends the element just read to parent (it was read as a root).
+void Adopt(MFS_NodeStruct* parent, MFS_NodeStruct* n) {
+    if (!parent || !n) return;
+    MFS_AppendChild(parent, n);
+    MFS_MarkDirty(n);
+}
+
+// Reads and discards elements while the next character is '<'; a warning
+// is kept, a failure answered at once.
+uint32_t DiscardElements(MFS_TemplateStream* stream) {
+    uint32_t status = kMFSParseOK;
+    while (MFS_StreamPeekChar(stream) == '<') {
+        MFS_NodeStruct* skipped = nullptr;
+        const uint32_t st = MFS_ParseTemplateElement(&skipped, nullptr, stream);
+        MFS_DisposeNode(skipped);
+        if (st >= kMFSParseOutOfMemory) return st;
+        if (st == kMFSParseWarning) status = kMFSParseWarning;
+    }
+    return status;
+}
+
+uint32_t NewEmptyUnder(MFS_NodeStruct** out, MFS_NodeStruct* parent) {
+    *out = MFS_NewNode(kMFSEmpty, parent, nullptr);
+    return *out ? kMFSParseOK : kMFSParseOutOfMemory;
+}
+
+// "FP": a counted span whose last element stands for the whole.
+uint32_t ParseKeptSpan(MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    const uint32_t n = MFS_TemplateReadHex(stream);
+    if (n != 0 && MFS_StreamGetChar(stream) != 'x') return kMFSParseSyntaxError;
+    if (n > MFS_StreamRemaining(stream)) return kMFSParseSyntaxError;
+    MFS_TemplateStream span = *stream;
+    span.end = stream->cursor + static_cast<size_t>(n) * stream->unitSize;
+    MFS_NodeStruct* kept = nullptr;
+    while (MFS_StreamPeekChar(&span) == '<') {
+        MFS_NodeStruct* next = nullptr;
+        if (MFS_ParseTemplateElement(&next, nullptr, &span) >= kMFSParseOutOfMemory) break;
+        MFS_DisposeNode(kept);
+        kept = next;
+    }
+    stream->cursor = span.end;
+    if (!kept) kept = MFS_NewNode(kMFSEmpty, nullptr, nullptr);
+    if (!kept) return kMFSParseOutOfMemory;
+    const uint32_t status = DiscardElements(stream);
+    if (status >= kMFSParseOutOfMemory) {
+        MFS_DisposeNode(kept);
+        return status;
+    }
+    Adopt(parent, kept);
+    *out = kept;
+    return kMFSParseOK;
+}
+
+}  // namespace
+
+uint32_t MFS_TextNode_Parse(uint32_t, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
+    *out = nullptr;
+    const int32_t q = MFS_StreamPeekChar(stream);
+    uint32_t count;
+    if (q == '\'' || q == '"') {
+        MFS_StreamGetChar(stream);
+        const int32_t close = MFS_StreamFind(stream, static_cast<uint32_t>(q));
+        if (close < 0) return kMFSParseSyntaxError;
+        count = static_cast<uint32_t>(close);
+    } else {
+        count = MFS_TemplateReadHex(stream);
+        if (MFS_StreamGetChar(stream) != 'x') return kMFSParseSyntaxError;
+    }
+    UniChar* text = nullptr;
+    int32_t length = 0;
+    const uint32_t status = MFS_StreamReadUTF16(stream, count, &text, &length);
+    if (status >= kMFSParseOutOfMemory) return status;
+    if (q == '\'' || q == '"') MFS_StreamSkip(stream, 1);  // the closing quote
+    MFS_NodeStruct* n = MFS_NewNode(kMFSText, nullptr, nullptr);
+    if (!n || (length > 0 && !MFS_TextNode_SetText(n, text, length))) {
+        Mem_Free(text);
+        MFS_DisposeNode(n);
+        return kMFSParseOutOfMemory;
+    }
+    Mem_Free(text);
+    Adopt(parent, n);
+    *out = n;
+    return kMFSParseOK;
+}
+
+int32_t MFS_TextNode_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream) {
+    const MFS_TextNode* t = TextOf(n);
+    const UniChar* text = t->text;
+    const int32_t length = text ? t->length : 0;
+    if (length <= 0) return MFS_StreamPutASCII(stream, "''");
+    MFS_WriteOptions* options = MFS_StreamWriteOptions(stream);
+    char q = 0;
+    UniChar* escaped = nullptr;
+    int32_t escapedLength = 0;
+    if (options->flags & kMFSWriteEscapeQuotes) {
+        q = '\'';
+        int64_t extra = 0;
+        for (int32_t i = 0; i < length; ++i)
+            if (text[i] == '"' || text[i] == '\'' || text[i] == '\\') ++extra;
+        if (extra > 0 && length + extra <= 0x7FFFFFF0) {
+            escaped = static_cast<UniChar*>(Mem_Allocate(static_cast<size_t>(length + extra) * sizeof(UniChar), 0));
+            if (escaped) {
+                for (int32_t i = 0; i < length; ++i) {
+                    if (text[i] == '"' || text[i] == '\'' || text[i] == '\\') escaped[escapedLength++] = '\\';
+                    escaped[escapedLength++] = text[i];
+                }
+            } else {
+                options->flags |= kMFSWriteLossy;
+            }
+        } else if (extra > 0) {
+            options->flags |= kMFSWriteLossy;
+        }
+    } else if (options->flags & kMFSWriteQuoteTexts) {
+        if (!HasUnit(text, length, '\''))
+            q = '\'';
+        else if (!HasUnit(text, length, '"'))
+            q = '"';
+    }
+    const UniChar* out = escaped ? escaped : text;
+    const int32_t outLength = escaped ? escapedLength : length;
+    int32_t count = 0;
+    if (q) {
+        count += MFS_StreamPutChar(stream, q);
+        count += MFS_StreamPutText(stream, out, outLength);
+        count += MFS_StreamPutChar(stream, q);
+    } else {
+        count += MFS_TemplateWriteHex(stream, static_cast<uint32_t>(MFS_StreamTextUnits(stream, out, outLength)));
+        count += MFS_StreamPutChar(stream, 'x');
+        count += MFS_StreamPutText(stream, out, outLength);
+    }
+    Mem_Free(escaped);
+    return count;
+}
+
+uint32_t MFS_Empty_Parse(uint32_t, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream*) {
+    return NewEmptyUnder(out, parent);
+}
+
+// A skipped-markup node is never read, but one made directly is written as
+// the version character 0 and read back as an empty node.
+int32_t MFS_SkippedMarkup_WriteAttributes(MFS_NodeStruct*, MFS_TemplateStream* stream) {
+    return MFS_StreamPutChar(stream, '0');
+}
+
+uint32_t MFS_SkippedMarkup_Parse(uint32_t, MFS_NodeStruct** out, MFS_NodeStruct* parent,
+                                 MFS_TemplateStream* stream) {
+    *out = nullptr;
+    const int32_t version = MFS_StreamGetChar(stream);
+    if (version == 0) return kMFSParseSyntaxError;
+    if (version == 'P') return ParseKeptSpan(out, parent, stream);
+    const uint32_t n = MFS_TemplateReadHex(stream);
+    if (n != 0 && (n == 0xFFFFFFFFu || !MFS_StreamSkip(stream, n + 1))) return kMFSParseSyntaxError;
+    const uint32_t status = DiscardElements(stream);
+    if (status >= kMFSParseOutOfMemory) return status;
+    const uint32_t made = NewEmptyUnder(out, parent);
+    return made != kMFSParseOK ? made : status;
+}
+
 // ---- Registration -----------------------------------------------------------------------
 
 void MFS_RegisterTextKinds() {
@@ -738,6 +906,8 @@ void MFS_RegisterTextKinds() {
     text.dispose = MFS_TextNode_Dispose;
     text.walk = MFS_TextNode_Walk;
     text.hitTest = MFS_TextNode_HitTest;
+    text.parse = MFS_TextNode_Parse;
+    text.writeAttributes = MFS_TextNode_WriteAttributes;
     text.plainText = MFS_TextNode_PlainText;
     text.copy = MFS_TextNode_Copy;
     text.needsParentheses = MFS_TextNode_NeedsParentheses;
@@ -747,11 +917,15 @@ void MFS_RegisterTextKinds() {
 
     // Empty and skipped-markup nodes: texts that never receive text.
     MFS_NodeKindTable empty = text;
+    empty.parse = MFS_Empty_Parse;
+    empty.writeAttributes = nullptr;
     empty.plainText = nullptr;
     empty.needsParentheses = MFS_NeverNeedsParentheses;
     empty.breakLine = MFS_NoLineBreak;
     empty.recountTokens = MFS_Leaf_RecountZero;
     MFS_RegisterNodeKind(kMFSEmpty, &empty);
+    empty.parse = MFS_SkippedMarkup_Parse;
+    empty.writeAttributes = MFS_SkippedMarkup_WriteAttributes;
     MFS_RegisterNodeKind(kMFSSkippedMarkup, &empty);
 
     MFS_NodeKindTable symbol{};
@@ -760,6 +934,8 @@ void MFS_RegisterTextKinds() {
     symbol.draw = MFS_Symbol_Draw;
     symbol.walk = MFS_Leaf_Walk;
     symbol.hitTest = MFS_Leaf_HitTest;
+    symbol.parse = MFS_Symbol_Parse;
+    symbol.writeAttributes = MFS_Symbol_WriteAttributes;
     symbol.plainText = MFS_Symbol_PlainText;
     symbol.copy = MFS_Symbol_Copy;
     symbol.needsParentheses = MFS_Symbol_NeedsParentheses;
@@ -775,6 +951,8 @@ void MFS_RegisterTextKinds() {
     choice.dispose = MFS_Choice_Dispose;
     choice.walk = MFS_Leaf_Walk;
     choice.hitTest = MFS_Leaf_HitTest;
+    choice.parse = MFS_Choice_Parse;
+    choice.writeAttributes = MFS_Choice_WriteAttributes;
     choice.plainText = MFS_Choice_PlainText;
     choice.copy = MFS_Choice_Copy;
     choice.needsParentheses = MFS_Choice_NeedsParentheses;
