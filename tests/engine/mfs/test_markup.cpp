@@ -182,6 +182,32 @@ TEST_F(MarkupTest, HostileMarkupFailsWhole) {
     }
 }
 
+TEST_F(MarkupTest, NestingPastTheLimitFailsThroughEveryContainer) {
+    // Rows, brackets, choice alternatives and skipped elements all count
+    // towards the depth.
+    static constexpr const char* kOpeners[] = {"<H", "<(", "<?1", "<O2", "<F0"};
+    for (const char* opener : kOpeners) {
+        SCOPED_TRACE(opener);
+        for (int depth : {kMFSTemplateMaxDepth - 1, kMFSTemplateMaxDepth + 1}) {
+            std::string text;
+            for (int i = 0; i < depth; ++i) text += opener;
+            text += "<0>";
+            for (int i = 0; i < depth; ++i) text += ">";
+            const std::u16string source = U(text.c_str());
+            MFS_NodeStruct* tree = nullptr;
+            const uint32_t status = MFSTemplate_Parse(&tree, source.c_str(), nullptr);
+            if (depth < kMFSTemplateMaxDepth) {
+                EXPECT_EQ(status, kMFSParseOK);
+                EXPECT_NE(tree, nullptr);
+            } else {
+                EXPECT_EQ(status, kMFSParseSyntaxError);
+                EXPECT_EQ(tree, nullptr);
+            }
+            MFS_DisposeNode(tree);
+        }
+    }
+}
+
 TEST_F(MarkupTest, OutOfMemoryAnywhereFailsWithoutALeak) {
     const std::u16string source = U("<H<T1xa><?1x5<T2xbc>><O2<!D7>><FPAx<T1xa><!1>><F13xabc>>");
     bool succeeded = false;
