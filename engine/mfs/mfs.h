@@ -1527,6 +1527,10 @@ int32_t MFS_FormulaBox_ChildPlainText(MFS_NodeStruct* child, uint8_t** cursor, c
 // Stores m in n's metrics when it differs (MFS_MetricsDiffer); the native
 // ascent is always taken.  True when the metrics changed.
 Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m);
+// A new box of the kind with two "?" slots, the caret in the first; null
+// (the outputs null) when memory runs out.
+MFS_NodeStruct* MFS_FormulaBox_NewTwoSlots(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                           MFS_NodeStruct** caretSlot);
 // The graphics context of a measuring or drawing pass.
 GCtx* MFS_FormulaBox_Context(const MFS_MeasuringContext* m, Bool measuring);
 

@@ -529,6 +529,26 @@ int32_t MFS_FormulaBox_ChildPlainText(MFS_NodeStruct* child, uint8_t** cursor, c
     return kind->plainText ? kind->plainText(child, cursor, options) : 0;
 }
 
+MFS_NodeStruct* MFS_FormulaBox_NewTwoSlots(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
+                                           MFS_NodeStruct** caretSlot) {
+    if (firstSlot) *firstSlot = nullptr;
+    if (secondSlot) *secondSlot = nullptr;
+    if (caretSlot) *caretSlot = nullptr;
+    MFS_NodeStruct* box = MFS_NewNode(kind, nullptr, nullptr);
+    if (!box) return nullptr;
+    MFS_NodeStruct* first = MFS_NewQuestionMarkSlot(box);
+    MFS_NodeStruct* second = first ? MFS_NewQuestionMarkSlot(box) : nullptr;
+    if (!second) {
+        MFS_DisposeNode(box);
+        return nullptr;
+    }
+    MFS_RecountTokens(box);
+    if (firstSlot) *firstSlot = first;
+    if (secondSlot) *secondSlot = second;
+    if (caretSlot) *caretSlot = first;
+    return box;
+}
+
 Bool MFS_FormulaBox_StoreMetrics(MFS_NodeStruct* n, const MFS_NodeMetrics* m) {
     if (!MFS_MetricsDiffer(&n->m, m)) {
         n->m.pixelNativeAscent = m->pixelNativeAscent;

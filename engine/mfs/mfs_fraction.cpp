@@ -173,20 +173,5 @@ MFS_NodeStruct* MFS_Fraction_Reintegrate(MFS_NodeStruct* n, const MFS_Style*) {
 
 MFS_NodeStruct* MFS_Fraction_NewEmpty(MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
                                       MFS_NodeStruct** caretSlot) {
-    if (firstSlot) *firstSlot = nullptr;
-    if (secondSlot) *secondSlot = nullptr;
-    if (caretSlot) *caretSlot = nullptr;
-    MFS_NodeStruct* f = MFS_NewNode(kMFSFraction, nullptr, nullptr);
-    if (!f) return nullptr;
-    MFS_NodeStruct* num = MFS_NewQuestionMarkSlot(f);
-    MFS_NodeStruct* den = num ? MFS_NewQuestionMarkSlot(f) : nullptr;
-    if (!den) {
-        MFS_DisposeNode(f);
-        return nullptr;
-    }
-    MFS_RecountTokens(f);
-    if (firstSlot) *firstSlot = num;
-    if (secondSlot) *secondSlot = den;
-    if (caretSlot) *caretSlot = num;
-    return f;
+    return MFS_FormulaBox_NewTwoSlots(kMFSFraction, firstSlot, secondSlot, caretSlot);
 }

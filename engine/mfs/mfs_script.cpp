@@ -197,23 +197,13 @@ Bool MFS_Script_NeedsParentheses(MFS_NodeStruct* n) { return MFS_NeedsParenthese
 
 MFS_NodeStruct* MFS_Script_NewEmpty(uint32_t kind, MFS_NodeStruct** firstSlot, MFS_NodeStruct** secondSlot,
                                     MFS_NodeStruct** caretSlot) {
-    if (firstSlot) *firstSlot = nullptr;
-    if (secondSlot) *secondSlot = nullptr;
-    if (caretSlot) *caretSlot = nullptr;
-    if (kind != kMFSSuperscript && kind != kMFSSubscript) return nullptr;
-    MFS_NodeStruct* node = MFS_NewNode(kind, nullptr, nullptr);
-    if (!node) return nullptr;
-    MFS_NodeStruct* base = MFS_NewQuestionMarkSlot(node);
-    MFS_NodeStruct* script = base ? MFS_NewQuestionMarkSlot(node) : nullptr;
-    if (!script) {
-        MFS_DisposeNode(node);
+    if (kind != kMFSSuperscript && kind != kMFSSubscript) {
+        if (firstSlot) *firstSlot = nullptr;
+        if (secondSlot) *secondSlot = nullptr;
+        if (caretSlot) *caretSlot = nullptr;
         return nullptr;
     }
-    MFS_RecountTokens(node);
-    if (firstSlot) *firstSlot = base;
-    if (secondSlot) *secondSlot = script;
-    if (caretSlot) *caretSlot = base;
-    return node;
+    return MFS_FormulaBox_NewTwoSlots(kind, firstSlot, secondSlot, caretSlot);
 }
 
 MFS_NodeStruct* MFS_Superscript_NewEmpty(MFS_NodeStruct** a, MFS_NodeStruct** b, MFS_NodeStruct** c) {
