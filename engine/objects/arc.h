@@ -96,6 +96,12 @@ Bool Arc_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // the ends recomputed.  Answers the largest code of the maps.
 TnqErr Arc_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 
+// Word 5 of kinds 12 and 13 (figure_draw.cpp): a curved arc's centre and
+// radius, or a straight arc's two ends, mapped with the print drawing
+// offset and scale, refreshed with the ends recomputed and drawn through
+// word 3; the object is put back.
+void Arc_DrawRescaled(GCtx* context, GObjRef obj);
+
 // ---- Relations ---------------------------------------------------------------------
 
 // 91 ArcOnCircle (parents circle, P1, P2) and 92 ArcAroundPoint (centre

@@ -75,6 +75,12 @@ Bool Circle_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // destination.  Answers the largest code of the two maps.
 TnqErr Circle_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 
+// Word 5 of kinds 3 and 5 (figure_draw.cpp): the centre and radius mapped
+// with the print drawing offset and scale, refreshed and drawn through word
+// 3; the object is put back.
+void Circle_DrawRescaled(GCtx* context, GObjRef obj);
+void Circle_DrawInteriorRescaled(GCtx* context, GObjRef obj);
+
 // ---- Relations ---------------------------------------------------------------------
 
 // 3 CircleFromTwoPoints: centre parents[0], through point parents[1]; does

@@ -100,6 +100,11 @@ Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj);
 // length).  Answers the map's result.
 TnqErr Polygon_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 
+// Word 5 (figure_draw.cpp): the vertices copied aside, mapped with the print
+// drawing offset and scale, refreshed and drawn through word 3, then put
+// back; when the copy cannot be allocated nothing is drawn.
+void Polygon_DrawRescaled(GCtx* context, GObjRef obj);
+
 // ---- Genus ----------------------------------------------------------------------
 
 // k + 44 for 3 <= k <= 6 (47 Triangle .. 50 Hexagon), otherwise 15.

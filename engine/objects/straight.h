@@ -56,6 +56,9 @@ Bool Straight_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // lays the destination out; answers the map's result.
 TnqErr Straight_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 uint32_t Straight_ColorCategory(GObjRef obj, uint32_t textCategory);
+// Word 5 (figure_draw.cpp): p0 and p1 mapped with the print drawing offset
+// and scale, laid out and drawn through word 3; the object is put back.
+void Straight_DrawRescaled(GCtx* context, GObjRef obj);
 
 // ---- Shared operations --------------------------------------------------------------
 
