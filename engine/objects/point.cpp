@@ -17,6 +17,7 @@
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/mfs/label.h"
+#include "engine/objects/axis.h"
 #include "engine/objects/pathclass.h"
 #include "platform/drawmetrics.h"
 
@@ -61,20 +62,24 @@ Bool ProjectOntoPath(GObjRef point, GObjRef path) {
 }
 
 // The unit distance kept along +x (xForm) or upward from the reference.
-void ConstrainFromReference(GObjRef obj, GObjRef reference, Bool xForm) {
+void ConstrainFromLocation(GObjRef obj, RealPoint r, Bool xForm) {
     PointData* p = Point_Data(obj);
-    const PointData* r = Point_Data(reference);
     double d;
     if (xForm) {
-        d = std::fmax(p->x - r->x, kMinUnitDistance);
-        p->x = r->x + d;
-        p->y = r->y;
+        d = std::fmax(p->x - r.x, kMinUnitDistance);
+        p->x = r.x + d;
+        p->y = r.y;
     } else {
-        d = std::fmax(r->y - p->y, kMinUnitDistance);
-        p->y = r->y - d;
-        p->x = r->x;
+        d = std::fmax(r.y - p->y, kMinUnitDistance);
+        p->y = r.y - d;
+        p->x = r.x;
     }
     Point_SetThreadReals(obj, &d, 1);
+}
+
+void ConstrainFromReference(GObjRef obj, GObjRef reference, Bool xForm) {
+    const PointData* r = Point_Data(reference);
+    ConstrainFromLocation(obj, RealPoint{r->x, r->y}, xForm);
 }
 
 // x and y as two little-endian reals.
@@ -251,9 +256,14 @@ void Point_ConstrainUnitPoint(GObjRef obj) {
         if (origin) ConstrainFromReference(obj, origin, first->d.relation == kConstraintVerticalUnitPoint);
         break;
     }
+    case kConstraintUnitPointExternalRectangle: {
+        // On the other axis than its parent axis, as it is computed.
+        RealPoint origin = {0.0, 0.0};
+        Bool horizontal = 0;
+        if (Axis_GetUnitFrame(first, &origin, nullptr, &horizontal)) ConstrainFromLocation(obj, origin, !horizontal);
+        break;
+    }
     default:
-        // Relation 65 follows its axis, whose origin and orientation the
-        // axis kind gives.
         break;
     }
 }
@@ -370,10 +380,21 @@ void Point_Register() {
         {kConstraintIntersection1OfCurves, Point_ComputeCurvesIntersection},
         {kConstraintIntersection2OfCurves, Point_ComputeCurvesIntersection},
         {kConstraintPointOnPath, Point_ComputeOnPath},
+        {kConstraintPointTerminalIteration, Point_ComputeTerminalIteration},
         {kConstraintHorizontalUnitPoint, Point_ComputeUnitPoint},
         {kConstraintVerticalUnitPoint, Point_ComputeUnitPoint},
         {kConstraintUnitPointInternalSquare, Point_ComputeUnitPoint},
         {kConstraintUnitPointInternalRectangle, Point_ComputeUnitPoint},
+        {kConstraintUnitPointExternalSquare, Point_ComputeUnitPoint},
+        {kConstraintUnitPointExternalRectangle, Point_ComputeUnitPoint},
+        {kConstraintPlotFixedXFixedY, Point_ComputePlotted},
+        {kConstraintPlotFixedXMarkedY, Point_ComputePlotted},
+        {kConstraintPlotMarkedXFixedY, Point_ComputePlotted},
+        {kConstraintPlotMarkedXMarkedY, Point_ComputePlotted},
+        {kConstraintPlotFixedRhoFixedTheta, Point_ComputePlotted},
+        {kConstraintPlotFixedRhoMarkedTheta, Point_ComputePlotted},
+        {kConstraintPlotMarkedRhoFixedTheta, Point_ComputePlotted},
+        {kConstraintPlotMarkedRhoMarkedTheta, Point_ComputePlotted},
         {kConstraintInterRayPolgon_C, Point_ComputeRayPolygonIntersection},
         {kConstraintPlotValueOnPath, Point_ComputeValueOnPath},
         {kConstraintPlotFixedValueOnPath, Point_ComputeValueOnPath},
