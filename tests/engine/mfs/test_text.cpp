@@ -941,3 +941,37 @@ TEST_F(LeafKinds, AChoiceRefusesATreeItCannotOwn) {
 }
 
 }  // namespace
+
+// ---- The back end's services ----------------------------------------------------------------
+
+namespace {
+
+// With the back end's services installed, drawing takes the running style's
+// colour and leaves the context's state as it found it.
+TEST_F(LeafKinds, InstalledServicesColourTheTextAndBalanceTheirBrackets) {
+    MFS_OS_InstallServices();
+    MFS_Style red = Style("Arial", 36);
+    const RGBColorStruct pure{0xFFFF, 0, 0};
+    MFS_Style_SetColor(&pure, &red);
+    ImageGuard image(160, 80);
+    GCtxCurrentScope scope(image.gc, &gView);
+    MFS_NodeStruct* n = Text(U("HH"));
+    const MFS_RenderingContext r = Context(red, INT_Point{10, 50});
+    const int32_t depth = GCtx_SavedStateCount(image.gc);
+    MFS_Measure(n, &r);
+    MFS_Draw(n, &r, nullptr);
+    EXPECT_EQ(GCtx_SavedStateCount(image.gc), depth);
+    int redInk = 0, otherInk = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x) {
+            uint8_t p[4];
+            ASSERT_TRUE(GCtx_ReadPixel(image.gc, x, y, p));
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++redInk;
+            else if (p[0] < 200 || p[1] < 200 || p[2] < 200) ++otherInk;
+        }
+    EXPECT_GT(redInk, 50);
+    EXPECT_LT(otherInk, redInk);  // only antialiased edges are not pure red
+    MFS_DisposeNode(n);
+}
+
+}  // namespace
