@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/constraint.h"
@@ -12,8 +14,10 @@
 #include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
+#include "engine/core/mem.h"
 #include "engine/core/rand.h"
 #include "engine/core/sketch.h"
+#include "engine/documents/codec.h"
 #include "platform/drawmetrics.h"
 
 namespace {
@@ -494,6 +498,58 @@ Bool Straight_IntersectLineRecord(GObjRef obj, const GeomLine* line, RealPoint* 
     return 1;
 }
 
+// ---- Class-data record --------------------------------------------------------------
+
+namespace {
+
+static_assert(offsetof(StraightData, p1) == offsetof(StraightData, p0) + sizeof(RealPoint),
+              "the defining points are one run of four reals");
+
+// p0.x, p0.y, p1.x, p1.y as four little-endian reals.
+TnqErr ConvertDefiningPoints(void* destination, const void* source, uint32_t direction, const CodecSide*, uint32_t) {
+    double xy[4];
+    if (direction == 0) {
+        std::memcpy(xy, source, sizeof xy);
+        Codec_PutDoubles(destination, xy, 4);
+    } else {
+        Codec_GetDoubles(xy, source, 4);
+        std::memcpy(destination, xy, sizeof xy);
+    }
+    return 0;
+}
+
+// The live object whose defining points a pass replaced: the destination of
+// a transfer, either side of an exchange; null for a size pass or a write.
+GObjRef ChangedObject(const CodecContext* codec, GObjRef obj) {
+    const CodecSide* live = nullptr;
+    if (codec->mode == kCodecTransfer && codec->destination.kind == kCodecLiveRecord) live = &codec->destination;
+    if (codec->mode == kCodecExchange)
+        live = codec->source.kind == kCodecLiveRecord ? &codec->source : &codec->destination;
+    if (!live) return nullptr;
+    return obj ? obj : static_cast<GObjRef>(live->record);
+}
+
+}  // namespace
+
+TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj) {
+    TnqErr result = 0;
+    if (Codec_CheckVersion(codec, &result, kStraightRecordVersion, kStraightRecordVersion)) return result;
+    if (codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive) {
+        // A record whose stated size the buffer does not hold is cut off.
+        CodecReader stored;
+        Codec_ReaderFromSide(&stored, &codec->source);
+        if (!Codec_ReaderCheckCount(&stored, 1, kStraightRecordBytes)) return kCodecErrDamaged;
+    }
+    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(StraightData, p0));
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, 2 * sizeof(RealPoint), kStraightRecordBytes,
+                                        ConvertDefiningPoints));
+    GObjRef changed = ChangedObject(codec, obj);
+    // d, the slope and the visible ends are never stored: they follow the
+    // points read.
+    if (changed && result < kCodecErrDamaged) Straight_ComputeLayout(changed);
+    return result;
+}
+
 // ---- Registration -------------------------------------------------------------------
 
 namespace {
@@ -527,6 +583,7 @@ void Straight_Register() {
     kind.cloneForWorker = GObj_DefaultClone;
     kind.mapGeometry = Straight_MapThrough;
     kind.colorCategory = Straight_ColorCategory;
+    kind.classRecord = Straight_CodecClassData;
     GObj_RegisterKind(kKindStraight, kind);
 
     Construct_RegisterRelationProcs(kConstraintSegment, Straight_ComputeTwoPoints, nullptr);
