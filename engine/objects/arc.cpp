@@ -215,9 +215,11 @@ void Arc_Refresh(GObjRef obj, Bool recomputeEnds) {
         const INT_Rect centre = {a->icentre.y, a->icentre.x, a->icentre.y, a->icentre.x};
         INT_UnionRect(&centre, &obj->geomBounds);
     }
-    a->span = a->a1 - a->a0;
-    while (a->span < 0.0) a->span += kTurn;
-    while (a->span >= kTurn) a->span -= kTurn;
+    // One turn at most, in one step: a mapped or stored angle far from the
+    // other (or not finite) never costs a loop per turn.
+    a->span = std::fmod(a->a1 - a->a0, kTurn);
+    if (a->span < 0.0) a->span += kTurn;
+    if (a->span >= kTurn) a->span -= kTurn;
     a->arcLength = r * a->span;
 }
 

@@ -450,8 +450,10 @@ void Circle_Register() {
     kind.mapGeometry = Circle_MapThrough;
     kind.classRecord = Circle_CodecClassData;
     kind.hitTest = Circle_HitTest;
+    kind.cloneForWorker = GObj_DefaultClone;  // circles sample on worker threads; interiors never do
     GObj_RegisterKind(kKindCircle, kind);
     kind.hitTest = Circle_HitInterior;
+    kind.cloneForWorker = nullptr;
     GObj_RegisterKind(kKindCircleInterior, kind);
 
     Construct_RegisterRelationProcs(kConstraintCircleFromTwoPoints, Circle_ComputeFromTwoPoints, nullptr);
