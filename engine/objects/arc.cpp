@@ -865,27 +865,14 @@ TnqErr ConvertStoredFields(void* destination, const void* source, uint32_t direc
     return 0;
 }
 
-// The live object whose fields a pass replaced: the destination of a
-// transfer, either side of an exchange; null for a size pass or a write.
-GObjRef ChangedObject(const CodecContext* codec, GObjRef obj) {
-    const CodecSide* live = nullptr;
-    if (codec->mode == kCodecTransfer && codec->destination.kind == kCodecLiveRecord) live = &codec->destination;
-    if (codec->mode == kCodecExchange)
-        live = codec->source.kind == kCodecLiveRecord ? &codec->source : &codec->destination;
-    if (!live) return nullptr;
-    return obj ? obj : static_cast<GObjRef>(live->record);
-}
-
 }  // namespace
 
 TnqErr Arc_CodecClassData(CodecContext* codec, GObjRef obj) {
     TnqErr result = 0;
     if (Codec_CheckVersion(codec, &result, kArcRecordVersion, kArcRecordVersion)) return result;
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kArcRecordBytes)) return kCodecErrDamaged;
     if (codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive) {
-        // A record whose stated size the buffer does not hold is cut off.
-        CodecReader stored;
-        Codec_ReaderFromSide(&stored, &codec->source);
-        if (!Codec_ReaderCheckCount(&stored, 1, kArcRecordBytes)) return kCodecErrDamaged;
         // A snapshot made from a record has no ends to carry: zeros, never
         // what the buffer held before.
         CodecSide& snapshot = codec->destination;
@@ -897,7 +884,7 @@ TnqErr Arc_CodecClassData(CodecContext* codec, GObjRef obj) {
                                         ConvertStoredFields));
     // The ends are not recomputed: an archive does not hold them, and a
     // snapshot brought its own.
-    GObjRef changed = ChangedObject(codec, obj);
+    GObjRef changed = Codec_ChangedObject(codec, obj);
     if (changed && result < kCodecErrDamaged) Arc_Refresh(changed, 0);
     return result;
 }

@@ -397,46 +397,17 @@ namespace {
 static_assert(offsetof(CircleData, radius) == offsetof(CircleData, centre) + sizeof(RealPoint),
               "the centre and radius are one run of three reals");
 
-// centre.x, centre.y and radius as three little-endian reals.
-TnqErr ConvertCentreAndRadius(void* destination, const void* source, uint32_t direction, const CodecSide*,
-                              uint32_t) {
-    double values[3];
-    if (direction == 0) {
-        std::memcpy(values, source, sizeof values);
-        Codec_PutDoubles(destination, values, 3);
-    } else {
-        Codec_GetDoubles(values, source, 3);
-        std::memcpy(destination, values, sizeof values);
-    }
-    return 0;
-}
-
-// The live object whose centre and radius a pass replaced: the destination
-// of a transfer, either side of an exchange; null for a size pass or a write.
-GObjRef ChangedObject(const CodecContext* codec, GObjRef obj) {
-    const CodecSide* live = nullptr;
-    if (codec->mode == kCodecTransfer && codec->destination.kind == kCodecLiveRecord) live = &codec->destination;
-    if (codec->mode == kCodecExchange)
-        live = codec->source.kind == kCodecLiveRecord ? &codec->source : &codec->destination;
-    if (!live) return nullptr;
-    return obj ? obj : static_cast<GObjRef>(live->record);
-}
-
 }  // namespace
 
 TnqErr Circle_CodecClassData(CodecContext* codec, GObjRef obj) {
     TnqErr result = 0;
     if (Codec_CheckVersion(codec, &result, kCircleRecordVersion, kCircleRecordVersion)) return result;
-    if (codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive) {
-        // A record whose stated size the buffer does not hold is cut off.
-        CodecReader stored;
-        Codec_ReaderFromSide(&stored, &codec->source);
-        if (!Codec_ReaderCheckCount(&stored, 1, kCircleRecordBytes)) return kCodecErrDamaged;
-    }
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kCircleRecordBytes)) return kCodecErrDamaged;
     const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(CircleData, centre));
     TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(RealPoint) + sizeof(double), kCircleRecordBytes,
-                                        ConvertCentreAndRadius));
-    GObjRef changed = ChangedObject(codec, obj);
+                                        Codec_ConvertDoubles));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
     if (changed && result < kCodecErrDamaged) Circle_Refresh(changed);
     return result;
 }

@@ -82,19 +82,6 @@ void ConstrainFromReference(GObjRef obj, GObjRef reference, Bool xForm) {
     ConstrainFromLocation(obj, RealPoint{r->x, r->y}, xForm);
 }
 
-// x and y as two little-endian reals.
-TnqErr ConvertLocation(void* destination, const void* source, uint32_t direction, const CodecSide*, uint32_t) {
-    double xy[2];
-    if (direction == 0) {
-        std::memcpy(xy, source, sizeof xy);
-        Codec_PutDoubles(destination, xy, 2);
-    } else {
-        Codec_GetDoubles(xy, source, 2);
-        std::memcpy(destination, xy, sizeof xy);
-    }
-    return 0;
-}
-
 Bool SameIntersectionTest(GObjRef candidate, uint32_t relation, GObjListHandle parents, GObjListHandle, void*) {
     return Point_IsSameIntersection(candidate, GObjList_GetItem(parents, 0), GObjList_GetItem(parents, 1), relation);
 }
@@ -152,14 +139,12 @@ void Point_CopyBackFromClone(GObjRef clone, GObjRef target) {
 TnqErr Point_CodecClassData(CodecContext* codec, GObjRef obj) {
     TnqErr result = 0;
     if (Codec_CheckVersion(codec, &result, kPointRecordVersion, kPointRecordVersion)) return result;
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kPointRecordBytes)) return kCodecErrDamaged;
     const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(PointData, x));
-    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(PointData), kPointRecordBytes, ConvertLocation));
-    const Bool readIntoObject = codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive &&
-                                codec->destination.kind == kCodecLiveRecord;
-    if (readIntoObject && result < kCodecErrDamaged) {
-        GObjRef target = obj ? obj : static_cast<GObjRef>(codec->destination.record);
-        if (target) Point_RefreshBounds(target);
-    }
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(PointData), kPointRecordBytes, Codec_ConvertDoubles));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
+    if (changed && result < kCodecErrDamaged) Point_RefreshBounds(changed);
     return result;
 }
 

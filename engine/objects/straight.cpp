@@ -505,45 +505,17 @@ namespace {
 static_assert(offsetof(StraightData, p1) == offsetof(StraightData, p0) + sizeof(RealPoint),
               "the defining points are one run of four reals");
 
-// p0.x, p0.y, p1.x, p1.y as four little-endian reals.
-TnqErr ConvertDefiningPoints(void* destination, const void* source, uint32_t direction, const CodecSide*, uint32_t) {
-    double xy[4];
-    if (direction == 0) {
-        std::memcpy(xy, source, sizeof xy);
-        Codec_PutDoubles(destination, xy, 4);
-    } else {
-        Codec_GetDoubles(xy, source, 4);
-        std::memcpy(destination, xy, sizeof xy);
-    }
-    return 0;
-}
-
-// The live object whose defining points a pass replaced: the destination of
-// a transfer, either side of an exchange; null for a size pass or a write.
-GObjRef ChangedObject(const CodecContext* codec, GObjRef obj) {
-    const CodecSide* live = nullptr;
-    if (codec->mode == kCodecTransfer && codec->destination.kind == kCodecLiveRecord) live = &codec->destination;
-    if (codec->mode == kCodecExchange)
-        live = codec->source.kind == kCodecLiveRecord ? &codec->source : &codec->destination;
-    if (!live) return nullptr;
-    return obj ? obj : static_cast<GObjRef>(live->record);
-}
-
 }  // namespace
 
 TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj) {
     TnqErr result = 0;
     if (Codec_CheckVersion(codec, &result, kStraightRecordVersion, kStraightRecordVersion)) return result;
-    if (codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive) {
-        // A record whose stated size the buffer does not hold is cut off.
-        CodecReader stored;
-        Codec_ReaderFromSide(&stored, &codec->source);
-        if (!Codec_ReaderCheckCount(&stored, 1, kStraightRecordBytes)) return kCodecErrDamaged;
-    }
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kStraightRecordBytes)) return kCodecErrDamaged;
     const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(StraightData, p0));
     TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, 2 * sizeof(RealPoint), kStraightRecordBytes,
-                                        ConvertDefiningPoints));
-    GObjRef changed = ChangedObject(codec, obj);
+                                        Codec_ConvertDoubles));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
     // d, the slope and the visible ends are never stored: they follow the
     // points read.
     if (changed && result < kCodecErrDamaged) Straight_ComputeLayout(changed);

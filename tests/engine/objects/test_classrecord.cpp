@@ -50,6 +50,12 @@ void Push(std::vector<double>* out, const INT_Rect& r) {
 std::vector<double> Capture(GObjRef obj, bool withEnds = true) {
     std::vector<double> out = {static_cast<double>(obj->geomExists)};
     switch (obj->d.kind) {
+    case kKindPoint: {
+        const PointData* p = Point_Data(obj);
+        Push(&out, RealPoint{p->x, p->y});
+        Push(&out, obj->geomBounds);
+        break;
+    }
     case kKindStraight: {
         const StraightData* s = Straight_Data(obj);
         for (RealPoint p : {s->p0, s->p1, s->d}) Push(&out, p);
@@ -191,6 +197,7 @@ protected:
             {"sector",
              [](double v) { return Construct(kConstraintArcSector, {Arc3({0, 0}, {40, 30 + v}, {80, 0})}); }, 42, 80, 40,
              false},
+            {"point", [](double v) { return FreePoint(12.5 + v, -7.25); }, 16, 16, 12.5, true},
         };
     }
 };
@@ -310,6 +317,7 @@ TEST_F(ClassRecordTest, TruncatedAndHostileRecordsAreDamaged) {
         {"segment cut short", 0, [](auto*, uint32_t*, uint32_t* n) { *n = 31; }, kCodecErrDamaged},
         {"circle cut short", 3, [](auto*, uint32_t*, uint32_t* n) { *n = 12; }, kCodecErrDamaged},
         {"arc cut short", 6, [](auto*, uint32_t*, uint32_t* n) { *n = 41; }, kCodecErrDamaged},
+        {"point cut short", 9, [](auto*, uint32_t*, uint32_t* n) { *n = 15; }, kCodecErrDamaged},
         {"arc empty", 6, [](auto*, uint32_t* s, uint32_t* n) { *s = *n = 0; }, kCodecErrDamaged},
         {"orientation 2", 6, [](auto* r, uint32_t*, uint32_t*) { (*r)[40] = 2; }, kCodecErrDamaged},
         {"orientation -2", 6, [](auto* r, uint32_t*, uint32_t*) { (*r)[40] = 0xFE; }, kCodecErrDamaged},
