@@ -115,7 +115,9 @@ void SetFill(GCtx* c, const RGBColorStruct& color, double alpha) {
 double ObjectAlpha(GObjRef obj) {
     double alpha = obj->d.alpha;
     if (obj->renderState & (kRenderHalfDimmed | kRenderFading | kRenderStagedFade)) alpha *= OS_GetObjectAlpha(obj);
-    return std::clamp(alpha, 0.0, 1.0);
+    // An opacity read from a damaged document may be anything, NaN too.
+    if (!(alpha > 0.0)) return 0.0;
+    return alpha < 1.0 ? alpha : 1.0;
 }
 
 // The line width style an object is stroked with, raised when it is

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/core/color.h"
@@ -298,6 +299,8 @@ TEST_F(RendererTest, FillsInteriorsAtTheObjectsOpacity) {
     };
     const Case cases[] = {
         {1.0f, 0, 0, 255}, {0.5f, 0, 0, 128}, {1.0f, 4, 0, 128}, {0.5f, 4, 0, 64}, {1.0f, 16, 51, 51},
+        // Out of range, as a damaged document may hold it.
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, {3.0f, 0, 0, 255},
     };
     GObjRef disc = Styled(Construct(kConstraintCircleInterior, {CircleThrough({100, 100}, {150, 100})}), kBlue);
     ASSERT_NE(disc, nullptr);
@@ -311,7 +314,9 @@ TEST_F(RendererTest, FillsInteriorsAtTheObjectsOpacity) {
         uint8_t rgba[4];
         ASSERT_TRUE(GCtx_ReadPixel(context, 100, 100, rgba));
         EXPECT_NEAR(rgba[3], c.expectedAlpha, 2);
-        EXPECT_EQ(rgba[2], 255);
+        if (c.expectedAlpha > 0) {
+            EXPECT_EQ(rgba[2], 255);
+        }
     }
 }
 
