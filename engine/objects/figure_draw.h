@@ -6,8 +6,8 @@
 // a radius r becomes r x scale.  It refreshes the derived fields, draws
 // through the kind's own draw procedure (word 3, the renderer's), and then
 // puts everything back as it was: the class data, geomExists and the
-// bounds are restored bit for bit, so drawing never moves or
-// re-exists an object.  The procedures themselves are declared with their
+// bounds are restored bit for bit, so drawing never moves an
+// object or changes whether it exists.  The procedures themselves are declared with their
 // kinds (point.h, straight.h, circle.h, arc.h, polygon.h).
 #pragma once
 
