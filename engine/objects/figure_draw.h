@@ -6,9 +6,9 @@
 // a radius r becomes r x scale.  It refreshes the derived fields, draws
 // through the kind's own draw procedure (word 3, the renderer's), and then
 // puts everything back as it was: the class data, geomExists and the
-// bounds are restored bit for bit, so drawing never moves an
-// object or changes whether it exists.  The procedures themselves are declared with their
-// kinds (point.h, straight.h, circle.h, arc.h, polygon.h).
+// bounds are restored bit for bit, so drawing never moves an object or
+// changes whether it exists.  The procedures themselves are declared with
+// their kinds (point.h, straight.h, circle.h, arc.h, polygon.h).
 #pragma once
 
 // Registers the scaled-drawing word of kinds 1, 2, 3, 4, 5, 12 and 13 and
