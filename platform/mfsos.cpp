@@ -30,6 +30,7 @@
 #include "engine/mfs/mfs.h"
 #include "platform/fontregistry.h"
 #include "platform/os.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -384,6 +385,12 @@ void ServiceFillSelectionRect(MFS_DrawingContext* dc, const INT_Rect* rect) {
     if (GCtx* gc = DrawingContext(dc)) MFS_OS_FillSelectionRect(gc, rect);
 }
 
+Bool ServicePrintScale(double* scale) {
+    if (!OS_Print_IsPrinting()) return 0;
+    if (scale) *scale = OS_Print_DrawScale();
+    return 1;
+}
+
 }  // namespace
 
 void MFS_OS_InstallServices() {
@@ -394,6 +401,7 @@ void MFS_OS_InstallServices() {
     services.beginDraw = ServiceBeginDraw;
     services.endDraw = ServiceEndDraw;
     services.fillSelectionRect = ServiceFillSelectionRect;
+    services.printScale = ServicePrintScale;
     MFS_SetServices(&services);
 }
 

@@ -80,7 +80,8 @@ void MFS_OS_SetPrintContext(GCtx* context);
 // Installs this back end's part of the formula-text services: the brackets
 // around measuring and drawing, the colour of the running style and the
 // selection fill, each on the context MFS_OS_ContextFor gives (measuring
-// may fall back to the reference device, drawing never does).
+// may fall back to the reference device, drawing never does), and the
+// print scale while a page is printed.
 void MFS_OS_InstallServices();
 
 // The effective size of a style in pixels.  The engine installs its

@@ -8,6 +8,8 @@
 
 #include "engine/core/sketch.h"
 #include "platform/drawmetrics.h"
+#include "engine/mfs/mfs.h"
+#include "platform/mfsos.h"
 #include "platform/print.h"
 #include "tests/engine/objects/straight_fixture.h"
 
@@ -97,6 +99,24 @@ TEST_F(PrintTest, EndPrintingResetsEverythingAndRefreshesTheObjects) {
     EXPECT_DOUBLE_EQ(OS_PenMetrics(2).width, 3.0);
     EXPECT_EQ(segment->geomBounds.top, bounds.top);
     EXPECT_EQ(segment->geomBounds.right, bounds.right);
+}
+
+// Formula text is measured at the print scale while a page is printed, and
+// at its own size otherwise (and when printing is over).
+TEST_F(PrintTest, FormulaTextTakesThePrintScaleWhilePrinting) {
+    const MFS_Services saved = *MFS_GetServices();
+    MFS_OS_InstallServices();
+    MFS_Style style{};
+    style.attr[kMFSStyleSize] = 12;
+    EXPECT_EQ(MFS_Style_GetPointSize(&style), 12);
+    PrintPageInfo info;
+    OS_Print_InitSettings(&info);
+    info.percent = 200;
+    OS_Print_SetScale(sketch, &info);
+    EXPECT_EQ(MFS_Style_GetPointSize(&style), 24);
+    OS_Print_EndPrinting(nullptr);
+    EXPECT_EQ(MFS_Style_GetPointSize(&style), 12);
+    MFS_SetServices(&saved);
 }
 
 }  // namespace
