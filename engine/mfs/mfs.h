@@ -201,6 +201,7 @@ void MFS_Style_SetDefaultForTextType(uint32_t type, const MFS_Style* style, Sket
 // keeps the size.
 int32_t MFS_Style_StepFontSize(int32_t size, int32_t direction);
 
+
 // ======================================================================================
 // The formula tree
 // ======================================================================================
@@ -873,6 +874,35 @@ MFS_NodeStruct* MFS_NewEmptyRow(MFS_NodeStruct* parent);
 // row and the style node.
 MFS_NodeStruct* MFS_NewStyledEmptyRow(MFS_NodeStruct* parent, const MFS_Style* style, MFS_NodeStruct** styleNode);
 
+// Replaces the token range [*start, *end] by the root tree replacement (or
+// by nothing): both bounds are first made node boundaries, then every node
+// wholly inside the range is moved out, the first one's place taken by the
+// replacement and every later one's by an empty node; formula boxes whose
+// structural position lies in the range dissolve.  With an empty range the
+// replacement is inserted at *end.  Afterwards *start and *end are both the
+// caret where the range began, in [0, root numTokens].  With removed, the
+// removed content comes back (reintegrated) under a style node carrying the
+// context's running style when that style is not empty; a range that held
+// nothing gives an empty node.  The replacement is the callee's from the
+// call on: placed, or disposed on failure.  False only when memory ran out
+// (the tree may already be split at the bounds).  The tree is left for the
+// caller's reintegration.
+Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const MFS_RenderingContext* context,
+                      MFS_NodeStruct* replacement, MFS_NodeStruct** removed);
+
+// The mode-6 visitor: a node wholly inside the walk's range is unlinked
+// into state->holder, its place taken by state->tree (which is then
+// consumed) or a new empty node; a root wholly inside becomes state->root's
+// replacement.  Other nodes pass the walk on to their kind.
+void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state);
+
+// Splits the line at the token index: the tree becomes a vertical stack
+// whose rows are the parts before and after the index (or a row of a stack
+// is split in place), then it is reintegrated in the context style and
+// measured.  Splitting inside a child of a formula box is refused unless
+// splitInBoxes.  False when refused or out of memory, the tree untouched.
+Bool MFS_SplitAtCaret(MFS_NodeStruct** root, int32_t index, const MFS_RenderingContext* context, Bool splitInBoxes);
+
 // ---- Styles and alignment of ranges --------------------------------------------------------
 
 // The style common to the leaves of [start, end] (every attribute the leaves
@@ -883,6 +913,25 @@ void MFS_GetRangeStyle(MFS_NodeStruct** root, const MFS_RenderingContext* contex
 
 // Folds a leaf's running style into the walk's range style.
 void MFS_AccumulateCommonStyle(MFS_WalkState* state, const MFS_Style* style);
+
+// Folds the style met on the way down to n's first leaf (or last leaf,
+// with lastEdge) into the walk's range style; the walk's running style is
+// the style above n.  Nothing once a first leaf was folded and the walk
+// stops at the first leaf.
+void MFS_StyleAtNodeEdge(MFS_NodeStruct* n, Bool lastEdge, MFS_WalkState* state);
+
+// Applies style to the leaves of [start, end]: both bounds are made node
+// boundaries, each leaf inside is wrapped in a style node carrying what
+// style adds to the leaf's running style (nothing is done to a leaf that
+// already shows all of it), and the tree is reintegrated in the context
+// style and measured.  Nothing for an empty range.  Out of memory leaves
+// leaves unstyled, never the tree broken.
+void MFS_ApplyStyleToRange(MFS_NodeStruct** root, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                           const MFS_Style* style);
+
+// The mode-4 visitor (state->visitData is the style applied): containers
+// pass the walk on, each leaf wholly inside the range is wrapped.
+void MFS_ApplyStyleVisit(MFS_NodeStruct* node, MFS_WalkState* state);
 
 // Gives every vertical stack that [start, end] touches the alignment; true
 // when any stack was given it.
@@ -1396,9 +1445,6 @@ Bool MFS_IsFormulaBoxTrue(MFS_NodeStruct* n, MFS_NodeStruct* child);
 // range.
 
 struct GCtx;
-
-// Fills every kind's procedure slots (mfs_kinds.cpp), once at engine start.
-void MFS_RegisterAllNodeKinds();
 
 // Registers the procedure slots of kinds 2..6, 8, 10, 12 and 18.
 void MFS_RegisterFormulaBoxKinds();
