@@ -37,11 +37,13 @@ bool WhollyInside(const MFS_NodeStruct* node, const MFS_WalkState* state) {
     return c >= state->rangeStart && c + node->m.numTokens <= state->rangeEnd;
 }
 
-// Mode 6: the holder's top (the style node above state->holder's row), and
-// whether it had to stand in for a root that could not be replaced.
+// Mode 6: the holder's top (the style node above state->holder's row),
+// whether it had to stand in for a root that could not be replaced, and
+// whether a node had to stay for want of an empty node to take its place.
 struct CollectData {
     MFS_NodeStruct* holderTop;
     bool holderIsRoot;
+    bool nodeKept;
 };
 
 void MoveToHolder(MFS_NodeStruct* node, MFS_WalkState* state) {
@@ -101,7 +103,10 @@ void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state) {
     }
     // Out of memory for the empty node: the node stays where it is rather
     // than leave a box without one of its parts.
-    if (!stand) return;
+    if (!stand) {
+        static_cast<CollectData*>(state->visitData)->nodeKept = true;
+        return;
+    }
     MFS_ReplaceChild(parent, node, stand);
     MFS_InvalidateLayout(stand);
     MFS_MarkDirty(stand);
@@ -138,7 +143,7 @@ Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const
         MFS_DisposeNode(replacement);
         return 0;
     }
-    CollectData data{holderTop, false};
+    CollectData data{holderTop, false, false};
     MFS_WalkState state;
     MFS_InitWalkState(&state, context, kMFSWalkCollectRange, s, e);
     state.visit = MFS_CollectRangeVisit;
@@ -166,6 +171,10 @@ Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const
     *start = *end = static_cast<int32_t>(caret);
 
     if (data.holderIsRoot) return 1;
+    if (data.nodeKept) {
+        MFS_DisposeNode(holderTop);
+        return 0;
+    }
     // The holder is measured by whoever takes it, in whatever style it
     // lands in; here it only comes into normal form.  Reintegrating under
     // the empty style keeps its style node whenever the context style sets
