@@ -986,8 +986,9 @@ void MFS_StyleAtNodeEdge(MFS_NodeStruct* n, Bool lastEdge, MFS_WalkState* state)
 // boundaries, each leaf inside is wrapped in a style node carrying what
 // style adds to the leaf's running style (nothing is done to a leaf that
 // already shows all of it), and the tree is reintegrated in the context
-// style and measured.  Nothing for an empty range.  Out of memory leaves
-// leaves unstyled, never the tree broken.
+// style and measured.  Nothing for an empty range; indexes outside the tree
+// count as its ends.  Out of memory leaves leaves unstyled, never the tree
+// broken.
 void MFS_ApplyStyleToRange(MFS_NodeStruct** root, const MFS_RenderingContext* context, int32_t start, int32_t end,
                            const MFS_Style* style);
 

@@ -231,6 +231,9 @@ void MFS_ApplyStyleVisit(MFS_NodeStruct* node, MFS_WalkState* state) {
 void MFS_ApplyStyleToRange(MFS_NodeStruct** root, const MFS_RenderingContext* context, int32_t start, int32_t end,
                            const MFS_Style* style) {
     if (!root || !*root || !context || !style || start == end) return;
+    RecountIfDirty(*root);
+    start = ClampIndex(start, *root);
+    end = ClampIndex(end, *root);
     const int32_t endOffset = MFS_SplitAtIndex(root, end, context, nullptr, nullptr);
     const int32_t startOffset = MFS_SplitAtIndex(root, start, context, nullptr, nullptr);
     if (endOffset > startOffset) {

@@ -103,12 +103,19 @@ constexpr ReplaceCase kReplaceCases[] = {
     // Over the place between base and script: a script box in the removed
     // material, "?" for the part the range does not reach.
     {"<H<+<T1xx><T1x2>><T1xy>>", 1, 4, nullptr, "<T2xxy>", "<S#C<+<0><T1x2>>>", 1},
+    {"<H<T1xa><R<T2xab>><T1xc>>", 0, 3, nullptr, "<T2xbc>", "<S#C<H<T1xa><R<T1xa>>>>", 0},
+    // A subscript whose script is taken disappears with the next
+    // reintegration, leaving the base (the caret counts in the tree as the
+    // replacement leaves it).
+    {"<-<T1xx><T1xi>>", 2, 3, nullptr, "<T1xx>", "<S#C<T1xi>>", 2},
     // A range inside a box's content leaves the box alone.
     {"<(<T3xabc>>", 2, 3, nullptr, "<(<T2xac>>", "<S#C<T1xb>>", 2},
     {"</<T2xab><T2xcd>>", 1, 3, "<T1xz>", "</<T1xz><T2xcd>>", "<S#C<T2xab>>", 1},
     // The boundary between two rows of a stack joins them; the removed rows
     // come back as a stack.
     {"<VL<T2xab><T2xcd>>", 1, 4, nullptr, "<T2xad>", "<S#C<VL<T1xb><T1xc>>>", 1},
+    {"<VL<T1xa><T1xb><T1xc>>", 1, 4, nullptr, "<T2xac>", "<S#C<VL<0><T1xb><0>>>", 1},
+    {"<VL<T1xa><T1xb><T1xc>>", 2, 5, nullptr, "<VL<T1xa><0>>", "<S#C<VL<T1xb><T1xc>>>", 2},
     // Removed content keeps the styles it had.
     {"<H<T1xa><SW2<T2xbc>>>", 0, 2, nullptr, "<SW2<T1xc>>", "<S#C<H<T1xa><SW2<T1xb>>>>", 0},
 };
@@ -214,6 +221,8 @@ const StyleCase kStyleCases[] = {
     {"<T4xabcd>", 0, 4, Only(kMFSStyleWeight, 2), "<SW2<T4xabcd>>"},
     {"<T4xabcd>", 3, 1, Only(kMFSStyleWeight, 2), "<T4xabcd>"},
     {"<T4xabcd>", 2, 2, Only(kMFSStyleWeight, 2), "<T4xabcd>"},
+    {"<T4xabcd>", -5, 2, Only(kMFSStyleWeight, 2), "<H<SW2<T2xab>><T2xcd>>"},
+    {"<T4xabcd>", 2, 99, Only(kMFSStyleWeight, 2), "<H<T2xab><SW2<T2xcd>>>"},
     // What a leaf already shows adds nothing.
     {"<SW2<T2xab>>", 0, 2, Only(kMFSStyleWeight, 2), "<SW2<T2xab>>"},
     {"<T2xab>", 0, 2, Only(kMFSStyleSize, 12), "<T2xab>"},
@@ -368,6 +377,14 @@ constexpr SplitCase kSplitCases[] = {
     // centred two-row stack.
     {"</<T2xab><T1xc>>", 2, 0, nullptr},
     {"</<T2xab><T1xc>>", 2, 1, "</<VC<T1xa><T1xb>><T1xc>>"},
+    // At a box's own positions the part before becomes a two-row stack
+    // even without splitting inside boxes: centred in brackets, right
+    // aligned for a base.
+    {"<(<T2xab>>", 3, 0, "<(<VC<T2xab><0>>>"},
+    {"<+<T1xx><T2x23>>", 1, 0, "<+<VR<T1xx><0>><T2x23>>"},
+    // A style over the whole tree rises over the new stack, so the new
+    // line continues in it.
+    {"<SW2<T2xab>>", 2, 0, "<SW2<VL<T2xab><0>>>"},
     // Before a box the box moves to the second row.
     {"<H<T1xa></<T1xb><T1xc>>>", 1, 0, "<VL<T1xa></<T1xb><T1xc>>>"},
 };
