@@ -201,6 +201,69 @@ void MFS_Style_SetDefaultForTextType(uint32_t type, const MFS_Style* style, Sket
 // keeps the size.
 int32_t MFS_Style_StepFontSize(int32_t size, int32_t direction);
 
+// ---- Applying styles to objects and laying their text out (textstyle_apply.cpp) ----
+//
+// An object keeps its text style in r.style (TextRenderData).  Objects of
+// text types 1 and 2 also own a body: a formula tree and the style it is
+// measured in, kept in their kinds' class data.  The modules of the text
+// kinds register, per text type, the procedure that lays the object's text
+// out and, for types 1 and 2, the one that finds the body:
+//
+//   type  layout procedure     registered by
+//   0     Label_UpdateLayout   labels
+//   1     TextObj_LayoutText   text objects and captions (with the body)
+//   2     Measure_LayoutText   measurements, calculations (with the body)
+//   3     Button_LayoutText    action buttons
+//   4     Table_LayoutText     tables
+//   5     Axis_LayoutText      axes
+//
+// A slot not registered yet is skipped.
+
+using GObjTextLayoutProc = void (*)(GObjRef obj);
+// The object's body tree (by reference: restyling may replace the root) and
+// body style; false when the object has no body tree.
+using GObjTextBodyProc = Bool (*)(GObjRef obj, MFS_NodeStruct*** tree, MFS_Style** bodyStyle);
+
+struct GObjTextTypeProcs {
+    GObjTextLayoutProc layoutText;
+    GObjTextBodyProc textBody;  // types 1 and 2 only
+};
+
+// Every non-null field replaces the type's; false (nothing changed) for a
+// type outside 0..5.
+Bool GObj_RegisterTextTypeProcs(uint32_t type, const GObjTextTypeProcs* procs);
+// Empties every slot again.
+void GObj_ResetTextTypeProcs();
+// The type's procedures; null for a type outside 0..5.
+const GObjTextTypeProcs* GObj_GetTextTypeProcs(uint32_t type);
+
+// The object's text type: its kind's text category (kind table word 22).
+uint32_t GObj_GetTextType(GObjRef obj);
+
+// Applies style (overlaid on the object's text style) and, when sizeStep is
+// not 0, steps the text size through kMFSFontSizeLadder (an unset size
+// steps from 12).  For text types 1 and 2 the body style follows, the
+// object's colour takes the text style's colour when it has one, and a
+// caption's whole body tree is restyled.  The text is laid out again
+// unless the object is being read or written (SObjIndex is not -1).  An
+// object whose kind has no text type (category 8) is left alone.
+void GObj_ApplyTextStyle(GObjRef obj, const MFS_Style* style, int32_t sizeStep);
+
+// Lays the object's text out again through its text type's procedure,
+// invalidating the areas it covers before and after when invalidate is
+// set.  Nothing while the object is being read or written.
+void GObj_RelayoutText(GObjRef obj, Bool invalidate);
+
+// The refresh-text procedure (kind table word 6) of the kinds whose only
+// text is laid out by their type: GObj_RelayoutText (obj, false).
+void GObj_DefaultRestyleProc(GObjRef obj);
+// The one of text objects, measurements and calculations: the body tree is
+// marked dirty first.
+void GObj_BodyTextRestyleProc(GObjRef obj);
+// Puts the two procedures into the kind table's shared word 6 (kinds 0, 7,
+// 11 and kinds 1-6, 9, 10, 12, 13, 18); once at engine start.
+void GObj_RegisterTextStyleProcs();
+
 // ======================================================================================
 // The formula tree
 // ======================================================================================
@@ -873,6 +936,35 @@ MFS_NodeStruct* MFS_NewEmptyRow(MFS_NodeStruct* parent);
 // row and the style node.
 MFS_NodeStruct* MFS_NewStyledEmptyRow(MFS_NodeStruct* parent, const MFS_Style* style, MFS_NodeStruct** styleNode);
 
+// Replaces the token range [*start, *end] by the root tree replacement (or
+// by nothing): both bounds are first made node boundaries, then every node
+// wholly inside the range is moved out, the first one's place taken by the
+// replacement and every later one's by an empty node; formula boxes whose
+// structural position lies in the range dissolve.  With an empty range the
+// replacement is inserted at *end.  Afterwards *start and *end are both the
+// caret where the range began, in [0, root numTokens].  With removed, the
+// removed content comes back (reintegrated) under a style node carrying the
+// context's running style when that style is not empty; a range that held
+// nothing gives an empty node.  The replacement is the callee's from the
+// call on: placed, or disposed on failure.  False only when memory ran out;
+// the tree is then whole but may keep part of the range (and its bounds
+// split).  The tree is left for the caller's reintegration.
+Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const MFS_RenderingContext* context,
+                      MFS_NodeStruct* replacement, MFS_NodeStruct** removed);
+
+// The mode-6 visitor: a node wholly inside the walk's range is unlinked
+// into state->holder, its place taken by state->tree (which is then
+// consumed) or a new empty node; a root wholly inside becomes state->root's
+// replacement.  Other nodes pass the walk on to their kind.
+void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state);
+
+// Splits the line at the token index: the tree becomes a vertical stack
+// whose rows are the parts before and after the index (or a row of a stack
+// is split in place), then it is reintegrated in the context style and
+// measured.  Splitting inside a child of a formula box is refused unless
+// splitInBoxes.  False when refused or out of memory, the tree untouched.
+Bool MFS_SplitAtCaret(MFS_NodeStruct** root, int32_t index, const MFS_RenderingContext* context, Bool splitInBoxes);
+
 // ---- Styles and alignment of ranges --------------------------------------------------------
 
 // The style common to the leaves of [start, end] (every attribute the leaves
@@ -883,6 +975,26 @@ void MFS_GetRangeStyle(MFS_NodeStruct** root, const MFS_RenderingContext* contex
 
 // Folds a leaf's running style into the walk's range style.
 void MFS_AccumulateCommonStyle(MFS_WalkState* state, const MFS_Style* style);
+
+// Folds the style met on the way down to n's first leaf (or last leaf,
+// with lastEdge) into the walk's range style; the walk's running style is
+// the style above n.  Nothing once a first leaf was folded and the walk
+// stops at the first leaf.
+void MFS_StyleAtNodeEdge(MFS_NodeStruct* n, Bool lastEdge, MFS_WalkState* state);
+
+// Applies style to the leaves of [start, end]: both bounds are made node
+// boundaries, each leaf inside is wrapped in a style node carrying what
+// style adds to the leaf's running style (nothing is done to a leaf that
+// already shows all of it), and the tree is reintegrated in the context
+// style and measured.  Nothing for an empty range; indexes outside the tree
+// count as its ends.  Out of memory leaves leaves unstyled, never the tree
+// broken.
+void MFS_ApplyStyleToRange(MFS_NodeStruct** root, const MFS_RenderingContext* context, int32_t start, int32_t end,
+                           const MFS_Style* style);
+
+// The mode-4 visitor (state->visitData is the style applied): containers
+// pass the walk on, each leaf wholly inside the range is wrapped.
+void MFS_ApplyStyleVisit(MFS_NodeStruct* node, MFS_WalkState* state);
 
 // Gives every vertical stack that [start, end] touches the alignment; true
 // when any stack was given it.
@@ -1396,9 +1508,6 @@ Bool MFS_IsFormulaBoxTrue(MFS_NodeStruct* n, MFS_NodeStruct* child);
 // range.
 
 struct GCtx;
-
-// Fills every kind's procedure slots (mfs_kinds.cpp), once at engine start.
-void MFS_RegisterAllNodeKinds();
 
 // Registers the procedure slots of kinds 2..6, 8, 10, 12 and 18.
 void MFS_RegisterFormulaBoxKinds();

@@ -171,26 +171,17 @@ bool ReplaceByStack(MFS_NodeStruct* n, MFS_NodeStruct* child, MFS_NodeStruct* to
 }
 
 // Folds the style in force at the first (or last) leaf of child into the
-// walk's range style.
+// walk's range style: the box's style for the child, then the styles on the
+// way down.
 void StyleAtChildEdge(MFS_NodeStruct* n, MFS_NodeStruct* child, bool lastEdge, MFS_WalkState* state) {
-    if (state->stopAtFirstLeaf && state->rangeStyleStarted) return;
-    MFS_Style style = state->context.m.runningStyle;
-    MFS_NodeStruct* parent = n;
-    MFS_NodeStruct* node = child;
-    for (int32_t depth = 0; node && depth < 4096; ++depth) {
-        const MFS_NodeKindTable* kind = MFS_KindOf(parent);
-        if (kind->childStyle) {
-            MFS_Style saved = style, imposed{};
-            kind->childStyle(parent, node, &saved, &imposed);
-            MFS_Style_Inherit(&style, &imposed, &saved);
-        }
-        MFS_NodeStruct* next = node->s.firstChild;
-        if (next && lastEdge)
-            while (next->s.nextSibling) next = next->s.nextSibling;
-        parent = node;
-        node = next;
+    const MFS_Style saved = state->context.m.runningStyle;
+    if (const MFS_NodeKindTable* kind = MFS_KindOf(n); kind->childStyle) {
+        MFS_Style imposed{};
+        kind->childStyle(n, child, &saved, &imposed);
+        MFS_Style_Inherit(&state->context.m.runningStyle, &imposed, &saved);
     }
-    MFS_AccumulateCommonStyle(state, &style);
+    MFS_StyleAtNodeEdge(child, lastEdge ? 1 : 0, state);
+    state->context.m.runningStyle = saved;
 }
 
 // ---- Mode 6: collecting a range that may dissolve the box ----

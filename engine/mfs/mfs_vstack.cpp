@@ -228,21 +228,6 @@ void BreakBody(void* data) {
 
 // ---- walk helpers ----
 
-void FoldEdgeStyle(MFS_NodeStruct* n, Bool lastEdge, MFS_WalkState* state) {
-    MFS_Style style = state->context.m.runningStyle;
-    while (n->s.firstChild) {
-        MFS_NodeStruct* next = lastEdge ? LastChild(n) : n->s.firstChild;
-        const MFS_NodeKindTable* kind = MFS_KindOf(n);
-        if (kind->childStyle) {
-            MFS_Style saved = style, imposed{};
-            kind->childStyle(n, next, &saved, &imposed);
-            MFS_Style_Inherit(&style, &imposed, &saved);
-        }
-        n = next;
-    }
-    MFS_AccumulateCommonStyle(state, &style);
-}
-
 // Mode 8 inside a row: the row gives way to the two parts the visit left.
 void SplitRowInPlace(MFS_VStackNode* v, MFS_NodeStruct* row, uint32_t pos, int32_t rowStart, MFS_WalkState* state) {
     if (!state->leftPart && !state->rightPart && !MFS_SplitWholeNode(row, state, state->rangeStart > rowStart)) {
@@ -888,8 +873,8 @@ void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
                     return;
                 }
                 case kMFSWalkRangeStyle:
-                    FoldEdgeStyle(cur, 1, state);
-                    if (state->rangeEnd > b) FoldEdgeStyle(next, 0, state);
+                    MFS_StyleAtNodeEdge(cur, 1, state);
+                    if (state->rangeEnd > b) MFS_StyleAtNodeEdge(next, 0, state);
                     break;
                 default:
                     break;
