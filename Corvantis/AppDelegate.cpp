@@ -95,6 +95,7 @@ Bool OS_StartEngine() {
     Objects_RegisterAll();
     GObj_RendererDrawProcs();
     MFS_RegisterAllNodeKinds();
+    GObj_RegisterTextStyleProcs();
     return 1;
 }
 
