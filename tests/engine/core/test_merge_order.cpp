@@ -181,3 +181,50 @@ TEST_F(MergeMenu, ASplitFromIsNotOfferedWhenAParentIsTiedToAChild) {
 
 }  // namespace
 }  // namespace merge_test
+
+namespace merge_test {
+namespace {
+
+using MergeCommand = MergeFixture;
+
+TEST_F(MergeCommand, MovesTheFreeObjectOntoTheOther) {
+    struct Case {
+        const char* what;
+        bool secondIsFree;  // the most recently selected object is the free point
+        uint32_t arg;
+    };
+    const Case cases[] = {
+        {"the free point selected last", true, kMergeArgPoints},
+        {"the free point selected first", false, kMergeArgPoints},
+        {"onto a path", true, kMergeArgOntoPath},
+    };
+    for (const Case& k : cases) {
+        GObjRef free = FreePoint(10, 10);
+        GObjRef child = Segment(free, FreePoint(90, 90));
+        GObjRef other = k.arg == kMergeArgOntoPath ? Segment(FreePoint(0, 0), FreePoint(40, 0))
+                                                   : Make(kConstraintMidpoint, {Segment(FreePoint(0, 0), FreePoint(40, 0))});
+        if (k.secondIsFree) {
+            Select({other, free});
+        } else {
+            Select({free, other});
+        }
+        uint32_t slot = 0, arg = 0;
+        ASSERT_TRUE(Merge_GetMenuStateForKeys(0, nullptr, nullptr, &slot, &arg)) << k.what;
+        EXPECT_EQ(slot, kMergeSlotMerge) << k.what;
+        ASSERT_EQ(arg, k.arg) << k.what;
+        ASSERT_EQ(UIC_Merge_actionProc(arg), 0u) << k.what;
+        if (k.arg == kMergeArgPoints) {
+            EXPECT_FALSE(GObj_IsLinked(free)) << k.what;
+            EXPECT_EQ(Items(child->parents)[0], other) << k.what;
+        } else {
+            EXPECT_EQ(free->d.relation, kConstraintPointOnPath) << k.what;
+            EXPECT_EQ(Items(free->parents)[0], other) << k.what;
+        }
+        Undo_FreeHistory(sketch);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
+}  // namespace merge_test
