@@ -16,6 +16,7 @@
 #include "engine/objects/objects.h"
 #include "platform/drawmetrics.h"
 #include "platform/mfsos.h"
+#include "platform/renderer.h"
 #include "engine/mfs/mfs.h"
 #include "engine/core/strres.h"
 #include "Corvantis/DialogGeneralMessageController.h"
@@ -92,6 +93,7 @@ Bool OS_StartEngine() {
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
     Objects_RegisterAll();
+    GObj_RendererDrawProcs();
     MFS_RegisterAllNodeKinds();
     return 1;
 }

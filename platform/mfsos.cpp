@@ -360,6 +360,43 @@ GCtx* MFS_OS_ContextFor(void* view, Bool allowOffscreen) {
     return nullptr;
 }
 
+namespace {
+
+GCtx* MeasuringContext(MFS_MeasuringContext* m) { return MFS_OS_ContextFor(m->MfsOS_Ptr, 1); }
+GCtx* DrawingContext(MFS_DrawingContext* dc) { return MFS_OS_ContextFor(dc->r.m.MfsOS_Ptr, 0); }
+
+void ServiceBeginMeasure(MFS_RenderingContext* r) {
+    if (GCtx* gc = MeasuringContext(&r->m)) MFS_OS_BeginMeasure(gc);
+}
+void ServiceEndMeasure(MFS_RenderingContext* r) {
+    if (GCtx* gc = MeasuringContext(&r->m)) MFS_OS_EndMeasure(gc);
+}
+void ServiceSetColor(MFS_MeasuringContext* m) {
+    if (GCtx* gc = MeasuringContext(m)) MFS_OS_SetColor(gc, &m->runningStyle);
+}
+void ServiceBeginDraw(MFS_DrawingContext* dc) {
+    if (GCtx* gc = DrawingContext(dc)) MFS_OS_BeginDraw(gc);
+}
+void ServiceEndDraw(MFS_DrawingContext* dc) {
+    if (GCtx* gc = DrawingContext(dc)) MFS_OS_EndDraw(gc);
+}
+void ServiceFillSelectionRect(MFS_DrawingContext* dc, const INT_Rect* rect) {
+    if (GCtx* gc = DrawingContext(dc)) MFS_OS_FillSelectionRect(gc, rect);
+}
+
+}  // namespace
+
+void MFS_OS_InstallServices() {
+    MFS_Services services = *MFS_GetServices();
+    services.beginMeasure = ServiceBeginMeasure;
+    services.endMeasure = ServiceEndMeasure;
+    services.setColor = ServiceSetColor;
+    services.beginDraw = ServiceBeginDraw;
+    services.endDraw = ServiceEndDraw;
+    services.fillSelectionRect = ServiceFillSelectionRect;
+    MFS_SetServices(&services);
+}
+
 void MFS_OS_SetRedisplayProc(MfsOSRedisplayProc proc) { gRedisplayProc = proc; }
 
 void MFS_OS_SetPrintContext(GCtx* context) { gPrintContext = context; }

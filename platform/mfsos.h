@@ -77,6 +77,12 @@ void MFS_OS_SetRedisplayProc(MfsOSRedisplayProc proc);
 // The context drawing goes to while printing (null when not printing).
 void MFS_OS_SetPrintContext(GCtx* context);
 
+// Installs this back end's part of the formula-text services: the brackets
+// around measuring and drawing, the colour of the running style and the
+// selection fill, each on the context MFS_OS_ContextFor gives (measuring
+// may fall back to the reference device, drawing never does).
+void MFS_OS_InstallServices();
+
 // The effective size of a style in pixels.  The engine installs its
 // MFS_Style_GetPointSize (which knows printing and the global zoom); until
 // then, and when proc is null, the screen rule MFS_OS_ScreenPointSize is

@@ -1,6 +1,8 @@
 #include "platform/textenc.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/mem.h"
 
@@ -146,14 +148,80 @@ const TextEncRow TextEnc_Table[kTextEncRowCount] = {
 
 namespace {
 
-// The converters this layer provides.  Every row without one of its own
-// reads and writes ASCII and reports the fallback through the lossy flag.
-enum class Converter { kUTF8, kASCII };
+#include "platform/textenc_sbcs.inc"
+
+constexpr size_t kSbcsCount = sizeof(kSbcsTables) / sizeof(kSbcsTables[0]);
+constexpr uint16_t kSbcsUndefined = 0xFFFF;
+
+// The converters this layer provides: UTF-8, the single-byte tables and
+// ASCII.  Every row with none of its own reads and writes ASCII and reports
+// the fallback through the lossy flag.
+struct Converter {
+    enum Kind { kUTF8, kTable, kASCII } kind;
+    size_t table;  // kTable: index into kSbcsTables
+};
+
+const SbcsTable* TableFor(uint32_t platformEncoding, size_t* index) {
+    for (size_t i = 0; i < kSbcsCount; ++i) {
+        if (kSbcsTables[i].platformEncoding == platformEncoding) {
+            if (index) *index = i;
+            return &kSbcsTables[i];
+        }
+    }
+    return nullptr;
+}
 
 Converter ConverterFor(int encodingIndex, bool& lossy) {
-    if (encodingIndex == kTextEncUTF8) return Converter::kUTF8;
+    if (encodingIndex == kTextEncUTF8) return {Converter::kUTF8, 0};
+    if (encodingIndex >= 0 && encodingIndex < kTextEncRowCount) {
+        const uint32_t platform = TextEnc_Table[encodingIndex].platformEncoding;
+        size_t index = 0;
+        if (platform != kTextEncPlatformNone && TableFor(platform, &index)) return {Converter::kTable, index};
+    }
     lossy = true;
-    return Converter::kASCII;
+    return {Converter::kASCII, 0};
+}
+
+// The UTF-16 unit to byte direction of every table: (unit, byte) pairs in
+// unit order, built once; where two bytes stand for one unit the lower
+// byte wins.
+struct ReversePair {
+    uint16_t unit;
+    uint8_t byte;
+};
+
+struct ReverseTable {
+    ReversePair pairs[256];
+    size_t count;
+};
+
+const ReverseTable& Reverse(size_t table) {
+    static const std::vector<ReverseTable> all = [] {
+        std::vector<ReverseTable> built(kSbcsCount);
+        for (size_t t = 0; t < kSbcsCount; ++t) {
+            ReverseTable& r = built[t];
+            r.count = 0;
+            for (int b = 0; b < 256; ++b) {
+                const uint16_t u = kSbcsTables[t].units[b];
+                if (u != kSbcsUndefined) r.pairs[r.count++] = {u, static_cast<uint8_t>(b)};
+            }
+            std::stable_sort(r.pairs, r.pairs + r.count,
+                             [](const ReversePair& a, const ReversePair& b) { return a.unit < b.unit; });
+        }
+        return built;
+    }();
+    return all[table];
+}
+
+// The byte of a unit in a table, or false when the encoding lacks it.
+bool TableByte(size_t table, uint32_t cp, uint8_t& out) {
+    if (cp > 0xFFFF) return false;
+    const ReverseTable& r = Reverse(table);
+    const ReversePair* end = r.pairs + r.count;
+    const ReversePair* at = std::lower_bound(r.pairs, end, cp, [](const ReversePair& p, uint32_t u) { return p.unit < u; });
+    if (at == end || at->unit != cp) return false;
+    out = at->byte;
+    return true;
 }
 
 constexpr uint32_t kReplacement = 0xFFFD;
@@ -214,8 +282,14 @@ size_t DecodePass(const uint8_t* bytes, size_t count, Converter converter, UniCh
     size_t i = 0;
     while (i < count) {
         uint32_t cp;
-        if (converter == Converter::kUTF8) {
+        if (converter.kind == Converter::kUTF8) {
             cp = DecodeUtf8(bytes, count, i, lossy);
+        } else if (converter.kind == Converter::kTable) {
+            cp = kSbcsTables[converter.table].units[bytes[i++]];
+            if (cp == kSbcsUndefined) {
+                cp = kReplacement;
+                lossy = true;
+            }
         } else {
             cp = bytes[i++];
             if (cp >= 0x80) {
@@ -255,7 +329,14 @@ size_t EncodePass(const UniChar* text, size_t units, Converter converter, uint8_
         }
         uint8_t b[4];
         size_t n;
-        if (converter == Converter::kASCII) {
+        if (converter.kind == Converter::kTable) {
+            if (!TableByte(converter.table, cp, b[0])) {
+                // The encoding's own question mark (EBCDIC has it elsewhere).
+                if (!TableByte(converter.table, '?', b[0])) b[0] = '?';
+                lossy = true;
+            }
+            n = 1;
+        } else if (converter.kind == Converter::kASCII) {
             if (cp >= 0x80) {
                 cp = '?';
                 lossy = true;
@@ -294,8 +375,19 @@ size_t EncodePass(const UniChar* text, size_t units, Converter converter, uint8_
 
 uint32_t TextEnc_EffectiveEncoding(int encodingIndex) {
     bool fallback = false;
-    return ConverterFor(encodingIndex, fallback) == Converter::kUTF8 ? kTextEncPlatformUTF8
-                                                                     : kTextEncPlatformASCII;
+    const Converter converter = ConverterFor(encodingIndex, fallback);
+    switch (converter.kind) {
+        case Converter::kUTF8: return kTextEncPlatformUTF8;
+        case Converter::kTable: return kSbcsTables[converter.table].platformEncoding;
+        case Converter::kASCII: break;
+    }
+    return kTextEncPlatformASCII;
+}
+
+Bool TextEnc_IsAvailable(int encodingIndex) {
+    if (encodingIndex == kTextEncUTF16 || encodingIndex == kTextEncUTF8) return 1;
+    bool fallback = false;
+    return ConverterFor(encodingIndex, fallback).kind == Converter::kTable ? 1 : 0;
 }
 
 size_t TextEnc_ToUTF16(const uint8_t* bytes, size_t count, UniChar** outPtr, size_t maxOut,

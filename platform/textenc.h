@@ -3,10 +3,13 @@
 // An encoding is named by its index, a row of the 135-row encoding table;
 // each row carries the platform string-encoding constant it stands for (or
 // none) and whether the encoding menu offers it.  Row 2 is Mac Roman, 8 is
-// UTF-16, 9 is UTF-8.  No row carries plain ASCII (0x600): it is the
-// encoding that every unknown index, every row without an encoding and
-// every row whose converter is not provided falls back to, with the lossy
-// flag set.
+// UTF-16, 9 is UTF-8.  Besides the Unicode forms this layer converts the
+// single-byte encodings (the Mac, Windows, ISO 8859, DOS and KOI8 code
+// pages and EBCDIC 037) through byte tables generated from the standard
+// mappings (tools/gen_sbcs_tables.py).  No row carries plain ASCII (0x600):
+// it is the encoding that every unknown index, every row without an
+// encoding and every row whose converter is not provided (the multi-byte
+// East Asian encodings) falls back to, with the lossy flag set.
 //
 // Conversions never fail outright: a character the target cannot hold
 // becomes "?" (byte 63), a byte sequence that does not decode becomes
@@ -43,6 +46,10 @@ struct TextEncRow {
 };
 
 extern const TextEncRow TextEnc_Table[kTextEncRowCount];
+
+// Whether the conversions at this index use the row's own encoding (no
+// ASCII fallback): UTF-16, UTF-8 and the rows with a single-byte table.
+Bool TextEnc_IsAvailable(int encodingIndex);
 
 // The platform encoding that a conversion at this index really uses: the
 // row's own when a converter for it is provided, else ASCII.

@@ -381,6 +381,28 @@ void Codec_CopyDoubles(void* destination, const void* source, uint32_t byteCount
     }
 }
 
+TnqErr Codec_ConvertDoubles(void* destination, const void* source, uint32_t direction, const CodecSide*,
+                            uint32_t archiveSize) {
+    Codec_CopyDoubles(destination, source, archiveSize, direction == 0 ? 1 : 0);
+    return 0;
+}
+
+Bool Codec_ArchiveHolds(const CodecContext* codec, uint64_t count, uint64_t itemSize) {
+    if (codec->mode != kCodecTransfer || codec->source.kind != kCodecArchive) return 1;
+    CodecReader stored;
+    Codec_ReaderFromSide(&stored, &codec->source);
+    return Codec_ReaderCheckCount(&stored, count, itemSize);
+}
+
+GObjRef Codec_ChangedObject(const CodecContext* codec, GObjRef obj) {
+    const CodecSide* live = nullptr;
+    if (codec->mode == kCodecTransfer && codec->destination.kind == kCodecLiveRecord) live = &codec->destination;
+    if (codec->mode == kCodecExchange)
+        live = codec->source.kind == kCodecLiveRecord ? &codec->source : &codec->destination;
+    if (!live) return nullptr;
+    return obj ? obj : static_cast<GObjRef>(live->record);
+}
+
 // ---- The data thread ---------------------------------------------------------------
 
 TnqErr Codec_RunDataThread(CodecTransfer* transfer, uint32_t memoryBytes, uint32_t archiveBytes,

@@ -174,6 +174,25 @@ void Codec_CopyBytes(void* destination, const void* source, uint32_t byteCount, 
 // byteCount / 8 doubles through Codec_PutDoubles (toArchive) or Codec_GetDoubles.
 void Codec_CopyDoubles(void* destination, const void* source, uint32_t byteCount, uint32_t toArchive);
 
+// ---- Fixed records of reals ------------------------------------------------------------
+//
+// What the class records made of one run of reals share (a point's
+// location, a straight object's two points, a circle's centre and radius).
+
+// The converter of such a run: archiveSize / 8 reals, little-endian.
+TnqErr Codec_ConvertDoubles(void* destination, const void* source, uint32_t direction, const CodecSide* archive,
+                            uint32_t archiveSize);
+
+// Whether the pass may go on: false when it reads an archive whose stated
+// record the buffer does not hold for `count` items of `itemSize` bytes
+// (a cut-off record: 39), true for every other pass.
+Bool Codec_ArchiveHolds(const CodecContext* codec, uint64_t count, uint64_t itemSize);
+
+// The live object whose fields a pass replaced, so that its derived state
+// can follow: obj, or the live record of the pass (the destination of a
+// transfer, either side of an exchange); null for a size pass or a write.
+GObjRef Codec_ChangedObject(const CodecContext* codec, GObjRef obj);
+
 // ---- The data thread -------------------------------------------------------------------
 //
 // An object's data thread (GObjectStruct.dataThread, 8-byte items in the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/constants.h"
@@ -17,6 +18,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/rand.h"
 #include "engine/core/sketch.h"
+#include "engine/documents/codec.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/isect.h"
 #include "engine/objects/straight.h"
@@ -213,9 +215,11 @@ void Arc_Refresh(GObjRef obj, Bool recomputeEnds) {
         const INT_Rect centre = {a->icentre.y, a->icentre.x, a->icentre.y, a->icentre.x};
         INT_UnionRect(&centre, &obj->geomBounds);
     }
-    a->span = a->a1 - a->a0;
-    while (a->span < 0.0) a->span += kTurn;
-    while (a->span >= kTurn) a->span -= kTurn;
+    // One turn at most, in one step: a mapped or stored angle far from the
+    // other (or not finite) never costs a loop per turn.
+    a->span = std::fmod(a->a1 - a->a0, kTurn);
+    if (a->span < 0.0) a->span += kTurn;
+    if (a->span >= kTurn) a->span -= kTurn;
     a->arcLength = r * a->span;
 }
 
@@ -799,6 +803,92 @@ constexpr PathCurveOps kArcCurveOps = {nullptr, nullptr, Arc_Eval, Arc_AddLineIn
 
 const PathCurveOps* Arc_CurveOps(GObjRef) { return &kArcCurveOps; }
 
+// ---- Class-data record --------------------------------------------------------------
+//
+//   stored (42 bytes)   f64 centre.x | f64 centre.y | f64 radius | f64 a0 | f64 a1 | i16 orientation
+//   memory run          centre .. e1 of ArcData: the stored fields and the ends
+//
+// Snapshots (undo, motion) carry the ends with the stored fields, so an
+// exchange gives back exactly the arc that was; archives hold only the
+// stored fields, and a read keeps the ends the object has.
+
+namespace {
+
+constexpr size_t kRunStart = offsetof(ArcData, centre);
+constexpr size_t kRunBytes = offsetof(ArcData, e1) + sizeof(RealPoint) - kRunStart;
+constexpr size_t kStoredReals = 5;  // centre.x, centre.y, radius, a0, a1
+constexpr size_t kStoredOrientationAt = kStoredReals * sizeof(double);
+static_assert(offsetof(ArcData, a1) + sizeof(double) - kRunStart == kStoredOrientationAt,
+              "the stored reals are one run at the start of the class data");
+static_assert(kStoredOrientationAt + sizeof(int16_t) == kArcRecordBytes, "the record ends with the orientation");
+
+// End angles of a curved arc lie within a few turns of each other whatever
+// the writer did to them; further apart (or not numbers) they are damage,
+// and the refresh would spend one step per turn taking the span back into
+// one turn.
+constexpr double kMaxStoredSweep = 1024.0 * kTurn;
+
+// Whether stored fields make an arc: an orientation of +1, -1 or 0 (a
+// straight arc, whose fields are coordinates the refresh bounds), and for
+// a curved arc end angles that are numbers near each other.
+bool StoredFieldsSound(const double reals[kStoredReals], int16_t orientation) {
+    if (orientation < -1 || orientation > 1) return false;
+    if (orientation == 0) return true;
+    const double a0 = reals[3], a1 = reals[4];
+    return std::isfinite(a0) && std::isfinite(a1) && std::fabs(a1 - a0) <= kMaxStoredSweep;
+}
+
+// Between the memory run and the stored fields.  Reading checks the fields
+// before it writes any of them, so a damaged record leaves the arc as it was.
+TnqErr ConvertStoredFields(void* destination, const void* source, uint32_t direction, const CodecSide*, uint32_t) {
+    auto* to = static_cast<uint8_t*>(destination);
+    const auto* from = static_cast<const uint8_t*>(source);
+    constexpr size_t orientationInRun = offsetof(ArcData, orientation) - kRunStart;
+    double reals[kStoredReals];
+    if (direction == 0) {
+        std::memcpy(reals, from, sizeof reals);
+        int32_t orientation;
+        std::memcpy(&orientation, from + orientationInRun, sizeof orientation);
+        const auto stored = static_cast<uint16_t>(orientation > 0 ? 1 : orientation < 0 ? -1 : 0);
+        Codec_PutDoubles(to, reals, kStoredReals);
+        to[kStoredOrientationAt] = static_cast<uint8_t>(stored);
+        to[kStoredOrientationAt + 1] = static_cast<uint8_t>(stored >> 8);
+        return 0;
+    }
+    Codec_GetDoubles(reals, from, kStoredReals);
+    const auto orientation =
+        static_cast<int16_t>(static_cast<uint16_t>(from[kStoredOrientationAt] | from[kStoredOrientationAt + 1] << 8));
+    if (!StoredFieldsSound(reals, orientation)) return kCodecErrDamaged;
+    std::memcpy(to, reals, sizeof reals);
+    const int32_t wide = orientation;
+    std::memcpy(to + orientationInRun, &wide, sizeof wide);
+    return 0;
+}
+
+}  // namespace
+
+TnqErr Arc_CodecClassData(CodecContext* codec, GObjRef obj) {
+    TnqErr result = 0;
+    if (Codec_CheckVersion(codec, &result, kArcRecordVersion, kArcRecordVersion)) return result;
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kArcRecordBytes)) return kCodecErrDamaged;
+    if (codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive) {
+        // A snapshot made from a record has no ends to carry: zeros, never
+        // what the buffer held before.
+        CodecSide& snapshot = codec->destination;
+        if (snapshot.kind == kCodecSnapshot && Codec_SideRemaining(&snapshot) >= kRunBytes)
+            std::memset(snapshot.cursor, 0, kRunBytes);
+    }
+    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + kRunStart);
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, static_cast<uint32_t>(kRunBytes), kArcRecordBytes,
+                                        ConvertStoredFields));
+    // The ends are not recomputed: an archive does not hold them, and a
+    // snapshot brought its own.
+    GObjRef changed = Codec_ChangedObject(codec, obj);
+    if (changed && result < kCodecErrDamaged) Arc_Refresh(changed, 0);
+    return result;
+}
+
 // ---- Registration ------------------------------------------------------------------
 
 void Arc_Register() {
@@ -807,6 +897,7 @@ void Arc_Register() {
     kind.rectTest = Arc_IntersectsRect;
     kind.initClassData = Arc_Init;
     kind.mapGeometry = Arc_MapThrough;
+    kind.classRecord = Arc_CodecClassData;
     kind.hitTest = Arc_HitTest;
     GObj_RegisterKind(kKindArc, kind);
     kind.hitTest = Arc_HitInterior;

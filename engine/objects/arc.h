@@ -23,7 +23,8 @@
 // This module fills the kind-table rows of kinds 12 and 13 (hit, rectangle,
 // init and map-through procedures), the compute procedures of relations
 // 91 to 95, the sample record of image class 4 and the arc row of the
-// path-class table.  Drawing and the class-data record are not here.
+// path-class table, and the class-data record of both kinds.  Drawing is
+// not here.
 #pragma once
 
 #include "engine/core/geom.h"
@@ -31,6 +32,8 @@
 #include "engine/core/types.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
+
+struct CodecContext;
 
 // The stored class-data record: version 42, one field of 42 bytes (centre.x,
 // centre.y, radius, a0, a1 as little-endian 64-bit reals, then the
@@ -95,6 +98,20 @@ Bool Arc_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // by -π), a straight arc's second end as a point.  Then the refresh with
 // the ends recomputed.  Answers the largest code of the maps.
 TnqErr Arc_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
+// Word 11 of both kinds: the record above, through the field codec; answers
+// its code.  A snapshot holds the stored fields and the ends in memory
+// form.  After a transfer or an exchange into an object the refresh runs
+// without recomputing the ends.  Damaged (39, the arc left as it was): a
+// record shorter than its stated size, an orientation other than +1, -1
+// and 0, or a curved arc's end angles that are not numbers or lie more
+// than 1024 turns apart.
+TnqErr Arc_CodecClassData(CodecContext* codec, GObjRef obj);
+
+// Word 5 of kinds 12 and 13 (figure_draw.cpp): a curved arc's centre and
+// radius, or a straight arc's two ends, mapped with the print drawing
+// offset and scale, refreshed with the ends recomputed and drawn through
+// word 3; the object is put back.
+void Arc_DrawRescaled(GCtx* context, GObjRef obj);
 
 // ---- Relations ---------------------------------------------------------------------
 

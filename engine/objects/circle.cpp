@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/core/units.h"
+#include "engine/documents/codec.h"
 #include "engine/objects/isect.h"
 #include "engine/objects/point.h"
 #include "platform/drawmetrics.h"
@@ -388,6 +390,28 @@ constexpr PathCurveOps kCircleCurveOps = {nullptr, nullptr, Circle_Eval, Circle_
 
 const PathCurveOps* Circle_CurveOps(GObjRef) { return &kCircleCurveOps; }
 
+// ---- Class-data record --------------------------------------------------------------
+
+namespace {
+
+static_assert(offsetof(CircleData, radius) == offsetof(CircleData, centre) + sizeof(RealPoint),
+              "the centre and radius are one run of three reals");
+
+}  // namespace
+
+TnqErr Circle_CodecClassData(CodecContext* codec, GObjRef obj) {
+    TnqErr result = 0;
+    if (Codec_CheckVersion(codec, &result, kCircleRecordVersion, kCircleRecordVersion)) return result;
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kCircleRecordBytes)) return kCodecErrDamaged;
+    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(CircleData, centre));
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(RealPoint) + sizeof(double), kCircleRecordBytes,
+                                        Codec_ConvertDoubles));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
+    if (changed && result < kCodecErrDamaged) Circle_Refresh(changed);
+    return result;
+}
+
 // ---- Registration ------------------------------------------------------------------
 
 void Circle_Register() {
@@ -395,9 +419,12 @@ void Circle_Register() {
     kind.instanceSize = sizeof(GObjectStruct) + sizeof(CircleData);
     kind.rectTest = Circle_IntersectsRect;
     kind.mapGeometry = Circle_MapThrough;
+    kind.classRecord = Circle_CodecClassData;
     kind.hitTest = Circle_HitTest;
+    kind.cloneForWorker = GObj_DefaultClone;  // circles sample on worker threads; interiors never do
     GObj_RegisterKind(kKindCircle, kind);
     kind.hitTest = Circle_HitInterior;
+    kind.cloneForWorker = nullptr;
     GObj_RegisterKind(kKindCircleInterior, kind);
 
     Construct_RegisterRelationProcs(kConstraintCircleFromTwoPoints, Circle_ComputeFromTwoPoints, nullptr);

@@ -19,7 +19,8 @@
 // This module fills the kind-table rows of kinds 3 and 5 (hit, rectangle
 // and map-through procedures), the compute procedures of relations 3, 4
 // and 10, the sample record of image class 2 and the circle row of the
-// path-class table.  Drawing and the class-data record are not here.
+// path-class table, and the class-data record of both kinds.  Drawing is
+// not here.
 #pragma once
 
 #include "engine/core/geom.h"
@@ -27,6 +28,8 @@
 #include "engine/core/types.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
+
+struct CodecContext;
 
 // The stored class-data record: version 24, one field of 24 bytes (centre.x,
 // centre.y, radius as little-endian 64-bit reals).  A stored version below
@@ -74,6 +77,18 @@ Bool Circle_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // count 0), keeps the radius's absolute value and refreshes the
 // destination.  Answers the largest code of the two maps.
 TnqErr Circle_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
+// Word 11 of both kinds: the record above, through the field codec; answers
+// its code.  A snapshot holds the centre and radius in memory form.  After
+// a transfer or an exchange into an object the refresh runs.  A stored
+// record shorter than its stated size is damaged (39), and the object is
+// left as it was.
+TnqErr Circle_CodecClassData(CodecContext* codec, GObjRef obj);
+
+// Word 5 of kinds 3 and 5 (figure_draw.cpp): the centre and radius mapped
+// with the print drawing offset and scale, refreshed and drawn through word
+// 3; the object is put back.
+void Circle_DrawRescaled(GCtx* context, GObjRef obj);
+void Circle_DrawInteriorRescaled(GCtx* context, GObjRef obj);
 
 // ---- Relations ---------------------------------------------------------------------
 

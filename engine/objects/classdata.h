@@ -9,10 +9,14 @@
 //
 //   object record | class data
 //   GObjectStruct | PointData / StraightData / CircleData / ArcData / PolygonData
+//                 | CoordSysData (8) / AxisData (9) / IterationRuleData (14)
+//                 | IteratedImageData (15)
 #pragma once
 
 #include "engine/core/gobj.h"
+#include "engine/core/kindtable.h"
 #include "engine/core/types.h"
+#include "engine/mfs/mfs.h"
 
 // Kind 1.
 struct PointData {
@@ -82,8 +86,103 @@ struct PolygonData {
     double perimeter;
 };
 
+// Kind 8, the coordinate system (the grid).  Plots, plotted points and
+// coordinate measurements map a pair (u, v) to the pixel point
+// (origin.x + u * unitPixels.x, origin.y - v * unitPixels.y).
+struct CoordSysData {
+    RealPoint origin;       // pixels, copied from the first axis
+    RealPoint unitPixels;   // pixels per unit of the x and of the y axis
+    RealPoint gridStep;     // pixel spacing of grid lines or dots
+    uint32_t form;          // 0 polar, 1 square, 2 rectangular
+    uint32_t isDotted;      // 1 dots at the grid intersections, 0 lines
+    uint8_t existsNotified; // existence last reported to the command groups
+};
+
+// Kind 9, an axis: a line through the origin, p0 and p1 lying 100 pixels
+// before and after it, with tick marks and tick numbers.  The straight data
+// comes first, so straight-object readers take an axis as a line.
+inline constexpr uint32_t kAxisLabelCacheEntries = 60;
+inline constexpr uint32_t kAxisLabelTemplates = 10;
+
+struct AxisTickLabel {
+    INT_Point offset;
+    int32_t width;
+    int32_t ascent;
+    int32_t descent;
+    uint8_t valid;
+};
+
+// A parsed tick-number template: its root and its two fields.
+struct AxisLabelTemplate {
+    MFS_NodeStruct* root;
+    MFS_NodeStruct* field0;
+    MFS_NodeStruct* field1;
+};
+
+struct AxisData {
+    StraightData line;
+    double unitPixels;          // pixels per unit along the axis, > 0 while it exists
+    RealPoint origin;           // pixels
+    MFS_Style labelStyle;
+    uint8_t isHorizontal;       // 1 the x axis, 0 the y axis
+    uint8_t isPiUnits;          // ticks count multiples of pi
+    uint64_t labelDigits;
+    double fixedMin;
+    double fixedMax;
+    int32_t maxLabelWidth;
+    int32_t maxLabelHeight;
+    INT_Rect labelBand;
+    uint32_t tickStability;
+    double unitFactor;          // 1.0, or pi for a trigonometric axis
+    double stepPixels;
+    double labelStepPixels;
+    uint32_t stepsPerTick;
+    int32_t stepsPerLabel;
+    AxisTickLabel labelCache[kAxisLabelCacheEntries];
+    int32_t firstCachedLabel;
+    AxisLabelTemplate labelTemplates[kAxisLabelTemplates];
+};
+
+// Kind 14, an iteration rule.  imageCount = m + m^2 + ... + m^depth.
+struct IterationRuleData {
+    uint16_t preImageCount;     // n
+    uint16_t mapCount;          // m
+    uint64_t depth;
+    uint8_t display;            // 0 every level, 1 the last level only
+    uint8_t randomPlacement;
+    uint32_t seed;
+    uint64_t imageCount;        // S
+    void* savedPathParams;      // owned by the rule
+    uint64_t savedPathParamsBytes;
+};
+
+// Kind 15, an iterated image: the samples of its source (first parent)
+// taken by a run of its rule (second parent).  For one-map iterations of
+// points the run leaves the source point's final state in sourceExists and
+// sourcePosition.
+inline constexpr uint32_t kIteratedImageClassStateBytes = 32;
+
+struct IteratedImageData {
+    uint8_t colourized;         // each sample carries 6 more bytes of colour
+    uint8_t computedExists;
+    INT_Rect computedBounds;
+    uint8_t dirty;              // the two above still have to be taken over
+    uint8_t sourceExists;
+    RealPoint sourcePosition;
+    const GObjImageClassRow* imageClass;
+    uint64_t sampleCount;
+    void* samples;
+    uint32_t sampleSize;        // bytes, + 6 when colourized
+    uint8_t imageClassState[kIteratedImageClassStateBytes];  // fill cursor and scratch
+    ImageClassStoreProc addSample;
+};
+
 inline PointData* Point_Data(GObjRef obj) { return GObj_ClassData<PointData>(obj); }
 inline StraightData* Straight_Data(GObjRef obj) { return GObj_ClassData<StraightData>(obj); }
 inline CircleData* Circle_Data(GObjRef obj) { return GObj_ClassData<CircleData>(obj); }
 inline ArcData* Arc_Data(GObjRef obj) { return GObj_ClassData<ArcData>(obj); }
 inline PolygonData* Polygon_Data(GObjRef obj) { return GObj_ClassData<PolygonData>(obj); }
+inline CoordSysData* CoordSys_Data(GObjRef obj) { return GObj_ClassData<CoordSysData>(obj); }
+inline AxisData* Axis_Data(GObjRef obj) { return GObj_ClassData<AxisData>(obj); }
+inline IterationRuleData* Iterate_RuleData(GObjRef obj) { return GObj_ClassData<IterationRuleData>(obj); }
+inline IteratedImageData* Iterate_ImageData(GObjRef obj) { return GObj_ClassData<IteratedImageData>(obj); }

@@ -2,6 +2,16 @@
 
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
+#include "engine/core/kindtable.h"
+#include "engine/objects/classdata.h"
+
+Bool CoordSys_GetUnitFrame(GObjRef obj, RealPoint* origin, RealPoint* unitPixels) {
+    if (!obj || obj->d.kind != kKindGrid) return 0;
+    const CoordSysData* c = CoordSys_Data(obj);
+    if (origin) *origin = c->origin;
+    if (unitPixels) *unitPixels = c->unitPixels;
+    return 1;
+}
 
 void CoordSys_GetAxes(GObjRef obj, GObjRef* xAxis, GObjRef* yAxis) {
     const uint32_t count = obj ? GObjList_Count(obj->parents) : 0;

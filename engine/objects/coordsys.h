@@ -4,12 +4,23 @@
 //   origin ── x axis ──┐
 //      └──── y axis ──┴── coordinate system (the grid)
 //
-// So far only the questions and commands the marks need are here, in their
-// least form: no axis is trigonometric yet, and no coordinate system can be
-// defined before the grid and axis kinds are in.
+// The grid's class data (CoordSysData, classdata.h) holds the origin and
+// the pixels per unit of each axis, so a pair of coordinates (u, v) lies at
+// pixel (origin.x + u * unitPixels.x, origin.y - v * unitPixels.y): y grows
+// downward on the screen and upward in coordinates.
+//
+// So far only the questions and commands the marks and plotted points need
+// are here, in their least form: no axis is trigonometric yet, and no
+// coordinate system can be defined before the grid and axis kinds are in.
 #pragma once
 
 #include "engine/core/types.h"
+
+// The origin in pixels and the pixels per unit along x and along y, read
+// from the class data whether or not the system exists now; false, and
+// nothing written, for any object that is not a coordinate system.  Either
+// out pointer may be null.
+Bool CoordSys_GetUnitFrame(GObjRef obj, RealPoint* origin, RealPoint* unitPixels);
 
 // The first and second parent of the coordinate system (null when absent).
 void CoordSys_GetAxes(GObjRef obj, GObjRef* xAxis, GObjRef* yAxis);

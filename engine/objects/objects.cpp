@@ -2,6 +2,7 @@
 
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
+#include "engine/objects/figure_draw.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
 #include "engine/objects/polygon.h"
@@ -16,4 +17,5 @@ void Objects_RegisterAll() {
     Circle_Register();
     Polygon_Register();
     Arc_Register();
+    Figures_RegisterScaledDrawing();
 }

@@ -17,6 +17,7 @@
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/mfs/label.h"
+#include "engine/objects/axis.h"
 #include "engine/objects/pathclass.h"
 #include "platform/drawmetrics.h"
 
@@ -61,33 +62,24 @@ Bool ProjectOntoPath(GObjRef point, GObjRef path) {
 }
 
 // The unit distance kept along +x (xForm) or upward from the reference.
-void ConstrainFromReference(GObjRef obj, GObjRef reference, Bool xForm) {
+void ConstrainFromLocation(GObjRef obj, RealPoint r, Bool xForm) {
     PointData* p = Point_Data(obj);
-    const PointData* r = Point_Data(reference);
     double d;
     if (xForm) {
-        d = std::fmax(p->x - r->x, kMinUnitDistance);
-        p->x = r->x + d;
-        p->y = r->y;
+        d = std::fmax(p->x - r.x, kMinUnitDistance);
+        p->x = r.x + d;
+        p->y = r.y;
     } else {
-        d = std::fmax(r->y - p->y, kMinUnitDistance);
-        p->y = r->y - d;
-        p->x = r->x;
+        d = std::fmax(r.y - p->y, kMinUnitDistance);
+        p->y = r.y - d;
+        p->x = r.x;
     }
     Point_SetThreadReals(obj, &d, 1);
 }
 
-// x and y as two little-endian reals.
-TnqErr ConvertLocation(void* destination, const void* source, uint32_t direction, const CodecSide*, uint32_t) {
-    double xy[2];
-    if (direction == 0) {
-        std::memcpy(xy, source, sizeof xy);
-        Codec_PutDoubles(destination, xy, 2);
-    } else {
-        Codec_GetDoubles(xy, source, 2);
-        std::memcpy(destination, xy, sizeof xy);
-    }
-    return 0;
+void ConstrainFromReference(GObjRef obj, GObjRef reference, Bool xForm) {
+    const PointData* r = Point_Data(reference);
+    ConstrainFromLocation(obj, RealPoint{r->x, r->y}, xForm);
 }
 
 Bool SameIntersectionTest(GObjRef candidate, uint32_t relation, GObjListHandle parents, GObjListHandle, void*) {
@@ -147,14 +139,12 @@ void Point_CopyBackFromClone(GObjRef clone, GObjRef target) {
 TnqErr Point_CodecClassData(CodecContext* codec, GObjRef obj) {
     TnqErr result = 0;
     if (Codec_CheckVersion(codec, &result, kPointRecordVersion, kPointRecordVersion)) return result;
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kPointRecordBytes)) return kCodecErrDamaged;
     const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(PointData, x));
-    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(PointData), kPointRecordBytes, ConvertLocation));
-    const Bool readIntoObject = codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive &&
-                                codec->destination.kind == kCodecLiveRecord;
-    if (readIntoObject && result < kCodecErrDamaged) {
-        GObjRef target = obj ? obj : static_cast<GObjRef>(codec->destination.record);
-        if (target) Point_RefreshBounds(target);
-    }
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(PointData), kPointRecordBytes, Codec_ConvertDoubles));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
+    if (changed && result < kCodecErrDamaged) Point_RefreshBounds(changed);
     return result;
 }
 
@@ -251,9 +241,14 @@ void Point_ConstrainUnitPoint(GObjRef obj) {
         if (origin) ConstrainFromReference(obj, origin, first->d.relation == kConstraintVerticalUnitPoint);
         break;
     }
+    case kConstraintUnitPointExternalRectangle: {
+        // On the other axis than its parent axis, as it is computed.
+        RealPoint origin = {0.0, 0.0};
+        Bool horizontal = 0;
+        if (Axis_GetUnitFrame(first, &origin, nullptr, &horizontal)) ConstrainFromLocation(obj, origin, !horizontal);
+        break;
+    }
     default:
-        // Relation 65 follows its axis, whose origin and orientation the
-        // axis kind gives.
         break;
     }
 }
@@ -370,10 +365,21 @@ void Point_Register() {
         {kConstraintIntersection1OfCurves, Point_ComputeCurvesIntersection},
         {kConstraintIntersection2OfCurves, Point_ComputeCurvesIntersection},
         {kConstraintPointOnPath, Point_ComputeOnPath},
+        {kConstraintPointTerminalIteration, Point_ComputeTerminalIteration},
         {kConstraintHorizontalUnitPoint, Point_ComputeUnitPoint},
         {kConstraintVerticalUnitPoint, Point_ComputeUnitPoint},
         {kConstraintUnitPointInternalSquare, Point_ComputeUnitPoint},
         {kConstraintUnitPointInternalRectangle, Point_ComputeUnitPoint},
+        {kConstraintUnitPointExternalSquare, Point_ComputeUnitPoint},
+        {kConstraintUnitPointExternalRectangle, Point_ComputeUnitPoint},
+        {kConstraintPlotFixedXFixedY, Point_ComputePlotted},
+        {kConstraintPlotFixedXMarkedY, Point_ComputePlotted},
+        {kConstraintPlotMarkedXFixedY, Point_ComputePlotted},
+        {kConstraintPlotMarkedXMarkedY, Point_ComputePlotted},
+        {kConstraintPlotFixedRhoFixedTheta, Point_ComputePlotted},
+        {kConstraintPlotFixedRhoMarkedTheta, Point_ComputePlotted},
+        {kConstraintPlotMarkedRhoFixedTheta, Point_ComputePlotted},
+        {kConstraintPlotMarkedRhoMarkedTheta, Point_ComputePlotted},
         {kConstraintInterRayPolgon_C, Point_ComputeRayPolygonIntersection},
         {kConstraintPlotValueOnPath, Point_ComputeValueOnPath},
         {kConstraintPlotFixedValueOnPath, Point_ComputeValueOnPath},

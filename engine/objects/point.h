@@ -10,7 +10,8 @@
 //   image-class table, 0    the sample sizes and sample writers
 //   relation slots          the compute procedures of the point relations:
 //                           0 free, 1 midpoint, 9 and 11..14 intersections,
-//                           15 point on a path, 60..63 unit points,
+//                           15 point on a path, 19 end of an iteration,
+//                           60..65 unit points, 77..84 plotted points,
 //                           107 ray and polygon, 110 and 111 point at a value
 //   duplicate tests 6, 7    the same-intersection test
 //
@@ -21,11 +22,19 @@
 // of 8-byte items, each a real stored bit for bit), so it keeps its place as
 // the path changes.
 //
-//   relation 15:   dataThread = [ t ]          straights, arcs, sampled curves
-//                  dataThread = [ c, s ]       circles (cos, sin)
-//                  dataThread = [ u, edge ]    polygons
-//   60..63:        dataThread = [ unit distance ]
-//   111:           dataThread = [ value ]
+//   relation 15:     dataThread = [ t ]          straights, arcs, sampled curves
+//                    dataThread = [ c, s ]       circles (cos, sin)
+//                    dataThread = [ u, edge ]    polygons
+//   60, 61, 63, 65:  dataThread = [ unit distance ]
+//   111:             dataThread = [ value ]
+//
+// Plotted points map coordinates through a coordinate system C, the parent
+// after their value parents; stored angles are in radians:
+//
+//   77  [X, Y]       parents [C]          81  [r, theta]   parents [C]
+//   78  [X]          parents [Y, C]       82  [r]          parents [theta, C]
+//   79  [Y]          parents [X, C]       83  [theta]      parents [r, C]
+//   80  []           parents [X, Y, C]    84  []           parents [r, theta, C]
 #pragma once
 
 #include "engine/core/gobj.h"
@@ -67,6 +76,9 @@ Bool Point_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 Bool Point_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t);
 TnqErr Point_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 uint32_t Point_GetFlags(GObjRef obj);
+// Word 5 (figure_draw.cpp): the point drawn at the print drawing offset and
+// scale through word 3; the stored location is put back.
+void Point_DrawRescaled(GCtx* context, GObjRef obj);
 
 // ---- Operations for other modules ------------------------------------------------
 
@@ -155,7 +167,9 @@ void Point_ComputeLineCurveIntersection(GObjRef obj, GObjRef const* parents, Boo
 void Point_ComputeCurvesIntersection(GObjRef obj, GObjRef const* parents, Bool full);
 void Point_ComputeRayPolygonIntersection(GObjRef obj, GObjRef const* parents, Bool full);
 void Point_ComputeOnPath(GObjRef obj, GObjRef const* parents, Bool full);
+void Point_ComputeTerminalIteration(GObjRef obj, GObjRef const* parents, Bool full);
 void Point_ComputeUnitPoint(GObjRef obj, GObjRef const* parents, Bool full);
+void Point_ComputePlotted(GObjRef obj, GObjRef const* parents, Bool full);
 void Point_ComputeValueOnPath(GObjRef obj, GObjRef const* parents, Bool full);
 
 // ---- Geometry of the parents -------------------------------------------------------------

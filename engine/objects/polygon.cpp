@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
@@ -198,6 +199,7 @@ void Polygon_Register() {
     row.initClassData = Polygon_Init;
     row.disposeClassData = Polygon_Dispose;
     row.mapGeometry = Polygon_MapThrough;
+    row.classRecord = Polygon_CodecClassData;
     row.defaultOpacity = GObj_InteriorOpacity;
     row.styleFlags = GObj_InteriorStyleFlags;
     GObj_RegisterKind(kKindPolygon, row);
@@ -423,6 +425,180 @@ TnqErr Polygon_CheckStoredRecord(GObjRef obj, uint32_t storedCount, uint32_t ver
     if (!obj || storedCount != Polygon_Data(obj)->vertexCount) return kErrDamagedRecord;
     if (version != kPolygonRecordVersionUnchecked && version != size) return kErrDamagedRecord;
     if (available < size) return kErrDamagedRecord;
+    return 0;
+}
+
+namespace {
+
+// A snapshot (undo, motion) holds the 16-bit count and the vertices in
+// memory form: 2 + 16 × count bytes.
+constexpr uint32_t kSnapshotCountBytes = sizeof(uint16_t);
+static_assert(sizeof(RealPoint) == kPolygonRecordVertexBytes, "a vertex is two reals in memory and stored");
+
+uint64_t SnapshotSize(uint64_t count) { return kSnapshotCountBytes + kPolygonRecordVertexBytes * count; }
+
+GObjRef LiveObject(const CodecSide& side, GObjRef obj) { return obj ? obj : static_cast<GObjRef>(side.record); }
+
+// The vertices a pass takes from its source: the live polygon's array, or
+// the checked run of count × 16 bytes after a buffer's count.
+struct VertexSource {
+    uint32_t kind;  // CodecSideKind
+    uint32_t count;
+    const RealPoint* live;
+    const uint8_t* stored;
+    uint64_t bytes;  // what the source's cursor moves past
+
+    RealPoint At(uint32_t i) const {
+        if (kind == kCodecLiveRecord) return live[i];
+        const uint8_t* at = stored + uint64_t{kPolygonRecordVertexBytes} * i;
+        RealPoint v;
+        if (kind == kCodecArchive) {
+            double xy[2];
+            Codec_GetDoubles(xy, at, 2);
+            v = {xy[0], xy[1]};
+        } else {
+            std::memcpy(&v, at, sizeof v);
+        }
+        return v;
+    }
+};
+
+// Reads the count at a buffer side's cursor and checks it before a single
+// vertex is touched: the stored record (4 + 16 × count bytes, its size the
+// version word unless that is all ones) or the snapshot (2 + 16 × count)
+// must hold it.  A live destination's polygon, when given, must have been
+// allocated with that count.
+TnqErr OpenStoredVertices(const CodecSide& side, GObjRef destination, VertexSource* out) {
+    CodecReader reader;
+    Codec_ReaderFromSide(&reader, &side);
+    out->kind = side.kind;
+    if (side.kind == kCodecArchive) {
+        uint32_t count = 0;
+        if (!Codec_ReadU32(&reader, &count)) return kErrDamagedRecord;
+        if (destination) {
+            const TnqErr err = Polygon_CheckStoredRecord(destination, count, side.size, reader.length);
+            if (err) return err;
+        } else {
+            if (side.size != kPolygonRecordVersionUnchecked && side.size != Polygon_RecordSize(count))
+                return kErrDamagedRecord;
+            if (!Codec_ReaderCheckCount(&reader, count, kPolygonRecordVertexBytes)) return kErrDamagedRecord;
+        }
+        out->count = count;
+        out->bytes = Polygon_RecordSize(count);
+    } else {
+        uint16_t count = 0;
+        if (!Codec_ReadU16(&reader, &count)) return kErrDamagedRecord;
+        if (!Codec_ReaderCheckCount(&reader, count, kPolygonRecordVertexBytes)) return kErrDamagedRecord;
+        if (destination && count != Polygon_Data(destination)->vertexCount) return kErrDamagedRecord;
+        out->count = count;
+        out->bytes = SnapshotSize(count);
+    }
+    out->live = nullptr;
+    out->stored = Codec_ReaderCursor(&reader);
+    return 0;
+}
+
+// Writes the count and the vertices at a buffer side's cursor.
+TnqErr WriteStoredVertices(CodecSide* side, const VertexSource& from, uint64_t* bytesOut) {
+    const uint64_t bytes = side->kind == kCodecArchive ? Polygon_RecordSize(from.count) : SnapshotSize(from.count);
+    if (Codec_SideRemaining(side) < bytes) return kCodecErrTooSmall;
+    uint8_t* at = side->cursor;
+    if (side->kind == kCodecArchive) {
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(from.count >> (8 * i));
+        at += kPolygonRecordCountBytes;
+    } else {
+        const auto count = static_cast<uint16_t>(from.count);
+        std::memcpy(at, &count, sizeof count);
+        at += kSnapshotCountBytes;
+    }
+    for (uint32_t i = 0; i < from.count; ++i, at += kPolygonRecordVertexBytes) {
+        const RealPoint v = from.At(i);
+        if (side->kind == kCodecArchive) {
+            const double xy[2] = {v.x, v.y};
+            Codec_PutDoubles(at, xy, 2);
+        } else {
+            std::memcpy(at, &v, sizeof v);
+        }
+    }
+    *bytesOut = bytes;
+    return 0;
+}
+
+void AdvanceBy(CodecSide* side, uint64_t bytes) {
+    if (side->kind != kCodecLiveRecord && Codec_SideRemaining(side) >= bytes) side->cursor += bytes;
+}
+
+// The exchange of undo: the snapshot's vertices and the polygon's change
+// places one by one; the counts must agree.
+TnqErr ExchangeVertices(CodecContext* codec, GObjRef obj) {
+    CodecSide* live = &codec->destination;
+    CodecSide* snapshot = &codec->source;
+    if (snapshot->kind == kCodecLiveRecord) std::swap(live, snapshot);
+    GObjRef target = LiveObject(*live, obj);
+    if (live->kind != kCodecLiveRecord || snapshot->kind == kCodecLiveRecord || !target) return kCodecErrNoDataThread;
+    PolygonData* p = Polygon_Data(target);
+    if (p->vertexCount && !p->vertices) return kCodecErrNoDataThread;
+    CodecReader reader;
+    Codec_ReaderInit(&reader, snapshot->cursor, Codec_SideRemaining(snapshot));
+    uint16_t count = 0;
+    if (!Codec_ReadU16(&reader, &count) || count != p->vertexCount ||
+        !Codec_ReaderCheckCount(&reader, count, kPolygonRecordVertexBytes))
+        return kErrDamagedRecord;
+    uint8_t* at = snapshot->cursor + kSnapshotCountBytes;
+    for (uint32_t i = 0; i < count; ++i, at += kPolygonRecordVertexBytes) {
+        RealPoint held;
+        std::memcpy(&held, at, sizeof held);
+        std::memcpy(at, &p->vertices[i], sizeof held);
+        p->vertices[i] = held;
+    }
+    if (codec->advance) AdvanceBy(snapshot, SnapshotSize(count));
+    Polygon_Refresh(target);
+    return 0;
+}
+
+}  // namespace
+
+TnqErr Polygon_CodecClassData(CodecContext* codec, GObjRef obj) {
+    CodecSide& source = codec->source;
+    CodecSide& destination = codec->destination;
+    if (codec->mode == kCodecExchange) return ExchangeVertices(codec, obj);
+
+    GObjRef target = destination.kind == kCodecLiveRecord ? LiveObject(destination, obj) : nullptr;
+    if (destination.kind == kCodecLiveRecord && codec->mode == kCodecTransfer && !target) return kCodecErrNoDataThread;
+
+    VertexSource from{};
+    if (source.kind == kCodecLiveRecord) {
+        GObjRef polygon = LiveObject(source, obj);
+        if (!polygon) return kCodecErrNoDataThread;
+        const PolygonData* p = Polygon_Data(polygon);
+        if (p->vertexCount && !p->vertices) return kCodecErrNoDataThread;
+        from = {kCodecLiveRecord, p->vertexCount, p->vertices, nullptr, 0};
+    } else {
+        const TnqErr err = OpenStoredVertices(source, codec->mode == kCodecTransfer ? target : nullptr, &from);
+        if (err) return err;
+    }
+
+    if (codec->mode == kCodecSize) {
+        // 4 + 16 × count for an archive, 2 + 16 × count for a snapshot (a
+        // stored count from a buffer may be too large for either).
+        if (Polygon_RecordSize(from.count) >= kCodecSizeUnknown) return kErrDamagedRecord;
+        return Codec_RunField(codec, nullptr, 0, static_cast<uint32_t>(SnapshotSize(from.count)),
+                              static_cast<uint32_t>(Polygon_RecordSize(from.count)), nullptr);
+    }
+
+    if (target) {
+        PolygonData* p = Polygon_Data(target);
+        if (from.count != p->vertexCount) return kErrDamagedRecord;
+        if (p->vertexCount && !p->vertices) return kCodecErrNoDataThread;
+        for (uint32_t i = 0; i < from.count; ++i) p->vertices[i] = from.At(i);
+        Polygon_Refresh(target);
+    } else {
+        uint64_t written = 0;
+        const TnqErr err = WriteStoredVertices(&destination, from, &written);
+        if (err) return err;
+        if (codec->advance) AdvanceBy(&destination, written);
+    }
+    if (codec->advance) AdvanceBy(&source, from.bytes);
     return 0;
 }
 

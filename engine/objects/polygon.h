@@ -2,10 +2,11 @@
 // boundary (the perimeter) is also a path, row 4 of the path-class table.
 //
 // This module fills the kind-table row of kind 4 (initialiser, dispose,
-// interior hit test, rectangle test, map-through; opacity and style flags
-// stay the core's interior defaults), the compute procedure of relation 8
-// (PolygonFromPoints), image class 3 (the sample size and writer) and the
-// polygon's own slots of path class 4.  Drawing belongs to the renderer.
+// interior hit test, rectangle test, map-through, the class-data record;
+// opacity and style flags stay the core's interior defaults), the compute
+// procedure of relation 8 (PolygonFromPoints), image class 3 (the sample
+// size and writer) and the polygon's own slots of path class 4.  Drawing
+// belongs to the renderer.
 //
 //   PolygonData (after the object record)
 //   vertexCount n
@@ -100,6 +101,11 @@ Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj);
 // length).  Answers the map's result.
 TnqErr Polygon_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 
+// Word 5 (figure_draw.cpp): the vertices copied aside, mapped with the print
+// drawing offset and scale, refreshed and drawn through word 3, then put
+// back; when the copy cannot be allocated nothing is drawn.
+void Polygon_DrawRescaled(GCtx* context, GObjRef obj);
+
 // ---- Genus ----------------------------------------------------------------------
 
 // k + 44 for 3 <= k <= 6 (47 Triangle .. 50 Hexagon), otherwise 15.
@@ -147,6 +153,17 @@ uint64_t Polygon_RecordSize(uint64_t count);
 // 4 + 16 × count, or when fewer than 4 + 16 × count bytes are available
 // (the whole stored record, count word included); else 0.
 TnqErr Polygon_CheckStoredRecord(GObjRef obj, uint32_t storedCount, uint32_t version, uint64_t available);
+
+// Word 11: the record above, through the field codec; answers its code.  A
+// snapshot holds the 16-bit count and the vertices in memory form (2 + 16 ×
+// count bytes); the size pass answers 4 + 16 × count for an archive, 2 + 16
+// × count otherwise.  An exchange swaps the snapshot's vertices with the
+// polygon's one by one.  The count and the version word are checked before
+// a vertex is copied: a stored count other than the polygon's allocated
+// one, a version word other than 4 + 16 × count (unless all ones), or
+// vertices beyond the record are damaged (39), and the polygon is left as it
+// was.  After a transfer or an exchange into a polygon the refresh runs.
+TnqErr Polygon_CodecClassData(CodecContext* codec, GObjRef obj);
 
 // ---- Image class 3 ------------------------------------------------------------------
 //

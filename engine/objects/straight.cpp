@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/constraint.h"
@@ -12,8 +14,10 @@
 #include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
+#include "engine/core/mem.h"
 #include "engine/core/rand.h"
 #include "engine/core/sketch.h"
+#include "engine/documents/codec.h"
 #include "platform/drawmetrics.h"
 
 namespace {
@@ -494,6 +498,30 @@ Bool Straight_IntersectLineRecord(GObjRef obj, const GeomLine* line, RealPoint* 
     return 1;
 }
 
+// ---- Class-data record --------------------------------------------------------------
+
+namespace {
+
+static_assert(offsetof(StraightData, p1) == offsetof(StraightData, p0) + sizeof(RealPoint),
+              "the defining points are one run of four reals");
+
+}  // namespace
+
+TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj) {
+    TnqErr result = 0;
+    if (Codec_CheckVersion(codec, &result, kStraightRecordVersion, kStraightRecordVersion)) return result;
+    // A record whose stated size the buffer does not hold is cut off.
+    if (!Codec_ArchiveHolds(codec, 1, kStraightRecordBytes)) return kCodecErrDamaged;
+    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(StraightData, p0));
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, 2 * sizeof(RealPoint), kStraightRecordBytes,
+                                        Codec_ConvertDoubles));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
+    // d, the slope and the visible ends are never stored: they follow the
+    // points read.
+    if (changed && result < kCodecErrDamaged) Straight_ComputeLayout(changed);
+    return result;
+}
+
 // ---- Registration -------------------------------------------------------------------
 
 namespace {
@@ -527,6 +555,7 @@ void Straight_Register() {
     kind.cloneForWorker = GObj_DefaultClone;
     kind.mapGeometry = Straight_MapThrough;
     kind.colorCategory = Straight_ColorCategory;
+    kind.classRecord = Straight_CodecClassData;
     GObj_RegisterKind(kKindStraight, kind);
 
     Construct_RegisterRelationProcs(kConstraintSegment, Straight_ComputeTwoPoints, nullptr);

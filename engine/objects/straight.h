@@ -15,8 +15,8 @@
 // relations 2, 5, 6, 7, 71 and 72, image-class row 1 (the sample record
 // and its writer), and the path-class rows 0 segment, 1 ray, 2 line and
 // the line procedures of row 3 (axes).  Axes (kind 9) start with the same
-// class data and share the layout.  Drawing and the class-data record are
-// not here.
+// class data and share the layout; the class-data record is kind 2's
+// alone.  Drawing is not here.
 #pragma once
 
 #include "engine/core/geom.h"
@@ -25,8 +25,11 @@
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
 
+struct CodecContext;
+
 // The stored class-data record: version 32, one field of 32 bytes (p0.x,
-// p0.y, p1.x, p1.y as little-endian 64-bit reals).
+// p0.y, p1.x, p1.y as little-endian 64-bit reals).  A stored version below
+// 32 is a damaged document (39); a newer one is read with notice 4.
 inline constexpr uint32_t kStraightRecordVersion = 32;
 inline constexpr uint32_t kStraightRecordBytes = 32;
 
@@ -56,6 +59,15 @@ Bool Straight_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // lays the destination out; answers the map's result.
 TnqErr Straight_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 uint32_t Straight_ColorCategory(GObjRef obj, uint32_t textCategory);
+// Word 11: the record above, through the field codec; answers its code.
+// A snapshot holds p0 and p1 in memory form.  After a transfer or an
+// exchange into an object the layout runs (d, slope and the visible ends
+// are never stored).  A stored record shorter than its stated size is
+// damaged (39), and the object is left as it was.
+TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj);
+// Word 5 (figure_draw.cpp): p0 and p1 mapped with the print drawing offset
+// and scale, laid out and drawn through word 3; the object is put back.
+void Straight_DrawRescaled(GCtx* context, GObjRef obj);
 
 // ---- Shared operations --------------------------------------------------------------
 

@@ -13,6 +13,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Units = std::vector<UniChar>;
 
+// Row 14 (Mac Japanese) is multi-byte: no converter, so it reads and
+// writes ASCII.
+constexpr int kNoConverter = 14;
+constexpr int kWindowsLatin1 = 3;
+constexpr int kEbcdic037 = 134;
+
 struct DecodeCase {
     const char* what;
     int encoding;
@@ -36,8 +42,13 @@ TEST(TextEnc, DecodesBytes) {
         {"truncated at the end", kTextEncUTF8, {'a', 0xE2, 0x82}, {'a', 0xFFFD, 0xFFFD}, 1},
         {"broken by a non-continuation", kTextEncUTF8, {0xC3, 'a'}, {0xFFFD, 'a'}, 1},
         {"empty", kTextEncUTF8, {}, {}, 0},
-        {"row without a converter reads ASCII", kTextEncMacRoman, {'a', 'b'}, {'a', 'b'}, 1},
-        {"high byte in ASCII", kTextEncMacRoman, {'a', 0xE9}, {'a', 0xFFFD}, 1},
+        {"row without a converter reads ASCII", kNoConverter, {'a', 'b'}, {'a', 'b'}, 1},
+        {"high byte in ASCII", kNoConverter, {'a', 0xE9}, {'a', 0xFFFD}, 1},
+        {"Mac Roman letters", kTextEncMacRoman, {'a', 0x8E, 0xA7, 0x87}, {'a', 0xE9, 0xDF, 0xE1}, 0},
+        {"Mac Roman pi, euro and apple", kTextEncMacRoman, {0xB9, 0xDB, 0xF0}, {0x03C0, 0x20AC, 0xF8FF}, 0},
+        {"Windows Latin 1", kWindowsLatin1, {0xE9, 0x80, 0x93}, {0xE9, 0x20AC, 0x201C}, 0},
+        {"byte Windows Latin 1 leaves undefined", kWindowsLatin1, {'a', 0x81}, {'a', 0xFFFD}, 1},
+        {"EBCDIC letters", kEbcdic037, {0xC1, 0x81, 0x40}, {'A', 'a', ' '}, 0},
         {"row without an encoding", 0, {'z'}, {'z'}, 1},
         {"index past the table", 135, {'z'}, {'z'}, 1},
         {"negative index", -1, {'z'}, {'z'}, 1},
@@ -83,7 +94,12 @@ TEST(TextEnc, EncodesUnits) {
         {"lone high surrogate", kTextEncUTF8, {0xD800, 'a'}, {'?', 'a'}, 1},
         {"lone low surrogate", kTextEncUTF8, {'a', 0xDC00}, {'a', '?'}, 1},
         {"high surrogate at the end", kTextEncUTF8, {0xDBFF}, {'?'}, 1},
-        {"unmappable in ASCII", kTextEncMacRoman, {'a', 0xE9}, {'a', '?'}, 1},
+        {"unmappable in ASCII", kNoConverter, {'a', 0xE9}, {'a', '?'}, 1},
+        {"Mac Roman accents and pi", kTextEncMacRoman, {0xE9, 0x03C0, 0x2264}, {0x8E, 0xB9, 0xB2}, 0},
+        {"unmappable in Mac Roman", kTextEncMacRoman, {'a', 0x0416}, {'a', '?'}, 1},
+        {"a pair in a byte table is one character", kTextEncMacRoman, {0xD83D, 0xDE00}, {'?'}, 1},
+        {"Windows Latin 1 quotes", kWindowsLatin1, {0x201C, 0x201D}, {0x93, 0x94}, 0},
+        {"EBCDIC writes its own question mark", kEbcdic037, {'A', 0x03C0}, {0xC1, 0x6F}, 1},
         {"a pair in ASCII is one character", 0, {0xD83D, 0xDE00}, {'?'}, 1},
         {"fallback alone is lossy", 0, {'a'}, {'a'}, 1},
         {"index past the table", 400, {'a'}, {'a'}, 1},
@@ -129,7 +145,7 @@ TEST(TextEnc, BoundedOutputNeverSplitsACharacter) {
     // The flag describes the whole text even when only a part was written.
     const Units lossyLate = {'a', 'b', 0xE9};
     Bool lossy = 0;
-    EXPECT_EQ(TextEnc_FromUTF16(lossyLate.data(), 3, &b, 1, kTextEncMacRoman, &lossy), 1u);
+    EXPECT_EQ(TextEnc_FromUTF16(lossyLate.data(), 3, &b, 1, kNoConverter, &lossy), 1u);
     EXPECT_EQ(lossy, 1);
 }
 
@@ -172,9 +188,15 @@ TEST(TextEnc, ConvertsBetweenEncodings) {
     EXPECT_EQ(Units(units.begin(), units.begin() + 2), text);
 
     bytes.assign(4, 0x77);
-    EXPECT_EQ(TextEnc_Convert(bytes.data(), 4, kTextEncMacRoman, utf8.data(), 3, kTextEncUTF8, &lossy), 2u);
+    EXPECT_EQ(TextEnc_Convert(bytes.data(), 4, kNoConverter, utf8.data(), 3, kTextEncUTF8, &lossy), 2u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 2), (Bytes{'a', '?'}));
     EXPECT_EQ(lossy, 1);
+    // Between two byte tables the text passes through UTF-16 unharmed.
+    const Bytes roman = {'a', 0x8E, 0xD2};  // a, e acute, left double quote
+    bytes.assign(4, 0x77);
+    EXPECT_EQ(TextEnc_Convert(bytes.data(), 4, kWindowsLatin1, roman.data(), 3, kTextEncMacRoman, &lossy), 3u);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 3), (Bytes{'a', 0xE9, 0x93}));
+    EXPECT_EQ(lossy, 0);
     EXPECT_EQ(TextEnc_Convert(nullptr, 0, kTextEncUTF8, utf8.data(), 3, kTextEncUTF8, &lossy), 3u);
     EXPECT_EQ(lossy, 0);
 }
@@ -190,8 +212,54 @@ TEST(TextEnc, EncodingTable) {
     EXPECT_EQ(TextEnc_Table[134].platformEncoding, 0xC02u);
     for (const TextEncRow& row : TextEnc_Table) EXPECT_NE(row.platformEncoding, kTextEncPlatformASCII);
     EXPECT_EQ(TextEnc_EffectiveEncoding(kTextEncUTF8), kTextEncPlatformUTF8);
-    EXPECT_EQ(TextEnc_EffectiveEncoding(kTextEncMacRoman), kTextEncPlatformASCII);
+    EXPECT_EQ(TextEnc_EffectiveEncoding(kTextEncMacRoman), 0u);
+    EXPECT_EQ(TextEnc_EffectiveEncoding(kWindowsLatin1), 0x500u);
+    EXPECT_EQ(TextEnc_EffectiveEncoding(kNoConverter), kTextEncPlatformASCII);
     EXPECT_EQ(TextEnc_EffectiveEncoding(999), kTextEncPlatformASCII);
+}
+
+// Every byte a table defines reads to one unit and writes back to itself,
+// or, where the table gives two bytes one unit (the Mac Arabic and Farsi
+// punctuation), to the lower of the two; the rows without a converter are
+// exactly the multi-byte and unknown ones.
+TEST(TextEnc, ByteTablesRoundTrip) {
+    int tables = 0;
+    for (int index = 0; index < kTextEncRowCount; ++index) {
+        if (index == kTextEncUTF8 || index == kTextEncUTF16) {
+            EXPECT_EQ(TextEnc_IsAvailable(index), 1);
+            continue;
+        }
+        if (!TextEnc_IsAvailable(index)) {
+            EXPECT_EQ(TextEnc_EffectiveEncoding(index), kTextEncPlatformASCII) << index;
+            continue;
+        }
+        ++tables;
+        EXPECT_EQ(TextEnc_EffectiveEncoding(index), TextEnc_Table[index].platformEncoding) << index;
+        for (int byte = 0; byte < 256; ++byte) {
+            const uint8_t in = static_cast<uint8_t>(byte);
+            UniChar unit = 0;
+            UniChar* out = &unit;
+            Bool lossy = 0;
+            ASSERT_EQ(TextEnc_ToUTF16(&in, 1, &out, 1, index, &lossy), 1u);
+            if (lossy) {
+                EXPECT_EQ(unit, 0xFFFD) << index << " byte " << byte;
+                continue;
+            }
+            uint8_t back = 0;
+            uint8_t* b = &back;
+            ASSERT_EQ(TextEnc_FromUTF16(&unit, 1, &b, 1, index, &lossy), 1u);
+            EXPECT_EQ(lossy, 0) << index << " byte " << byte;
+            EXPECT_LE(back, in) << index << " byte " << byte;
+            UniChar again = 0;
+            out = &again;
+            TextEnc_ToUTF16(&back, 1, &out, 1, index, nullptr);
+            EXPECT_EQ(again, unit) << index << " byte " << byte;
+        }
+    }
+    EXPECT_GT(tables, 40);  // the Mac, Windows, ISO, DOS and KOI8 rows
+    EXPECT_EQ(TextEnc_IsAvailable(kNoConverter), 0);
+    EXPECT_EQ(TextEnc_IsAvailable(-1), 0);
+    EXPECT_EQ(TextEnc_IsAvailable(kTextEncRowCount), 0);
 }
 
 }  // namespace

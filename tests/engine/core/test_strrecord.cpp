@@ -61,7 +61,9 @@ TEST(StringRecord, ReportsReplacedCharacters) {
     Bool lossy = 0;
     EXPECT_EQ(Put(U("é"), kTextEncUTF8, 0, &lossy), (Bytes{2, 0, 0xC3, 0xA9, 0, 0}));
     EXPECT_EQ(lossy, 0);
-    EXPECT_EQ(Put(U("aé"), kTextEncMacRoman, 0, &lossy), (Bytes{2, 0, 'a', '?', 0, 0}));
+    EXPECT_EQ(Put(U("aé"), kTextEncMacRoman, 0, &lossy), (Bytes{2, 0, 'a', 0x8E, 0, 0}));
+    EXPECT_EQ(lossy, 0);
+    EXPECT_EQ(Put(U("aЖ"), kTextEncMacRoman, 0, &lossy), (Bytes{2, 0, 'a', '?', 0, 0}));
     EXPECT_EQ(lossy, 1);
 }
 

@@ -941,3 +941,45 @@ TEST_F(LeafKinds, AChoiceRefusesATreeItCannotOwn) {
 }
 
 }  // namespace
+
+// ---- The back end's services ----------------------------------------------------------------
+
+namespace {
+
+// A kind that draws a block in whatever colour the context holds.
+void DrawBlockInCurrentColour(MFS_NodeStruct*, MFS_DrawingContext* dc) {
+    GCtx_FillRect(MFS_OS_ContextFor(dc->r.m.MfsOS_Ptr, 0), 10, 10, 20, 20);
+}
+
+// With the back end's services installed, a kind's drawing starts in the
+// running style's colour and the context gets its own colour back after.
+TEST_F(LeafKinds, InstalledServicesStartDrawingInTheRunningColourAndRestoreTheContext) {
+    MFS_NodeKindTable block{};
+    block.draw = DrawBlockInCurrentColour;
+    MFS_RegisterNodeKind(kMFSEmpty, &block);
+    MFS_OS_InstallServices();
+    MFS_Style red = Style("Arial", 12);
+    const RGBColorStruct pure{0xFFFF, 0, 0};
+    MFS_Style_SetColor(&pure, &red);
+    ImageGuard image(40, 40);
+    GCtxCurrentScope scope(image.gc, &gView);
+    GCtx_SetFillRGB(image.gc, 0, 0, 1, 1);
+    MFS_NodeStruct* n = MFS_NewNode(kMFSEmpty, nullptr, nullptr);
+    ASSERT_NE(n, nullptr);
+    n->s.metricsStatus = kMFSMetricsClean;
+    const MFS_RenderingContext r = Context(red);
+    const int32_t depth = GCtx_SavedStateCount(image.gc);
+    MFS_Draw(n, &r, nullptr);
+    EXPECT_EQ(GCtx_SavedStateCount(image.gc), depth);
+    uint8_t p[4];
+    ASSERT_TRUE(GCtx_ReadPixel(image.gc, 20, 20, p));
+    EXPECT_GT(p[0], 200);
+    EXPECT_LT(p[2], 60);
+    double fill[4];
+    GCtx_GetFillRGB(image.gc, fill);
+    EXPECT_EQ(fill[0], 0.0);
+    EXPECT_EQ(fill[2], 1.0);
+    MFS_DisposeNode(n);
+}
+
+}  // namespace

@@ -198,6 +198,22 @@ TEST_F(ArcTest, BoundsReachTheFullCircleWhereTheArcPassesADirection) {
     ExpectRect(sector->geomBounds, {100, 129, 200, 271});
 }
 
+// End angles many turns apart, or not finite, cost one step, never a loop
+// per turn: the span stays within one turn (or unknown).
+TEST_F(ArcTest, SpanOfFarApartAnglesIsReducedToOneTurn) {
+    GObjRef arc = Arc3(kLeft, kTop, kRight);
+    ArcData* a = Arc_Data(arc);
+    const double halfSpan = a->span;
+    a->a1 += 1e12 * 2.0 * M_PI;
+    Arc_Refresh(arc, 0);
+    EXPECT_GE(a->span, 0.0);
+    EXPECT_LT(a->span, 2.0 * M_PI);
+    a->a1 = std::numeric_limits<double>::infinity();
+    Arc_Refresh(arc, 0);
+    EXPECT_TRUE(std::isnan(a->span));
+    EXPECT_GT(halfSpan, 0.0);
+}
+
 TEST_F(ArcTest, BoundaryMetricsGiveThePiecesOfSectorsAndSegments) {
     GObjRef quarter = Quarter();
     GObjRef sector = Construct(kConstraintArcSector, {quarter});
