@@ -48,7 +48,10 @@ Scene DegenerateSegment(MergeFixture&) {
     GObjRef on = Builder::OnPath(ab, 0.25);
     GObjRef fromMid = Builder::Segment(mid, c);
     GObjRef b = s.b;
+    // A named point merged into an unnamed one passes the naming on.
+    s.a->l.state = 3;
     s.check = [=] {
+        EXPECT_EQ(b->l.state, 2u);
         EXPECT_FALSE(GObj_IsLinked(ab));
         EXPECT_FALSE(GObj_IsLinked(mid));
         EXPECT_FALSE(GObj_IsLinked(on));
