@@ -93,6 +93,28 @@ void OS_SetTickSource(OSTickSource source, void* refcon) {
     gTickRefcon = refcon;
 }
 
+// ---- Events -------------------------------------------------------------------
+
+namespace {
+
+OSAbortSource gAbortSource = nullptr;
+void* gAbortRefcon = nullptr;
+
+}  // namespace
+
+Bool OS_UserAborted(uint32_t mask) { return gAbortSource ? gAbortSource(mask, gAbortRefcon) : 0; }
+
+void OS_SetUserAbortedSource(OSAbortSource source, void* refcon) {
+    gAbortSource = source;
+    gAbortRefcon = refcon;
+}
+
+Bool OS_ShiftKeyDown() { return 0; }
+
+// ---- Sound ----------------------------------------------------------------------
+
+void OS_Sound_PlayClick() {}
+
 // ---- Machine and documents ----------------------------------------------------
 
 int OS_ProcessorCount() {

@@ -55,6 +55,25 @@ Bool OS_TickDeadlinePassed(uint64_t deadline);
 using OSTickSource = uint64_t (*)(void* refcon);
 void OS_SetTickSource(OSTickSource source, void* refcon);
 
+// ---- Events -------------------------------------------------------------------
+
+// Drains pending events for 1/60 s and answers whether an abort event came
+// (mask bit 1 any key, bit 2 a mouse press, bit 4 Escape).  Until the event
+// loop reports them, no abort comes; tests script the answer with a
+// procedure of their own (null restores the default).
+Bool OS_UserAborted(uint32_t mask);
+using OSAbortSource = Bool (*)(uint32_t mask, void* refcon);
+void OS_SetUserAbortedSource(OSAbortSource source, void* refcon);
+
+// The modifier state of the current event.  Until the event loop reports
+// it, the Shift key reads as up.
+Bool OS_ShiftKeyDown();
+
+// ---- Sound ----------------------------------------------------------------------
+
+// Plays the short feedback click.  There is no click sound yet: silent.
+void OS_Sound_PlayClick();
+
 // ---- Machine and documents ----------------------------------------------------
 
 // Number of processors, at least 1.

@@ -102,3 +102,28 @@ enum : uint16_t {
 // it).  The flags live in each object's bap while this runs and are cleared
 // again whatever happens.  False (and *out null) without memory.
 Bool Construct_MarkDescendants(GObjRef chain, GObjRecordedEntry** out);
+
+// ---- Dependency order -------------------------------------------------------------
+//
+// After a renumbering each linked object's affectUs is its position in the
+// object list (0, 1, 2, ...) and Sketch.maxAffectValue the count.  The
+// reordering keeps these numbers up to date as it moves objects, so a run
+// of moves needs one renumbering first.
+
+// Sets every linked object's affectUs to its list position and
+// maxAffectValue to the count.
+void Depend_NumberInListOrder();
+
+// Moves the object right after the latest of its linked parents (the one
+// with the largest number, the first such on ties) when it stands before
+// it, renumbering the objects it passed: true when it moved.  Nothing
+// happens without a linked parent.  The numbers must be current.
+Bool Depend_MoveAfterLatestParent(GObjRef obj);
+
+// Moves each child that stands before one of its parents after it, and
+// reorders the children of each child that moved, depth first.
+void Depend_ReorderChildren(GObjRef obj);
+
+// Renumbers (unless skipRenumber), moves the object itself after its
+// parents when asked, then reorders its children.
+void Depend_ReorderAfterParents(GObjRef obj, Bool moveSelf, Bool skipRenumber);

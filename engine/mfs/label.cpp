@@ -45,3 +45,17 @@ void Label_InitNewObjectLabel(GObjRef, int32_t) {}
 void Label_FreeLabelData(PrivateLabelData* label) {
     if (label) label->isShowing = 0;
 }
+
+// Placeholders until labels are composed from names: raising the naming
+// level only records the level, and no label derives from another.
+
+const UniChar* Label_GetTextPtr(GObjRef obj, uint32_t level, size_t* lengthOut) {
+    if (obj->l.state < level) obj->l.state = level;
+    const size_t length = obj->l.labelCharLen > 0 ? static_cast<size_t>(obj->l.labelCharLen) : 0;
+    if (lengthOut) *lengthOut = length;
+    static const UniChar kEmpty[1] = {0};
+    if (length == 0) return kEmpty;
+    return length > 4 && obj->l.u.heapText ? obj->l.u.heapText : obj->l.u.inlineText;
+}
+
+void Label_RelabelDependents(GObjRef) {}

@@ -74,3 +74,16 @@ Bool Label_IsShown(GObjRef obj);
 // Resets a sketch's automatic label counters: every sequence at index 0,
 // count 1.
 void Label_InitSequencePool(Sketch* sketch);
+
+// ---- Names that follow the construction -------------------------------------------
+
+// The object's label text (held inline or on the heap) and its length in
+// *lengthOut (may be null), after raising the label state to the naming
+// level (2 gives an unnamed object its automatic name).  Until label
+// records are in, only the state is raised and the text is empty.
+const UniChar* Label_GetTextPtr(GObjRef obj, uint32_t level, size_t* lengthOut);
+
+// Renews the labels of the objects whose labels derive from obj (after a
+// label or genus change).  Until composed labels are in, no label derives
+// from another and nothing changes.
+void Label_RelabelDependents(GObjRef obj);

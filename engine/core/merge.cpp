@@ -1,0 +1,842 @@
+// Merging points: the work list, its processing, the replacements' undo
+// items and the menu state of Split/Merge.
+#include "engine/core/merge.h"
+
+#include <cstring>
+
+#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
+#include "engine/core/depend.h"
+#include "engine/core/genus.h"
+#include "engine/core/kindtable.h"
+#include "engine/core/listener.h"
+#include "engine/core/mem.h"
+#include "engine/core/pagedarray.h"
+#include "engine/core/role.h"
+#include "engine/core/select.h"
+#include "engine/core/sketch.h"
+#include "engine/interact/motion.h"
+#include "engine/mfs/label.h"
+#include "engine/objects/point.h"
+#include "engine/objects/polygon.h"
+#include "platform/os.h"
+
+namespace {
+
+// The sketch's listeners hear this when a merge or split changed the graph.
+constexpr intptr_t kSketchMergeChanged = 5;
+constexpr uint32_t kRoleObjectDependentDeleted = kRoleObjectParentUnlinked;
+
+// Relations this module looks at by number.
+constexpr uint32_t kRelationLocus = 42;
+constexpr uint32_t kRelationCustomTransformedPath = 115;
+
+// Page sizes of the work lists (elements).
+constexpr uint32_t kWorkPageElements = 64;
+
+template <typename T>
+T ReadAt(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+void WriteAt(uint8_t* at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+MergeEntry* EntryAt(const MergeWork* work, int64_t i) {
+    return static_cast<MergeEntry*>(PagedArray_Element(work->entries, i));
+}
+MergeReparentRecord* ReparentAt(const MergeWork* work, int64_t i) {
+    return static_cast<MergeReparentRecord*>(PagedArray_Element(work->reparents, i));
+}
+GObjRef* FlipAt(const MergeWork* work, int64_t i) { return static_cast<GObjRef*>(PagedArray_Element(work->flips, i)); }
+
+Bool IsPoint(GObjRef obj) { return obj && obj->d.kind == kKindPoint; }
+Bool IsPicture(GObjRef obj) { return obj && obj->d.kind == kKindPicture; }
+Bool IsFree(GObjRef obj) { return obj && obj->d.relation == kConstraintFree; }
+Bool IsLocus(GObjRef obj) {
+    return obj->d.relation == kRelationLocus || obj->d.relation == kRelationCustomTransformedPath;
+}
+
+// Replaces every occurrence of `from` in the object's parents by `to`.
+void ReplaceParent(GObjRef obj, GObjRef from, GObjRef to) {
+    uint32_t count = 0;
+    GObjRef* items = GObjList_GetItemsAndCount(obj->parents, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (items[i] == from) items[i] = to;
+}
+
+// Whether the list names some object twice.
+Bool ListsSomeObjectTwice(GObjListHandle list) {
+    uint32_t count = 0;
+    GObjRef* items = GObjList_GetItemsAndCount(list, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t j = i + 1; j < count; ++j)
+            if (items[i] == items[j]) return 1;
+    return 0;
+}
+
+// Whether the object occurs in the list after position i.
+Bool OccursAfter(GObjListHandle list, uint32_t i, GObjRef obj) {
+    const uint32_t count = GObjList_Count(list);
+    for (uint32_t j = i + 1; j < count; ++j)
+        if (GObjList_GetItem(list, j) == obj) return 1;
+    return 0;
+}
+
+// Room for `more` items in a list without moving it later.
+Bool EnsureRoom(GObjListHandle* list, uint32_t more) {
+    uint32_t count = 0;
+    const uint32_t capacity = GObjList_GetCount(*list, &count);
+    if (uint64_t{capacity} >= uint64_t{count} + more) return 1;
+    if (uint64_t{count} + more > UINT32_MAX) return 0;
+    GObjListHandle fresh = 0;
+    if (!GObjList_New(count + more, count, &fresh)) return 0;
+    if (count) std::memcpy(GObjList_Items(fresh), GObjList_Items(*list), size_t{count} * sizeof(GObjRef));
+    GObjList_Dispose(list);
+    *list = fresh;
+    return 1;
+}
+
+void RederivePolygonGenus(GObjRef obj) {
+    if (obj->d.relation == kConstraintPolygonFromPoints) Polygon_UpdateGenus(obj);
+}
+
+// ---- One entry, forward and back --------------------------------------------------
+
+// Doing (X -> Y): X's children take Y in X's place and X leaves the sketch
+// for the history, keeping its children list for the way back.
+TnqErr DoEntry(const MergeEntry& entry) {
+    GObjRef x = entry.obj;
+    GObjRef y = entry.replacement;
+    if (!x) return 0;
+    if (y) {
+        // Room first, so that nothing changes when memory runs out.
+        if (!EnsureRoom(&y->children, GObjList_Count(x->children))) return 100;
+        if (y->d.hidden > x->d.hidden) GObj_SetHiddenState(y, x->d.hidden, 0);
+        for (uint32_t i = 0; i < GObjList_Count(x->children); ++i) {
+            GObjRef child = GObjList_GetItem(x->children, i);
+            ReplaceParent(child, x, y);
+            GObjList_Append(&y->children, child);
+            RederivePolygonGenus(child);
+        }
+    }
+    GObjListHandle children = x->children;
+    x->children = 0;
+    x->inSketchMergedProxy = y;
+    GObj_UnlinkForUndo(x, kRoleObjectDependentDeleted);
+    x->children = children;
+    if (y) {
+        Depend_ReorderAfterParents(y, 0, 0);
+        Polygon_UpdateDependentGenera(y);
+        Label_RelabelDependents(y);
+    }
+    return 0;
+}
+
+// Undoing (X -> Y): X comes back and takes its children back from Y.
+TnqErr UndoEntry(const MergeEntry& entry) {
+    GObjRef x = entry.obj;
+    GObjRef y = entry.replacement;
+    if (!x) return 0;
+    GObjListHandle children = x->children;
+    x->children = 0;
+    const TnqErr err = GObj_ResetRestoredState(x);
+    x->children = children;
+    if (err) return err;
+    x->inSketchMergedProxy = nullptr;
+    if (y) {
+        if (y->d.hidden != entry.hidden) GObj_SetHiddenState(y, entry.hidden, 0);
+        for (uint32_t i = 0; i < GObjList_Count(x->children); ++i) {
+            GObjRef child = GObjList_GetItem(x->children, i);
+            ReplaceParent(child, y, x);
+            GObjList_Remove(y->children, child, 1);
+            RederivePolygonGenus(child);
+        }
+    }
+    Depend_ReorderAfterParents(x, 1, 0);
+    Polygon_UpdateDependentGenera(x);
+    Label_RelabelDependents(x);
+    if (y) {
+        Polygon_UpdateDependentGenera(y);
+        Label_RelabelDependents(y);
+    }
+    return 0;
+}
+
+void RestoreReparents(const MergeReparentRecord* records, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        GObjRef obj = records[i].obj;
+        uint32_t savedCount = 0;
+        GObjRef* saved = GObjList_GetItemsAndCount(records[i].parents, &savedCount);
+        uint32_t currentCount = 0;
+        GObjRef* current = GObjList_GetItemsAndCount(obj->parents, &currentCount);
+        if (!saved || savedCount != currentCount) continue;
+        std::memcpy(current, saved, size_t{savedCount} * sizeof(GObjRef));
+        RederivePolygonGenus(obj);
+    }
+}
+
+Bool IsShownAndExists(GObjRef obj) { return obj && GObj_IsLinked(obj) && obj->d.hidden == 0 && obj->geomExists; }
+
+}  // namespace
+
+// ---- Applying replacements ------------------------------------------------------------
+
+TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t count,
+                               const MergeReparentRecord* reparents, uint32_t reparentCount, Bool select) {
+    Sketch* sketch = Sketch_GetCurrent();
+    if (!sketch || count == 0) return 0;
+    ++sketch->SketchGraphStability;
+    // Doing runs the entries in order, undoing in reverse; a failure puts
+    // back the entries already run, so the sketch is as it was.
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = isUndo ? count - 1 - k : k;
+        const TnqErr err = isUndo ? UndoEntry(entries[i]) : DoEntry(entries[i]);
+        if (err == 0) continue;
+        for (uint32_t j = k; j-- > 0;) {
+            const uint32_t back = isUndo ? count - 1 - j : j;
+            if (isUndo) {
+                DoEntry(entries[back]);
+            } else {
+                UndoEntry(entries[back]);
+            }
+        }
+        return err;
+    }
+    if (isUndo) RestoreReparents(reparents, reparentCount);
+
+    if (!entries[0].replacement) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (entries[i].obj && GObj_IsLinked(entries[i].obj)) GObj_Recompute(entries[i].obj, nullptr, 1);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        GObjRef standing = isUndo ? entries[i].obj : entries[i].replacement;
+        if (!standing || !GObj_IsLinked(standing)) continue;
+        Label_RelabelDependents(standing);
+        Depend_UpdateDescendants(standing);
+    }
+    if (select && entries[0].replacement) {
+        GObjRef first = isUndo ? entries[0].obj : entries[0].replacement;
+        if (IsShownAndExists(first)) Sel_SelectObject(first);
+        if (isUndo && IsShownAndExists(entries[0].replacement)) Sel_SelectObject(entries[0].replacement);
+    }
+    Listener_Broadcast(&sketch->listeningQueue, sketch, kSketchMergeChanged);
+    return 0;
+}
+
+// ---- Flipping --------------------------------------------------------------------------
+
+Bool Merge_FlipOrientation(GObjRef obj) {
+    if (!obj) return 0;
+    switch (obj->d.relation) {
+    case kConstraintIntersection1:
+        obj->d.relation = kConstraintIntersection2;
+        return 1;
+    case kConstraintIntersection2:
+        obj->d.relation = kConstraintIntersection1;
+        return 1;
+    case kConstraintPointOnPath: {
+        const double t = 1.0 - Point_ThreadReal(obj, 0);
+        return Point_SetThreadReals(obj, &t, 1);
+    }
+    default:
+        return 0;
+    }
+}
+
+void Merge_ApplyFlips(const GObjRef* objects, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        GObjRef obj = objects[i];
+        if (!obj) continue;
+        Merge_FlipOrientation(obj);
+        if (GObj_IsLinked(obj)) Depend_UpdateDescendants(obj);
+    }
+}
+
+TnqErr Merge_FlipDependents(MergeWork* work, GObjRef obj) {
+    for (uint32_t i = 0; i < GObjList_Count(obj->children); ++i) {
+        GObjRef child = GObjList_GetItem(obj->children, i);
+        // A child listing obj twice is flipped once.
+        if (GObjList_IndexOf(obj->children, child) != static_cast<int64_t>(i)) continue;
+        const uint16_t mergeParent = Construct_Row(child->d.relation).mergeParent;
+        if (mergeParent == kMergeParentNone || GObjList_GetItem(child->parents, mergeParent) != obj) continue;
+        if (TnqErr err = Merge_FlipDependents(work, child)) return err;
+        const uint32_t relation = child->d.relation;
+        if (relation != kConstraintIntersection1 && relation != kConstraintIntersection2 &&
+            relation != kConstraintPointOnPath)
+            continue;
+        GObjRef* slot = FlipAt(work, work->flipCount);
+        if (!slot) return 100;
+        if (!Merge_FlipOrientation(child)) return 100;
+        *slot = child;
+        ++work->flipCount;
+    }
+    return 0;
+}
+
+// ---- The work list -----------------------------------------------------------------------
+
+Bool Merge_NewWork(MergeWork* work) {
+    *work = MergeWork{};
+    work->entries = PagedArray_New(sizeof(MergeEntry), 0, kWorkPageElements, kMemZeroFill);
+    work->reparents = PagedArray_New(sizeof(MergeReparentRecord), 0, kWorkPageElements, kMemZeroFill);
+    work->flips = PagedArray_New(sizeof(GObjRef), 0, kWorkPageElements, kMemZeroFill);
+    if (work->entries && work->reparents && work->flips) return 1;
+    Merge_DisposeWork(work, 0);
+    return 0;
+}
+
+void Merge_DisposeWork(MergeWork* work, Bool freeSavedParents) {
+    if (freeSavedParents && work->reparents) {
+        for (int64_t i = 0; i < work->reparentCount; ++i) GObjList_Dispose(&ReparentAt(work, i)->parents);
+    }
+    PagedArray_Dispose(work->entries);
+    PagedArray_Dispose(work->reparents);
+    PagedArray_Dispose(work->flips);
+    *work = MergeWork{};
+}
+
+TnqErr Merge_AddReplacement(MergeWork* work, int64_t current, GObjRef obj, GObjRef replacement) {
+    for (int64_t j = current + 1; j < work->entryCount; ++j)
+        if (EntryAt(work, j)->obj == obj) return 0;
+    // Follow the replacement to where it ends up; each entry is passed at
+    // most once, so a chain can never loop.
+    for (int64_t steps = 0; replacement && steps < work->entryCount; ++steps) {
+        int64_t found = -1;
+        for (int64_t j = 0; j < work->entryCount && found < 0; ++j)
+            if (EntryAt(work, j)->obj == replacement) found = j;
+        if (found < 0) break;
+        replacement = EntryAt(work, found)->replacement;
+    }
+    if (replacement == obj) return 0;
+    MergeEntry* entry = EntryAt(work, work->entryCount);
+    if (!entry) return 100;
+    *entry = MergeEntry{obj, replacement, replacement ? replacement->d.hidden : 0, 0};
+    ++work->entryCount;
+    return 0;
+}
+
+namespace {
+
+// The child's fate when its parent x becomes y.
+TnqErr ProcessChild(MergeWork* work, int64_t index, GObjRef child, GObjRef x, GObjRef y) {
+    GObjListHandle rebuilt = 0;
+    if (!GObjList_Copy(child->parents, &rebuilt)) return 100;
+    {
+        uint32_t count = 0;
+        GObjRef* items = GObjList_GetItemsAndCount(rebuilt, &count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (items[i] == x) items[i] = y;
+    }
+    TnqErr err = 0;
+    const uint32_t relation = child->d.relation;
+    Bool reversed = 0;
+    GObjRef duplicate = GObj_FindDuplicate(Construct_Row(relation).duplicateCategory, rebuilt, child->dataThread,
+                                           relation, nullptr, child->d.hidden >= 2, &reversed);
+    if (duplicate == child) duplicate = nullptr;
+    if (duplicate) {
+        err = Merge_AddReplacement(work, index, child, duplicate);
+        if (err == 0 && reversed) err = Merge_FlipDependents(work, child);
+    } else {
+        uint32_t count = 0;
+        GObjRef* items = GObjList_GetItemsAndCount(rebuilt, &count);
+        if (!Construct_ParentsDistinct(relation, items, count)) {
+            // A segment or circle that collapses takes its midpoints and
+            // the points on it to the point it collapses to.
+            GObjRef collapsedTo = GObjList_GetItem(rebuilt, 0);
+            if (relation == kConstraintSegment || relation == kConstraintCircleFromTwoPoints) {
+                for (uint32_t i = 0; i < GObjList_Count(child->children) && err == 0; ++i) {
+                    GObjRef grandchild = GObjList_GetItem(child->children, i);
+                    const uint32_t r = grandchild->d.relation;
+                    if (r == kConstraintPointOnPath || r == kConstraintMidpoint)
+                        err = Merge_AddReplacement(work, index, grandchild, collapsedTo);
+                }
+            }
+            if (err == 0) err = Merge_AddReplacement(work, index, child, nullptr);
+        }
+    }
+    GObjList_Dispose(&rebuilt);
+    if (err == 0 && !Role_ObjectHasRole(kRoleSlotMerged, child)) {
+        MergeReparentRecord* record = ReparentAt(work, work->reparentCount);
+        GObjListHandle saved = 0;
+        if (!record || !GObjList_Copy(child->parents, &saved)) return 100;
+        *record = MergeReparentRecord{child, saved};
+        ++work->reparentCount;
+        Role_SetMarkedObject(kRoleSlotMerged, child, nullptr, 0);
+    }
+    return err;
+}
+
+}  // namespace
+
+TnqErr Merge_ProcessReplacement(MergeWork* work, int64_t index) {
+    const MergeEntry entry = *EntryAt(work, index);
+    GObjRef x = entry.obj;
+    GObjRef y = entry.replacement;
+    for (uint32_t i = GObjList_Count(x->children); i-- > 0;) {
+        GObjRef child = GObjList_GetItem(x->children, i);
+        // A child that lists x more than once is looked at once, at its last place.
+        if (!child || OccursAfter(x->children, i, child)) continue;
+        const TnqErr err = y ? ProcessChild(work, index, child, x, y) : Merge_AddReplacement(work, index, child, nullptr);
+        if (err) return err;
+    }
+    const GObjKindRow& row = GObj_KindRow(x->d.kind);
+    if (row.labelFollowsGeometry && row.labelFollowsGeometry(x) && x->l.state >= 2 && y && y->l.state <= 1)
+        Label_GetTextPtr(y, 2, nullptr);
+    const TnqErr err = Merge_ApplyReplacements(0, &entry, 1, nullptr, 0, 0);
+    if (err == 0) work->appliedCount = index + 1;
+    return err;
+}
+
+TnqErr Merge_FindSelfDrivenLoci(MergeWork* work, GObjRef obj, Bool* appended) {
+    *appended = 0;
+    GObjRef* descendants = Depend_DescendantsArray(obj);
+    if (!descendants) return 100;
+    TnqErr err = 0;
+    for (GObjRef* at = descendants + 1; *at && err == 0; ++at) {
+        GObjRef locus = *at;
+        if (!IsLocus(locus)) continue;
+        GObjRef path = GObjList_GetItem(locus->parents, 1);
+        GObjRef driver = GObjList_GetItem(locus->parents, 2);
+        if (!path || !driver) continue;
+        struct Search {
+            GObjRef driver;
+            uint32_t mark;
+            Bool met;
+        } search{driver, Depend_NewMark(), 0};
+        Depend_WalkParents(
+            0, path,
+            [](GObjRef visited, void* refcon) -> Bool {
+                auto* s = static_cast<Search*>(refcon);
+                if (visited == s->driver) s->met = 1;
+                if (s->met || visited->affectUs == s->mark) return 0;
+                visited->affectUs = s->mark;
+                return 1;
+            },
+            &search);
+        if (!search.met) continue;
+        const int64_t before = work->entryCount;
+        err = Merge_AddReplacement(work, work->appliedCount - 1, locus, nullptr);
+        if (work->entryCount > before) *appended = 1;
+    }
+    Mem_Free(descendants);
+    return err;
+}
+
+TnqErr Merge_ProcessAll(MergeWork* work, GObjRef standing) {
+    for (;;) {
+        Depend_NumberInListOrder();
+        while (work->appliedCount < work->entryCount) {
+            if (TnqErr err = Merge_ProcessReplacement(work, work->appliedCount)) return err;
+        }
+        if (!standing || !GObj_IsLinked(standing)) return 0;
+        Bool appended = 0;
+        if (TnqErr err = Merge_FindSelfDrivenLoci(work, standing, &appended)) return err;
+        if (!appended) return 0;
+    }
+}
+
+void Merge_Revert(MergeWork* work) {
+    for (int64_t i = work->appliedCount; i-- > 0;) Merge_ApplyReplacements(1, EntryAt(work, i), 1, nullptr, 0, 0);
+    work->appliedCount = 0;
+    for (int64_t i = 0; i < work->reparentCount; ++i) {
+        MergeReparentRecord* record = ReparentAt(work, i);
+        RestoreReparents(record, 1);
+        GObjList_Dispose(&record->parents);
+    }
+    work->reparentCount = 0;
+    for (int64_t i = work->flipCount; i-- > 0;) Merge_ApplyFlips(FlipAt(work, i), 1);
+    work->flipCount = 0;
+}
+
+TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const MergeDroppedObject* dropped,
+                        uint16_t nameIndex) {
+    // The records to keep: those whose object now lists a parent twice.
+    int64_t keptReparents = 0;
+    for (int64_t i = 0; i < work->reparentCount; ++i)
+        if (ListsSomeObjectTwice(ReparentAt(work, i)->obj->parents)) ++keptReparents;
+    constexpr int64_t kMaxEntries = kUndoItemMaxLength / sizeof(MergeEntry);
+    constexpr int64_t kMaxReparents = kUndoItemMaxLength / sizeof(MergeReparentRecord);
+    constexpr int64_t kMaxFlips = kUndoItemMaxLength / sizeof(GObjRef);
+    if (work->entryCount > kMaxEntries || keptReparents > kMaxReparents || work->flipCount > kMaxFlips)
+        return 100;
+    const Bool withEntries = work->entryCount > 0;
+    uint32_t items = 0;
+    size_t bytes = 0;
+    if (attach) {
+        ++items;
+        bytes += sizeof(MergeAttachRecord);
+    }
+    if (withEntries) {
+        ++items;
+        bytes += size_t(work->entryCount) * sizeof(MergeEntry);
+    }
+    if (withEntries && keptReparents > 0) {
+        ++items;
+        bytes += size_t(keptReparents) * sizeof(MergeReparentRecord);
+    }
+    if (work->flipCount > 0) {
+        ++items;
+        bytes += size_t(work->flipCount) * sizeof(GObjRef);
+    }
+    if (dropped && dropped->obj) {
+        ++items;
+        bytes += sizeof(GObjRef);
+    }
+    UndoDescriptor descriptor{kMergeActionMergePoints, nameIndex, 0, nullptr};
+    uint8_t* cursor = nullptr;
+    UndoRecord* record = Undo_BeginRecord(&descriptor, items, bytes, &cursor);
+    if (!record) return 100;
+
+    if (attach) {
+        Undo_AddItem(&cursor, kUndoItemAttach, sizeof(MergeAttachRecord));
+        WriteAt(cursor, *attach);
+        cursor += sizeof(MergeAttachRecord);
+    }
+    if (withEntries) {
+        Undo_AddItem(&cursor, kUndoItemReplacements, uint32_t(work->entryCount * sizeof(MergeEntry)));
+        for (int64_t i = 0; i < work->entryCount; ++i, cursor += sizeof(MergeEntry)) WriteAt(cursor, *EntryAt(work, i));
+    }
+    if (withEntries && keptReparents > 0)
+        Undo_AddItem(&cursor, kUndoItemReparents, uint32_t(keptReparents * sizeof(MergeReparentRecord)));
+    for (int64_t i = 0; i < work->reparentCount; ++i) {
+        MergeReparentRecord* saved = ReparentAt(work, i);
+        if (withEntries && ListsSomeObjectTwice(saved->obj->parents)) {
+            WriteAt(cursor, *saved);
+            cursor += sizeof(MergeReparentRecord);
+        } else {
+            GObjList_Dispose(&saved->parents);
+        }
+    }
+    work->reparentCount = 0;
+    if (work->flipCount > 0) {
+        Undo_AddItem(&cursor, kUndoItemFlips, uint32_t(work->flipCount * sizeof(GObjRef)));
+        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(GObjRef)) WriteAt(cursor, *FlipAt(work, i));
+    }
+    if (dropped && dropped->obj) {
+        Undo_AddItem(&cursor, dropped->itemKind == kUndoItemDroppedShown ? kUndoItemDroppedShown : kUndoItemDroppedObject,
+                     sizeof(GObjRef));
+        WriteAt(cursor, dropped->obj);
+        cursor += sizeof(GObjRef);
+    }
+    return Undo_CommitRecord(record, 0);
+}
+
+// ---- Merging a point into a point ----------------------------------------------------------
+
+TnqErr Merge_MergePoints(GObjRef a, GObjRef b, Bool fromDrag, const MergeDroppedObject* dropped) {
+    if (!IsPoint(a) || !IsPoint(b) || a == b || !GObj_IsLinked(a) || !GObj_IsLinked(b)) return 0;
+    auto selectBoth = [&] {
+        if (fromDrag) return;
+        Sel_DeselectAll();
+        Sel_SelectObject(a);
+        Sel_SelectObject(b);
+    };
+    MergeWork work;
+    if (!Merge_NewWork(&work)) {
+        selectBoth();
+        return 100;
+    }
+    const PointData saved = *Point_Data(a);
+    if (!fromDrag) Merge_AnimateTo(a, RealPoint{Point_Data(b)->x, Point_Data(b)->y});
+
+    TnqErr err = Merge_AddReplacement(&work, -1, a, b);
+    if (err == 0) err = Merge_ProcessAll(&work, b);
+
+    *Point_Data(a) = saved;
+    Point_RefreshBounds(a);
+    Role_ClearSlot(kRoleSlotMerged);
+
+    if (err == 0) err = Merge_CommitUndo(&work, nullptr, dropped, kUndoNameNone);
+    if (err) {
+        Merge_Revert(&work);
+        if (GObj_IsLinked(a)) Depend_UpdateDescendants(a);
+        Merge_DisposeWork(&work, 1);
+        selectBoth();
+        return err;
+    }
+    Merge_DisposeWork(&work, 0);
+    if (!fromDrag) {
+        Sel_DeselectAll();
+        Sel_SelectObject(b);
+    }
+    return 0;
+}
+
+// ---- Undo items ------------------------------------------------------------------------------
+
+namespace {
+
+// Copies an item's unaligned payload into an aligned block.
+template <typename T>
+T* CopyPayload(const UndoItem& item, uint32_t* countOut) {
+    *countOut = item.length / sizeof(T);
+    if (*countOut == 0) return nullptr;
+    auto* copy = static_cast<T*>(Mem_Allocate(size_t(*countOut) * sizeof(T), 0));
+    if (copy) std::memcpy(copy, item.payload, size_t(*countOut) * sizeof(T));
+    return copy;
+}
+
+TnqErr ApplyReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t count) {
+    uint32_t entryCount = 0, reparentCount = 0;
+    MergeEntry* entries = CopyPayload<MergeEntry>(items[0], &entryCount);
+    MergeReparentRecord* reparents = nullptr;
+    if (count > 1 && items[1].kind == kUndoItemReparents)
+        reparents = CopyPayload<MergeReparentRecord>(items[1], &reparentCount);
+    TnqErr err = 0;
+    if ((entryCount && !entries) || (reparentCount && !reparents)) {
+        err = 100;
+    } else {
+        err = Merge_ApplyReplacements(isUndo, entries, entryCount, reparents, reparentCount, 1);
+    }
+    Mem_Free(entries);
+    Mem_Free(reparents);
+    return err;
+}
+
+// Item 3 takes the re-parent records that follow it.
+uint32_t SpanReplacements(const UndoItem* items, uint32_t remaining) {
+    return remaining >= 2 && items[1].kind == kUndoItemReparents ? 2 : 1;
+}
+
+TnqErr ApplyAttachItem(Bool isUndo, const UndoItem* items, uint32_t) {
+    if (items[0].length < sizeof(MergeAttachRecord)) return 0;
+    const MergeAttachRecord record = ReadAt<MergeAttachRecord>(items[0].payload);
+    return Merge_ApplyAttach(isUndo, &record);
+}
+
+TnqErr ApplySplitPointItem(Bool isUndo, const UndoItem* items, uint32_t) {
+    return Merge_ApplySplitPoint(isUndo, items[0].payload, items[0].length);
+}
+
+TnqErr ApplySplitFromItem(Bool isUndo, const UndoItem* items, uint32_t) {
+    if (items[0].length < sizeof(MergeSplitFromRecord)) return 0;
+    const MergeSplitFromRecord record = ReadAt<MergeSplitFromRecord>(items[0].payload);
+    return Merge_ApplySplitFrom(isUndo, &record);
+}
+
+TnqErr ApplyFlipsItem(Bool, const UndoItem* items, uint32_t) {
+    for (uint32_t i = 0; i + 1 <= items[0].length / sizeof(GObjRef); ++i) {
+        const GObjRef obj = ReadAt<GObjRef>(items[0].payload + size_t(i) * sizeof(GObjRef));
+        Merge_ApplyFlips(&obj, 1);
+    }
+    return 0;
+}
+
+// Re-parent records are applied with their item 3; alone they do nothing.
+TnqErr ApplyNothing(Bool, const UndoItem*, uint32_t) { return 0; }
+
+}  // namespace
+
+void Merge_DisposeReplacements(const UndoItem* item, Bool redoSide) {
+    // Undone, the objects are back in the sketch, which owns them.
+    if (redoSide) return;
+    const uint32_t count = item->length / sizeof(MergeEntry);
+    for (uint32_t i = count; i-- > 0;) {
+        const MergeEntry entry = ReadAt<MergeEntry>(item->payload + size_t(i) * sizeof(MergeEntry));
+        GObjRef obj = entry.obj;
+        if (!obj || GObj_IsLinked(obj)) continue;
+        // Its parents no longer list it, and may be gone: drop the list
+        // before disposing so that nothing reaches them.
+        GObjList_Dispose(&obj->parents);
+        GObj_Dispose(obj, 0, 1);
+    }
+}
+
+void Merge_DisposeReparentRecords(const UndoItem* item, Bool) {
+    const uint32_t count = item->length / sizeof(MergeReparentRecord);
+    for (uint32_t i = 0; i < count; ++i) {
+        MergeReparentRecord record =
+            ReadAt<MergeReparentRecord>(item->payload + size_t(i) * sizeof(MergeReparentRecord));
+        GObjList_Dispose(&record.parents);
+    }
+}
+
+void Merge_Register() {
+    Undo_RegisterItemKind(kUndoItemReplacements,
+                          UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements, SpanReplacements});
+    Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr});
+    Undo_RegisterItemKind(kUndoItemSplitPoint,
+                          UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord, nullptr});
+    Undo_RegisterItemKind(kUndoItemSplitFrom,
+                          UndoItemKindProcs{ApplySplitFromItem, Merge_DisposeSplitFromRecord, nullptr});
+    Undo_RegisterItemKind(kUndoItemReparents, UndoItemKindProcs{ApplyNothing, Merge_DisposeReparentRecords, nullptr});
+    Undo_RegisterItemKind(kUndoItemFlips, UndoItemKindProcs{ApplyFlipsItem, nullptr, nullptr});
+    GObj_SetDescendantReorderProc(Depend_ReorderChildren);
+}
+
+// ---- Dependence and the menu -------------------------------------------------------------------
+
+Bool Merge_DependsOn(GObjRef a, GObjRef b) {
+    if (!a || !b || a == b) return 0;
+    struct Search {
+        GObjRef target;
+        uint32_t mark;
+        Bool met;
+    } search{b, Depend_NewMark(), 0};
+    Depend_WalkParents(
+        0, a,
+        [](GObjRef visited, void* refcon) -> Bool {
+            auto* s = static_cast<Search*>(refcon);
+            if (visited == s->target) s->met = 1;
+            if (s->met || visited->affectUs == s->mark) return 0;
+            visited->affectUs = s->mark;
+            return 1;
+        },
+        &search);
+    return search.met;
+}
+
+namespace {
+
+struct MenuResult {
+    uint32_t title, format, slot, arg;
+};
+
+// Whether a parent of obj shares a split group with one of obj's children.
+Bool ParentIsTied(GObjRef obj) {
+    uint32_t stamp = 0;
+    Merge_GroupChildrenForSplit(obj, &stamp);
+    const uint32_t count = GObjList_Count(obj->parents);
+    for (uint32_t i = 0; i < count; ++i) {
+        GObjRef parent = GObjList_GetItem(obj->parents, i);
+        if (parent && parent->affectUs > stamp) return 1;
+    }
+    return 0;
+}
+
+// The last row: a splittable point selected together with exactly all its
+// parents, the point being the first point from the head of the selection.
+Bool SplitWithParents(Sketch* sketch, MenuResult* out) {
+    GObjRef point = nullptr;
+    for (GObjRef obj = sketch->firstSelGObj; obj && !point; obj = obj->nextSelGObj)
+        if (IsPoint(obj)) point = obj;
+    if (!point || !Construct_HasFlag(point->d.relation, kConstraintFlagSplittable)) return 0;
+    const uint32_t parents = GObjList_Count(point->parents);
+    if (parents == 0) return 0;
+    uint32_t others = 0;
+    for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj) {
+        if (obj == point) continue;
+        if (GObjList_IndexOf(point->parents, obj) < 0) return 0;
+        ++others;
+    }
+    // Every distinct parent is selected (the selection holds each object once).
+    uint32_t distinct = 0;
+    for (uint32_t i = 0; i < parents; ++i) {
+        GObjRef parent = GObjList_GetItem(point->parents, i);
+        if (GObjList_IndexOf(point->parents, parent) == static_cast<int64_t>(i)) ++distinct;
+    }
+    if (others != distinct) return 0;
+    *out = {kMergeTitleSplitFrom, 7, kMergeSlotSplit, kSplitArgFromParents};
+    return 1;
+}
+
+Bool MenuForTwo(GObjRef p, GObjRef q, MenuResult* out) {
+    const Bool pFreePoint = IsPoint(p) && IsFree(p);
+    const Bool qFreePoint = IsPoint(q) && IsFree(q);
+    if (IsPoint(p) && IsPoint(q) && (pFreePoint || qFreePoint)) {
+        GObjRef mover = pFreePoint ? p : q;
+        GObjRef target = mover == p ? q : p;
+        if (!Merge_DependsOn(target, mover)) {
+            *out = {kMergeTitleMergePoints, 0, kMergeSlotMerge, kMergeArgPoints};
+            return 1;
+        }
+        return 0;
+    }
+    auto isPath = [](GObjRef obj) { return Genus_IsA(obj->d.genus, kGenusPath) && !IsPoint(obj); };
+    if ((pFreePoint && isPath(q)) || (qFreePoint && isPath(p))) {
+        GObjRef mover = pFreePoint ? p : q;
+        GObjRef path = mover == p ? q : p;
+        if (!Merge_DependsOn(path, mover)) {
+            *out = {kMergeTitleMergeTo, 7, kMergeSlotMerge, kMergeArgOntoPath};
+            return 1;
+        }
+        return 0;
+    }
+    const Bool pFreePicture = IsPicture(p) && IsFree(p);
+    const Bool qFreePicture = IsPicture(q) && IsFree(q);
+    if ((pFreePicture && IsPoint(q)) || (qFreePicture && IsPoint(p))) {
+        GObjRef picture = pFreePicture ? p : q;
+        GObjRef point = picture == p ? q : p;
+        if (!Merge_DependsOn(point, picture)) {
+            *out = {kMergeTitleMergeTo, 8, kMergeSlotMerge, kMergeArgPictureOnPoint};
+            return 1;
+        }
+    }
+    return 0;
+}
+
+Bool MenuForOne(GObjRef p, Bool shiftDown, MenuResult* out) {
+    if (IsPoint(p) && IsFree(p) && GObjList_Count(p->children) >= 2) {
+        uint32_t stamp = 0;
+        if (Merge_GroupChildrenForSplit(p, &stamp) >= 2) {
+            *out = {kMergeTitleSplitPoint, 0, kMergeSlotSplit, kSplitArgPoint};
+            return 1;
+        }
+    }
+    if (!IsPoint(p) && !IsPicture(p)) return 0;
+    const Bool splittable = Construct_HasFlag(p->d.relation, kConstraintFlagSplittable);
+    if (!splittable && !(shiftDown && !IsFree(p))) return 0;
+    if (IsFree(p) || ParentIsTied(p)) return 0;
+    *out = splittable ? MenuResult{kMergeTitleSplitFrom, 6, kMergeSlotSplit, kSplitArgFromParents}
+                      : MenuResult{kMergeTitleSplitFromDefinition, 1, kMergeSlotSplit, kSplitArgFromParents};
+    return 1;
+}
+
+}  // namespace
+
+Bool Merge_GetMenuStateForKeys(Bool shiftDown, uint32_t* titleId, uint32_t* titleFormat, uint32_t* actionSlot,
+                               uint32_t* actionArg) {
+    Sketch* sketch = Sketch_GetCurrent();
+    if (!sketch || !sketch->firstSelGObj) return 0;
+    GObjRef p = sketch->firstSelGObj;
+    const uint32_t count = Sel_Count();
+    const uint32_t kind = p->d.kind;
+    const Bool lastRowOnly = count >= 3 || kind == kKindText || kind == kKindMeasurement || kind == kKindCalculation;
+    MenuResult result{};
+    Bool offered = 0;
+    if (!lastRowOnly && count == 2) offered = MenuForTwo(p, p->nextSelGObj, &result);
+    if (!lastRowOnly && count == 1) offered = MenuForOne(p, shiftDown, &result);
+    if (!offered) offered = SplitWithParents(sketch, &result);
+    if (!offered) return 0;
+    if (titleId) *titleId = result.title;
+    if (titleFormat) *titleFormat = result.format;
+    if (actionSlot) *actionSlot = result.slot;
+    if (actionArg) *actionArg = result.arg;
+    return 1;
+}
+
+Bool Merge_GetMenuState(uint32_t* titleId, uint32_t* titleFormat, uint32_t* actionSlot, uint32_t* actionArg) {
+    return Merge_GetMenuStateForKeys(OS_ShiftKeyDown(), titleId, titleFormat, actionSlot, actionArg);
+}
+
+// ---- The Merge command ------------------------------------------------------------------------------
+
+TnqErr UIC_Merge_actionProc(uint32_t arg) {
+    Sketch* sketch = Sketch_GetCurrent();
+    if (!sketch || Sel_Count() != 2) return 0;
+    GObjRef p = sketch->firstSelGObj;
+    GObjRef q = p->nextSelGObj;
+    GObjRef mover = nullptr;
+    if (arg == kMergeArgPictureOnPoint) {
+        mover = IsPicture(p) ? p : q;
+    } else {
+        mover = IsPoint(p) && IsFree(p) ? p : q;
+    }
+    GObjRef target = mover == p ? q : p;
+    Motion_StopForObject(mover, 0, 0);
+    switch (arg) {
+    case kMergeArgPoints:
+        return Merge_MergePoints(mover, target, 0, nullptr);
+    case kMergeArgOntoPath:
+        return Merge_AttachToObject(mover, target, kMergeAttachPointOnPath, nullptr);
+    case kMergeArgPictureOnPoint:
+        return Merge_AttachToObject(mover, target, kMergeAttachPictureOnPoint, nullptr);
+    default:
+        return 0;
+    }
+}
