@@ -11,6 +11,7 @@
 #include "engine/core/kindname.h"
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
+#include "engine/core/merge.h"
 #include "engine/core/num.h"
 #include "engine/documents/stream.h"
 #include "engine/objects/objects.h"
@@ -93,6 +94,7 @@ Bool OS_StartEngine() {
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
     Objects_RegisterAll();
+    Merge_Register();
     GObj_RendererDrawProcs();
     MFS_RegisterAllNodeKinds();
     GObj_RegisterTextStyleProcs();
