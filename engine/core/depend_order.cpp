@@ -10,32 +10,6 @@
 
 namespace {
 
-// Takes obj out of the list and puts it back right after `after`, which
-// stands later in the list; the list links only (the object stays in its
-// layer and keeps its listeners).
-void MoveInList(Sketch* sketch, GObjRef obj, GObjRef after) {
-    GObjRef prev = obj->prevGObj, next = obj->nextGObj;
-    if (prev) {
-        prev->nextGObj = next;
-    } else {
-        sketch->firstGObj = next;
-    }
-    if (next) {
-        next->prevGObj = prev;
-    } else {
-        sketch->lastGObj = prev;
-    }
-    GObjRef afterNext = after->nextGObj;
-    obj->prevGObj = after;
-    obj->nextGObj = afterNext;
-    after->nextGObj = obj;
-    if (afterNext) {
-        afterNext->prevGObj = obj;
-    } else {
-        sketch->lastGObj = obj;
-    }
-}
-
 // One object whose children are being reordered, and the next child to look at.
 struct ReorderFrame {
     GObjRef obj;
@@ -65,7 +39,7 @@ Bool Depend_MoveAfterLatestParent(GObjRef obj) {
     if (!latest || obj->affectUs > latest->affectUs) return 0;
     const uint32_t oldNumber = obj->affectUs;
     GObjRef oldSuccessor = obj->nextGObj;
-    MoveInList(sketch, obj, latest);
+    GObj_MoveInList(obj, latest);
     // The objects passed move up one place; obj takes the last number.
     uint32_t n = oldNumber;
     for (GObjRef passed = oldSuccessor; passed; passed = passed->nextGObj) {

@@ -179,6 +179,13 @@ void InsertInList(Sketch* sketch, GObjRef obj, GObjRef after) {
 
 }  // namespace
 
+void GObj_MoveInList(GObjRef obj, GObjRef after) {
+    if (obj == after || !GObj_IsLinked(obj) || !GObj_IsLinked(after)) return;
+    Sketch* sketch = Sketch_GetCurrent();
+    UnlinkFromList(sketch, obj);
+    InsertInList(sketch, obj, after);
+}
+
 void GObj_Link(GObjRef obj, GObjRef after) {
     Sketch* sketch = Sketch_GetCurrent();
     Listener_Broadcast(&obj->listeningQueue, obj, kObjectLinked);

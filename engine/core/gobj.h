@@ -168,6 +168,11 @@ void GObj_MoveAfterParents(GObjRef obj);
 // Whether the object is in the sketch's object list.
 inline Bool GObj_IsLinked(GObjRef obj) { return obj->prevGObj != kNotListed; }
 
+// Moves a linked object in the object list to just after `after` (another
+// linked object); the list links only: the object stays in its layer,
+// keeps its listeners and hears nothing.
+void GObj_MoveInList(GObjRef obj, GObjRef after);
+
 // After GObj_MoveAfterParents has moved an object, the merge module
 // reorders its descendants behind it through this procedure, registered
 // at engine start (null: descendants stay where they are).

@@ -418,3 +418,16 @@ int64_t GObjList_DebugBlocks(GObjListBlockInfo* out, int64_t maxBlocks) {
 }
 
 uint64_t GObjList_ArenaBytes() { return gCurrentArena ? ArenaSize() : 0; }
+
+Bool GObjList_EnsureRoom(GObjListHandle* list, uint32_t more) {
+    uint32_t count = 0;
+    const uint32_t capacity = GObjList_GetCount(*list, &count);
+    if (uint64_t{capacity} >= uint64_t{count} + more) return 1;
+    if (uint64_t{count} + more > UINT32_MAX) return 0;
+    GObjListHandle fresh = 0;
+    if (!GObjList_New(count + more, count, &fresh)) return 0;
+    if (count) std::memcpy(GObjList_Items(fresh), GObjList_Items(*list), size_t{count} * sizeof(GObjRef));
+    GObjList_Dispose(list);
+    *list = fresh;
+    return 1;
+}

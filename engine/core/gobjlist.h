@@ -69,6 +69,11 @@ Bool GObjList_New(uint32_t capacity, uint32_t count, GObjListHandle* handleOut);
 // Returns the block to the free list and sets *handlePtr to 0; 0 does nothing.
 void GObjList_Dispose(GObjListHandle* handlePtr);
 
+// Room for `more` items past the count without the list moving later (a
+// bigger copy replaces it now when needed), so that adding them cannot
+// fail; false, the list unchanged, when memory runs out.
+Bool GObjList_EnsureRoom(GObjListHandle* handlePtr, uint32_t more);
+
 // Appends one item, creating the list (capacity 2) or moving it to a larger
 // block (capacity doubled up to 30, else 32 more).  False when out of
 // memory; the list is then unchanged.

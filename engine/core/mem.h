@@ -14,6 +14,8 @@
 // constant message table, whose texts live in string list 8.
 #pragma once
 
+#include <cstring>
+
 #include "engine/core/types.h"
 
 // ---- Memory ---------------------------------------------------------------
@@ -48,6 +50,20 @@ Bool Mem_ReleaseReserve();
 
 // The exit procedure handed to Mem_Init (null before).
 MemExitProc Mem_GetExitProc();
+
+// A value of a trivially copyable type read from or written to bytes at any
+// alignment (records packed into work lists and undo payloads).
+template <typename T>
+T Mem_Load(const void* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Mem_Store(void* at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+}
 
 // ---- Testing hooks ----------------------------------------------------------
 //

@@ -27,24 +27,9 @@ namespace {
 constexpr intptr_t kSketchMergeChanged = 5;
 constexpr uint32_t kRoleObjectDependentDeleted = kRoleObjectParentUnlinked;
 
-// Relations this module looks at by number.
-constexpr uint32_t kRelationLocus = 42;
-constexpr uint32_t kRelationCustomTransformedPath = 115;
 
 // Page sizes of the work lists (elements).
 constexpr uint32_t kWorkPageElements = 64;
-
-template <typename T>
-T ReadAt(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <typename T>
-void WriteAt(uint8_t* at, const T& value) {
-    std::memcpy(at, &value, sizeof value);
-}
 
 MergeEntry* EntryAt(const MergeWork* work, int64_t i) {
     return static_cast<MergeEntry*>(PagedArray_Element(work->entries, i));
@@ -58,7 +43,7 @@ Bool IsPoint(GObjRef obj) { return obj && obj->d.kind == kKindPoint; }
 Bool IsPicture(GObjRef obj) { return obj && obj->d.kind == kKindPicture; }
 Bool IsFree(GObjRef obj) { return obj && obj->d.relation == kConstraintFree; }
 Bool IsLocus(GObjRef obj) {
-    return obj->d.relation == kRelationLocus || obj->d.relation == kRelationCustomTransformedPath;
+    return obj->d.relation == kConstraintGeomLocus || obj->d.relation == kConstraintCustomTransformedPath;
 }
 
 // Replaces every occurrence of `from` in the object's parents by `to`.
@@ -87,19 +72,6 @@ Bool OccursAfter(GObjListHandle list, uint32_t i, GObjRef obj) {
     return 0;
 }
 
-// Room for `more` items in a list without moving it later.
-Bool EnsureRoom(GObjListHandle* list, uint32_t more) {
-    uint32_t count = 0;
-    const uint32_t capacity = GObjList_GetCount(*list, &count);
-    if (uint64_t{capacity} >= uint64_t{count} + more) return 1;
-    if (uint64_t{count} + more > UINT32_MAX) return 0;
-    GObjListHandle fresh = 0;
-    if (!GObjList_New(count + more, count, &fresh)) return 0;
-    if (count) std::memcpy(GObjList_Items(fresh), GObjList_Items(*list), size_t{count} * sizeof(GObjRef));
-    GObjList_Dispose(list);
-    *list = fresh;
-    return 1;
-}
 
 void RederivePolygonGenus(GObjRef obj) {
     if (obj->d.relation == kConstraintPolygonFromPoints) Polygon_UpdateGenus(obj);
@@ -115,7 +87,7 @@ TnqErr DoEntry(const MergeEntry& entry) {
     if (!x) return 0;
     if (y) {
         // Room first, so that nothing changes when memory runs out.
-        if (!EnsureRoom(&y->children, GObjList_Count(x->children))) return 100;
+        if (!GObjList_EnsureRoom(&y->children, GObjList_Count(x->children))) return 100;
         if (y->d.hidden > x->d.hidden) GObj_SetHiddenState(y, x->d.hidden, 0);
         for (uint32_t i = 0; i < GObjList_Count(x->children); ++i) {
             GObjRef child = GObjList_GetItem(x->children, i);
@@ -494,19 +466,19 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
 
     if (attach) {
         Undo_AddItem(&cursor, kUndoItemAttach, sizeof(MergeAttachRecord));
-        WriteAt(cursor, *attach);
+        Mem_Store(cursor, *attach);
         cursor += sizeof(MergeAttachRecord);
     }
     if (withEntries) {
         Undo_AddItem(&cursor, kUndoItemReplacements, uint32_t(work->entryCount * sizeof(MergeEntry)));
-        for (int64_t i = 0; i < work->entryCount; ++i, cursor += sizeof(MergeEntry)) WriteAt(cursor, *EntryAt(work, i));
+        for (int64_t i = 0; i < work->entryCount; ++i, cursor += sizeof(MergeEntry)) Mem_Store(cursor, *EntryAt(work, i));
     }
     if (withEntries && keptReparents > 0)
         Undo_AddItem(&cursor, kUndoItemReparents, uint32_t(keptReparents * sizeof(MergeReparentRecord)));
     for (int64_t i = 0; i < work->reparentCount; ++i) {
         MergeReparentRecord* saved = ReparentAt(work, i);
         if (withEntries && ListsSomeObjectTwice(saved->obj->parents)) {
-            WriteAt(cursor, *saved);
+            Mem_Store(cursor, *saved);
             cursor += sizeof(MergeReparentRecord);
         } else {
             GObjList_Dispose(&saved->parents);
@@ -515,12 +487,12 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
     work->reparentCount = 0;
     if (work->flipCount > 0) {
         Undo_AddItem(&cursor, kUndoItemFlips, uint32_t(work->flipCount * sizeof(GObjRef)));
-        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(GObjRef)) WriteAt(cursor, *FlipAt(work, i));
+        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(GObjRef)) Mem_Store(cursor, *FlipAt(work, i));
     }
     if (dropped && dropped->obj) {
         Undo_AddItem(&cursor, dropped->itemKind == kUndoItemDroppedShown ? kUndoItemDroppedShown : kUndoItemDroppedObject,
                      sizeof(GObjRef));
-        WriteAt(cursor, dropped->obj);
+        Mem_Store(cursor, dropped->obj);
         cursor += sizeof(GObjRef);
     }
     return Undo_CommitRecord(record, 0);
@@ -605,7 +577,7 @@ uint32_t SpanReplacements(const UndoItem* items, uint32_t remaining) {
 
 TnqErr ApplyAttachItem(Bool isUndo, const UndoItem* items, uint32_t) {
     if (items[0].length < sizeof(MergeAttachRecord)) return 0;
-    const MergeAttachRecord record = ReadAt<MergeAttachRecord>(items[0].payload);
+    const MergeAttachRecord record = Mem_Load<MergeAttachRecord>(items[0].payload);
     return Merge_ApplyAttach(isUndo, &record);
 }
 
@@ -615,13 +587,13 @@ TnqErr ApplySplitPointItem(Bool isUndo, const UndoItem* items, uint32_t) {
 
 TnqErr ApplySplitFromItem(Bool isUndo, const UndoItem* items, uint32_t) {
     if (items[0].length < sizeof(MergeSplitFromRecord)) return 0;
-    const MergeSplitFromRecord record = ReadAt<MergeSplitFromRecord>(items[0].payload);
+    const MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(items[0].payload);
     return Merge_ApplySplitFrom(isUndo, &record);
 }
 
 TnqErr ApplyFlipsItem(Bool, const UndoItem* items, uint32_t) {
     for (uint32_t i = 0; i + 1 <= items[0].length / sizeof(GObjRef); ++i) {
-        const GObjRef obj = ReadAt<GObjRef>(items[0].payload + size_t(i) * sizeof(GObjRef));
+        const GObjRef obj = Mem_Load<GObjRef>(items[0].payload + size_t(i) * sizeof(GObjRef));
         Merge_ApplyFlips(&obj, 1);
     }
     return 0;
@@ -637,7 +609,7 @@ void Merge_DisposeReplacements(const UndoItem* item, Bool redoSide) {
     if (redoSide) return;
     const uint32_t count = item->length / sizeof(MergeEntry);
     for (uint32_t i = count; i-- > 0;) {
-        const MergeEntry entry = ReadAt<MergeEntry>(item->payload + size_t(i) * sizeof(MergeEntry));
+        const MergeEntry entry = Mem_Load<MergeEntry>(item->payload + size_t(i) * sizeof(MergeEntry));
         GObjRef obj = entry.obj;
         if (!obj || GObj_IsLinked(obj)) continue;
         // Its parents no longer list it, and may be gone: drop the list
@@ -651,7 +623,7 @@ void Merge_DisposeReparentRecords(const UndoItem* item, Bool) {
     const uint32_t count = item->length / sizeof(MergeReparentRecord);
     for (uint32_t i = 0; i < count; ++i) {
         MergeReparentRecord record =
-            ReadAt<MergeReparentRecord>(item->payload + size_t(i) * sizeof(MergeReparentRecord));
+            Mem_Load<MergeReparentRecord>(item->payload + size_t(i) * sizeof(MergeReparentRecord));
         GObjList_Dispose(&record.parents);
     }
 }

@@ -26,7 +26,6 @@ namespace {
 // A picture placed on a point keeps three words in its data thread.
 constexpr uint32_t kPictureOnPointThreadWords = 3;
 constexpr uint32_t kMaxPathItems = 4;
-constexpr uint32_t kRelationApproxIntersection = 112;
 
 uint16_t NameOfGenus(uint32_t genus) {
     if (genus == 0 || !Genus_IsKnown(genus)) return kUndoNameNone;
@@ -263,7 +262,7 @@ TnqErr Merge_DropPointOnObjects(GObjRef point, RealPoint dropPosition, GObjRef t
         GObjList_Items(parents)[0] = target1;
         GObjList_Items(parents)[1] = target2;
         GObjListHandle thread = 0;
-        if (relation == kRelationApproxIntersection && !Isect_NearestSolution(target1, target2, dropPosition, &thread)) {
+        if (relation == kConstraintInterApproxPathStitchedPath_C && !Isect_NearestSolution(target1, target2, dropPosition, &thread)) {
             GObjList_Dispose(&parents);
             return 100;
         }

@@ -25,27 +25,10 @@ namespace {
 
 constexpr TnqErr kErrCannotSplitChildren = 114;
 
-// Relations whose objects a split from their parents may break.
-constexpr uint32_t kRelationLocus = 42;
-constexpr uint32_t kRelationValueLocus = 108;
-constexpr uint32_t kRelationCustomTransformedPicture = 113;
-constexpr uint32_t kRelationCustomTransformedPath = 115;
 
 // A label state that follows its parents becomes the free form of it.
 constexpr uint32_t kLabelStateFromParents = 4;
 constexpr uint32_t kLabelStateFreed = 6;
-
-template <typename T>
-T ReadAt(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <typename T>
-void WriteAt(uint8_t* at, const T& value) {
-    std::memcpy(at, &value, sizeof value);
-}
 
 Bool IsPoint(GObjRef obj) { return obj && obj->d.kind == kKindPoint; }
 Bool IsPicture(GObjRef obj) { return obj && obj->d.kind == kKindPicture; }
@@ -70,19 +53,6 @@ void ReplaceFirstParent(GObjRef obj, GObjRef from, GObjRef to) {
         items[i] = to;
         return;
     }
-}
-
-Bool EnsureRoom(GObjListHandle* list, uint32_t more) {
-    uint32_t count = 0;
-    const uint32_t capacity = GObjList_GetCount(*list, &count);
-    if (uint64_t{capacity} >= uint64_t{count} + more) return 1;
-    if (uint64_t{count} + more > UINT32_MAX) return 0;
-    GObjListHandle fresh = 0;
-    if (!GObjList_New(count + more, count, &fresh)) return 0;
-    if (count) std::memcpy(GObjList_Items(fresh), GObjList_Items(*list), size_t{count} * sizeof(GObjRef));
-    GObjList_Dispose(list);
-    *list = fresh;
-    return 1;
 }
 
 void RederivePolygonGenus(GObjRef obj) {
@@ -280,7 +250,7 @@ TnqErr SplitPoint(GObjRef point) {
         return 100;
     }
     Undo_AddItem(&cursor, kUndoItemSplitPoint, uint32_t(bytes));
-    WriteAt(cursor, MergeSplitPointHead{point, first.x, first.y});
+    Mem_Store(cursor, MergeSplitPointHead{point, first.x, first.y});
     std::memcpy(cursor + sizeof(MergeSplitPointHead), b.pairs, size_t(b.pairCount) * sizeof(MergeSplitPair));
     FreeBuild(&b, 0);  // the record owns the new points now
     Sel_DeselectAll();
@@ -294,12 +264,12 @@ TnqErr SplitPoint(GObjRef point) {
 
 TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length) {
     if (length < sizeof(MergeSplitPointHead)) return 0;
-    MergeSplitPointHead head = ReadAt<MergeSplitPointHead>(payload);
+    MergeSplitPointHead head = Mem_Load<MergeSplitPointHead>(payload);
     GObjRef point = head.point;
     if (!point) return 0;
     const uint32_t count = (length - sizeof(MergeSplitPointHead)) / sizeof(MergeSplitPair);
     auto pairAt = [&](uint32_t i) {
-        return ReadAt<MergeSplitPair>(payload + sizeof(MergeSplitPointHead) + size_t(i) * sizeof(MergeSplitPair));
+        return Mem_Load<MergeSplitPair>(payload + sizeof(MergeSplitPointHead) + size_t(i) * sizeof(MergeSplitPair));
     };
     // Whether pair i is the first to name its new parent (never the point).
     auto firstOfParent = [&](uint32_t i) {
@@ -314,14 +284,14 @@ TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length) {
         uint32_t moving = 0;
         for (uint32_t i = 0; i < count; ++i)
             if (pairAt(i).parent != point) ++moving;
-        if (!EnsureRoom(&point->children, moving)) return 100;
+        if (!GObjList_EnsureRoom(&point->children, moving)) return 100;
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             if (!firstOfParent(i)) continue;
             uint32_t same = 0;
             for (uint32_t j = i; j < count; ++j)
                 if (pairAt(j).parent == pairAt(i).parent) ++same;
-            if (!EnsureRoom(&pairAt(i).parent->children, same)) return 100;
+            if (!GObjList_EnsureRoom(&pairAt(i).parent->children, same)) return 100;
         }
     }
 
@@ -333,7 +303,7 @@ TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length) {
     Point_RefreshBounds(point);
     head.x = was.x;
     head.y = was.y;
-    WriteAt(payload, head);
+    Mem_Store(payload, head);
 
     if (!isUndo) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -385,16 +355,16 @@ TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length) {
 void Merge_DisposeSplitPointRecord(const UndoItem* item, Bool redoSide) {
     // Done, the new points stand in the sketch; undone, only the record holds them.
     if (!redoSide || item->length < sizeof(MergeSplitPointHead)) return;
-    const GObjRef point = ReadAt<MergeSplitPointHead>(item->payload).point;
+    const GObjRef point = Mem_Load<MergeSplitPointHead>(item->payload).point;
     const uint32_t count = (item->length - sizeof(MergeSplitPointHead)) / sizeof(MergeSplitPair);
     for (uint32_t i = 0; i < count; ++i) {
         const MergeSplitPair pair =
-            ReadAt<MergeSplitPair>(item->payload + sizeof(MergeSplitPointHead) + size_t(i) * sizeof(MergeSplitPair));
+            Mem_Load<MergeSplitPair>(item->payload + sizeof(MergeSplitPointHead) + size_t(i) * sizeof(MergeSplitPair));
         GObjRef made = pair.parent;
         if (!made || made == point || GObj_IsLinked(made)) continue;
         Bool earlier = 0;
         for (uint32_t j = 0; j < i && !earlier; ++j) {
-            const MergeSplitPair other = ReadAt<MergeSplitPair>(item->payload + sizeof(MergeSplitPointHead) +
+            const MergeSplitPair other = Mem_Load<MergeSplitPair>(item->payload + sizeof(MergeSplitPointHead) +
                                                                 size_t(j) * sizeof(MergeSplitPair));
             earlier = other.parent == made;
         }
@@ -414,9 +384,9 @@ TnqErr Merge_CollectBrokenLoci(GObjRef obj, GObjRef* chainOut, uint32_t* countOu
         const uint32_t relation = child->d.relation;
         GObjRef p1 = GObjList_GetItem(child->parents, 1);
         GObjRef p2 = GObjList_GetItem(child->parents, 2);
-        const Bool broken = ((relation == kRelationLocus || relation == kRelationCustomTransformedPath) && p2 != obj) ||
-                            (relation == kRelationValueLocus && p1 != obj) ||
-                            (relation == kRelationCustomTransformedPicture && p1 != obj && p2 != obj);
+        const Bool broken = ((relation == kConstraintGeomLocus || relation == kConstraintCustomTransformedPath) && p2 != obj) ||
+                            (relation == kConstraintParametricLocus && p1 != obj) ||
+                            (relation == kConstraintCustomTransformedPicture_C && p1 != obj && p2 != obj);
         if (!broken || child->affectUs == mark) continue;
         GObjRef* descendants = Depend_DescendantsArray(child);
         if (!descendants) return 100;
@@ -481,7 +451,7 @@ TnqErr SplitFrom(GObjRef obj) {
     if (!record) return 100;
     if (broken) Undo_AddObjectItem(&cursor, broken, chain, kUndoItemSplitBroken);
     Undo_AddItem(&cursor, kUndoItemSplitFrom, sizeof(MergeSplitFromRecord));
-    WriteAt(cursor, MergeSplitFromRecord{obj, obj->d.relation, obj->d.genus, obj->parents, obj->dataThread});
+    Mem_Store(cursor, MergeSplitFromRecord{obj, obj->d.relation, obj->d.genus, obj->parents, obj->dataThread});
     Sel_DeselectAll();
     const TnqErr err = Undo_CommitRecord(record, 1);
     if (err) Undo_DropRedo(Sketch_GetCurrent(), nullptr);
@@ -536,7 +506,7 @@ TnqErr Merge_ApplySplitFrom(Bool isUndo, const MergeSplitFromRecord* record) {
 void Merge_DisposeSplitFromRecord(const UndoItem* item, Bool redoSide) {
     // Done, the record holds the point's former lists; undone, the point does.
     if (redoSide || item->length < sizeof(MergeSplitFromRecord)) return;
-    MergeSplitFromRecord record = ReadAt<MergeSplitFromRecord>(item->payload);
+    MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(item->payload);
     GObjList_Dispose(&record.parents);
     GObjList_Dispose(&record.dataThread);
 }

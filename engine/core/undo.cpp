@@ -551,19 +551,6 @@ Bool RegisterWithParents(GObjRef obj) {
     return 1;
 }
 
-// Makes room for `more` items in a list without changing its items.
-Bool EnsureRoom(GObjListHandle* list, uint32_t more) {
-    uint32_t count = 0;
-    uint32_t capacity = GObjList_GetCount(*list, &count);
-    if (uint64_t{capacity} >= uint64_t{count} + more) return 1;
-    if (uint64_t{count} + more > UINT32_MAX) return 0;
-    GObjListHandle fresh = 0;
-    if (!GObjList_New(count + more, count, &fresh)) return 0;
-    if (count) std::memcpy(GObjList_Items(fresh), GObjList_Items(*list), size_t{count} * sizeof(GObjRef));
-    GObjList_Dispose(list);
-    *list = fresh;
-    return 1;
-}
 
 // Before objects come back: room in each parent's children list for the
 // objects of the item that will register with it, so that relinking does
@@ -598,7 +585,7 @@ TnqErr ReserveForRelink(const UndoItem* item) {
             uint32_t capacity = GObjList_GetCount(parents[i]->children, &count);
             if (uint64_t{capacity} < uint64_t{count} + (j - i)) {
                 held = 0;
-                if (!EnsureRoom(&parents[i]->children, static_cast<uint32_t>(j - i))) err = 100;
+                if (!GObjList_EnsureRoom(&parents[i]->children, static_cast<uint32_t>(j - i))) err = 100;
             }
             i = j;
         }
