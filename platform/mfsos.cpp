@@ -393,6 +393,10 @@ Bool ServicePrintScale(double* scale) {
 
 }  // namespace
 
+void* OS_MfsBeginMeasuring(Sketch*) { return nullptr; }
+
+void OS_MfsEndMeasuring(Sketch*, int32_t, void*) {}
+
 void MFS_OS_InstallServices() {
     MFS_Services services = *MFS_GetServices();
     services.beginMeasure = ServiceBeginMeasure;

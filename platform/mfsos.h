@@ -77,6 +77,14 @@ void MFS_OS_SetRedisplayProc(MfsOSRedisplayProc proc);
 // The context drawing goes to while printing (null when not printing).
 void MFS_OS_SetPrintContext(GCtx* context);
 
+// The view a sketch's formula text is measured with, for a measuring
+// context opened outside drawing (null while the sketch has no canvas,
+// which measures on the reference device), and its release (nothing to do
+// here).
+struct Sketch;
+void* OS_MfsBeginMeasuring(Sketch* sketch);
+void OS_MfsEndMeasuring(Sketch* sketch, int32_t unused, void* view);
+
 // Installs this back end's part of the formula-text services: the brackets
 // around measuring and drawing, the colour of the running style and the
 // selection fill, each on the context MFS_OS_ContextFor gives (measuring

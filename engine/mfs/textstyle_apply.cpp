@@ -13,6 +13,7 @@
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
+#include "platform/mfsos.h"
 
 namespace {
 
@@ -61,12 +62,14 @@ int16_t StepSize(int16_t size, int32_t step) {
 // sketch whose running style is the body style.
 void RestyleBody(MFS_NodeStruct** tree, const MFS_Style* bodyStyle, const MFS_Style* style) {
     if (!*tree) return;
+    Sketch* sketch = Sketch_GetCurrent();
     MFS_RenderingContext context{};
-    context.m.MfsOS_Ptr = Sketch_GetCurrent();
+    context.m.MfsOS_Ptr = OS_MfsBeginMeasuring(sketch);
     context.m.runningStyle = *bodyStyle;
     context.opacity = 1.0f;
     if ((*tree)->s.metricsStatus != kMFSMetricsClean) MFS_RecountTokens(*tree);
     MFS_ApplyStyleToRange(tree, &context, 0, (*tree)->m.numTokens, style);
+    OS_MfsEndMeasuring(sketch, 0, context.m.MfsOS_Ptr);
 }
 
 }  // namespace
