@@ -94,7 +94,7 @@ TEST_F(CircleTest, CircleByCentreAndPointFollowsItsPointAndStopsExistingOnTheCen
         {{100.5, 100}, true, 0.5},
     };
     for (const Step& s : steps) {
-        Move(through, s.to.x, s.to.y);
+        Drag(through, s.to.x, s.to.y);
         EXPECT_EQ(circle->geomExists, s.exists ? 1 : 0);
         EXPECT_EQ(disc->geomExists, s.exists ? 1 : 0);
         EXPECT_NEAR(Circle_Data(circle)->radius, s.radius, kNear);
@@ -102,7 +102,7 @@ TEST_F(CircleTest, CircleByCentreAndPointFollowsItsPointAndStopsExistingOnTheCen
             EXPECT_NEAR(Circle_Data(disc)->radius, s.radius, kNear);
         }
     }
-    Move(centre, 200, 50);
+    Drag(centre, 200, 50);
     ExpectPoint(Circle_Data(circle)->centre, {200, 50});
     ExpectPoint(Circle_Data(disc)->centre, {200, 50});
     EXPECT_NEAR(Circle_Data(circle)->radius, Dist({200, 50}, {100.5, 100}), kNear);
@@ -479,10 +479,10 @@ TEST_F(CircleTest, PointsOnTheCircleFollowItAndRandomPointsLandInTheRectangle) {
     const double c = std::cos(tnq::kPi / 3), s = std::sin(tnq::kPi / 3);
     GObjRef onCircle = Construct(kConstraintPointOnPath, {circle}, Numbers({c, s}));
     ASSERT_NE(onCircle, nullptr);
-    ExpectPoint(PointOf(onCircle), {100 + 50 * c, 100 - 50 * s});
-    Move(centre, 120, 80);  // the radius follows too: the circle still passes (150, 100)
+    ExpectPoint(At(onCircle), {100 + 50 * c, 100 - 50 * s});
+    Drag(centre, 120, 80);  // the radius follows too: the circle still passes (150, 100)
     const double r = std::hypot(30.0, 20.0);
-    ExpectPoint(PointOf(onCircle), {120 + r * c, 80 - r * s});
+    ExpectPoint(At(onCircle), {120 + r * c, 80 - r * s});
     // A point with one item has no place on a circle.
     GObjRef lacking = Construct(kConstraintPointOnPath, {circle}, Numbers({c}));
     ASSERT_NE(lacking, nullptr);

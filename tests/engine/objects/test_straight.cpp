@@ -173,7 +173,7 @@ TEST_F(StraightTest, RelationsComputeAndFollowTheirParents) {
                 ExpectPoint(Straight_Data(obj)->p1, p1);
             }
             q[c.moved] = c.to;
-            Move(pts[c.moved], c.to.x, c.to.y);
+            Drag(pts[c.moved], c.to.x, c.to.y);
         }
     }
 }
@@ -193,16 +193,16 @@ TEST_F(StraightTest, SegmentReappearsWhenItsPointsSeparate) {
     ASSERT_NE(segment, nullptr);
     GObjRef onSegment = PointOnPath(segment, 0.25);
     ASSERT_NE(onSegment, nullptr);
-    ExpectPoint(PointOf(onSegment), {25, 0});
+    ExpectPoint(At(onSegment), {25, 0});
 
-    Move(b, 0, 0);
+    Drag(b, 0, 0);
     EXPECT_EQ(segment->geomExists, 0);
     EXPECT_EQ(onSegment->geomExists, 0);
 
-    Move(b, 0, 40);
+    Drag(b, 0, 40);
     EXPECT_EQ(segment->geomExists, 1);
     EXPECT_EQ(onSegment->geomExists, 1);
-    ExpectPoint(PointOf(onSegment), {0, 10});
+    ExpectPoint(At(onSegment), {0, 10});
 }
 
 TEST_F(StraightTest, ParallelOfAStraightArcUsesItsChord) {
