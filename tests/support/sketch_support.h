@@ -15,11 +15,12 @@
 //   CheckedList, ...    lists grown by GObjList_Append, every append expected
 //   NewRecord           allocated, parents attached, genus set; not linked
 //   Bare                NewRecord, existing, linked at the end; not computed
-//   RealKindsTest       the engine's own kinds over reset tables and a sketch
+//   Drag                a point moved as the user moves it, dependents updated
+//   SketchTest          reset tables, the fixture's kinds, a current sketch
+//   RealKindsTest       SketchTest over the engine's own kinds
 //
-// Tests of the core register test-only kinds over the reset tables and use
-// the sketch and list helpers alone; tests of the object kinds derive from
-// RealKindsTest.
+// Tests of the core register test-only kinds on purpose (SketchTest with
+// their own RegisterKinds); tests of the object kinds use RealKindsTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -181,8 +182,7 @@ inline GObjRef Bare(uint32_t kind, uint32_t relation, uint32_t genus, std::initi
 
 // The pixel rectangle spanned by two points, each rounded as the engine
 // rounds coordinates.
-template <class Point>
-INT_Rect BoxOf(Point a, Point b) {
+inline INT_Rect BoxOf(RealPoint a, RealPoint b) {
     const INT_Coord ax = INT_RoundToCoord(a.x), ay = INT_RoundToCoord(a.y);
     const INT_Coord bx = INT_RoundToCoord(b.x), by = INT_RoundToCoord(b.y);
     return {std::min(ay, by), std::min(ax, bx), std::max(ay, by), std::max(ax, bx)};
@@ -191,21 +191,29 @@ INT_Rect BoxOf(Point a, Point b) {
 // Where a point of the real point kind is.
 inline RealPoint At(GObjRef point) { return {Point_Data(point)->x, Point_Data(point)->y}; }
 
-// ---- Objects of the real kinds ----------------------------------------------------
+// Drags a point of the real point kind as the user does and updates
+// everything that depends on it.
+inline void Drag(GObjRef point, double x, double y) {
+    Point_SetLocation(point, 1, nullptr, 0, x, y);
+    Depend_UpdateDescendants(point);
+}
 
-// Every kind and relation the engine registers, over reset tables, and a new
-// current sketch (with kTestSketchRect unless the fixture asks for the
-// rectangle Sketch_New gives).  Objects are built as commands build them:
-// through GObj_Construct, linked at the end, no undo record, then computed.
-class RealKindsTest : public ::testing::Test {
+// ---- Fixtures ---------------------------------------------------------------------
+
+// Reset tables, the kinds the fixture registers (RegisterKinds), then a new
+// current sketch, given the sketch rectangle when the fixture names one.
+// At the end the sketch goes, the previous one is current again and the
+// tables are reset.
+class SketchTest : public ::testing::Test {
 protected:
-    enum class Rect { kTest, kNew };
-    explicit RealKindsTest(Rect rect = Rect::kTest) : rect_(rect) {}
+    explicit SketchTest(const INT_Rect* sketchRect = nullptr) : sketchRect_(sketchRect) {}
+
+    virtual void RegisterKinds() {}
 
     void SetUp() override {
         ResetObjectTables();
-        Objects_RegisterAll();
-        sketch = OpenSketch(&previous, rect_ == Rect::kTest ? &kTestSketchRect : nullptr);
+        RegisterKinds();
+        sketch = OpenSketch(&previous, sketchRect_);
         ASSERT_NE(sketch, nullptr);
     }
 
@@ -213,6 +221,23 @@ protected:
         CloseSketch(sketch, previous);
         ResetObjectTables();
     }
+
+    Sketch* sketch = nullptr;
+    Sketch* previous = nullptr;
+
+private:
+    const INT_Rect* sketchRect_;
+};
+
+// Every kind and relation the engine registers, and a sketch with
+// kTestSketchRect unless the fixture names another rectangle (null: the one
+// Sketch_New gives).  Objects are built as commands build them: through
+// GObj_Construct, linked at the end, no undo record, then computed.
+class RealKindsTest : public SketchTest {
+protected:
+    explicit RealKindsTest(const INT_Rect* sketchRect = &kTestSketchRect) : SketchTest(sketchRect) {}
+
+    void RegisterKinds() override { Objects_RegisterAll(); }
 
     static GObjRef Construct(uint32_t relation, std::initializer_list<GObjRef> parents, GObjListHandle dataThread = 0) {
         uint16_t status = 0;
@@ -253,18 +278,6 @@ protected:
         if (obj) GObj_Recompute(obj, nullptr, 1);
         return obj;
     }
-
-    // Drags a point as the user does and updates everything that depends on it.
-    static void Drag(GObjRef point, double x, double y) {
-        Point_SetLocation(point, 1, nullptr, 0, x, y);
-        Depend_UpdateDescendants(point);
-    }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
-
-private:
-    Rect rect_;
 };
 
 }  // namespace testing_support

@@ -89,7 +89,7 @@ inline ::testing::AssertionResult GraphIsConsistent(Sketch* sketch) {
 
 class MergeFixture : public testing_support::RealKindsTest {
 protected:
-    MergeFixture() : RealKindsTest(Rect::kNew) {}
+    MergeFixture() : RealKindsTest(nullptr) {}
 
     void SetUp() override {
         RealKindsTest::SetUp();

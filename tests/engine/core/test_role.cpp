@@ -61,8 +61,8 @@ struct CoordSysObjects {
 
 class RoleTest : public testing_support::RealKindsTest {
 protected:
-    void SetUp() override {
-        RealKindsTest::SetUp();
+    void RegisterKinds() override {
+        RealKindsTest::RegisterKinds();
         GObjKindRow axis{};
         axis.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
         GObj_RegisterKind(kKindAxis, axis);

@@ -17,6 +17,7 @@
 namespace circlearc_test {
 
 using testing_support::At;
+using testing_support::Drag;
 using testing_support::List;
 using testing_support::Numbers;
 

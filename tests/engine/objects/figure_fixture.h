@@ -16,30 +16,23 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
-#include "engine/core/construct.h"
-#include "engine/core/depend.h"
 #include "engine/core/geom.h"
 #include "engine/core/gobj.h"
-#include "engine/core/gobjlist.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
-#include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
+#include "tests/support/sketch_support.h"
 
 namespace figure_test {
 
-inline RealPoint At(GObjRef point) { return {Point_Data(point)->x, Point_Data(point)->y}; }
-
-inline INT_Rect BoxOf(RealPoint a, RealPoint b) {
-    const INT_Coord ax = INT_RoundToCoord(a.x), ay = INT_RoundToCoord(a.y);
-    const INT_Coord bx = INT_RoundToCoord(b.x), by = INT_RoundToCoord(b.y);
-    return {std::min(ay, by), std::min(ax, bx), std::max(ay, by), std::max(ax, bx)};
-}
+using testing_support::At;
+using testing_support::BoxOf;
+using testing_support::Drag;
+using testing_support::List;
 
 inline void FillStraight(GObjRef obj, RealPoint p0, RealPoint p1) {
     StraightData* s = Straight_Data(obj);
@@ -170,59 +163,20 @@ inline void RegisterTestFigures() {
     RegisterTestPathRows();
 }
 
-inline GObjListHandle ParentList(std::initializer_list<GObjRef> parents) {
-    GObjListHandle list = 0;
-    if (parents.size() == 0) return 0;
-    if (!GObjList_New(static_cast<uint32_t>(parents.size()), static_cast<uint32_t>(parents.size()), &list)) return 0;
-    GObjRef* items = GObjList_Items(list);
-    for (GObjRef parent : parents) *items++ = parent;
-    return list;
-}
-
-class FigureFixture : public ::testing::Test {
+class FigureFixture : public testing_support::SketchTest {
 protected:
-    void SetUp() override {
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        Path_ResetTable();
-        ImageClass_ResetTable();
-        GObj_ClearDuplicateTests();
-        UIC_ClearDirtyGroups();
+    void RegisterKinds() override {
         Point_Register();
         RegisterTestFigures();
-        sketch = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        Sketch_SetCurrent(sketch, &previous);
-    }
-
-    void TearDown() override {
-        Sketch_Dispose(sketch);
-        Sketch_SetCurrent(previous, nullptr);
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        Path_ResetTable();
-        ImageClass_ResetTable();
-        GObj_ClearDuplicateTests();
-        Point_SetValueReader(nullptr);
-        UIC_ClearDirtyGroups();
     }
 
     // Allocated with relation, genus and parents, linked at the end; not
     // computed.
     static GObjRef NewLinked(uint32_t kind, uint32_t relation, uint32_t genus, std::initializer_list<GObjRef> parents) {
-        GObjPersistent_InternalStruct t{};
-        t.relation = relation;
-        t.alpha = 1.0f;
-        t.layerOrder = kLayerOrderUnassigned;
+        GObjPersistent_InternalStruct t = testing_support::Template(relation);
         t.render.point.style = 2;
-        GObjRef obj = GObj_Allocate(kind, &t);
-        if (!obj) return nullptr;
-        if (!GObj_SetParents(obj, ParentList(parents))) {
-            GObj_Dispose(obj, 0, 1);
-            return nullptr;
-        }
-        obj->d.genus = genus;
-        GObj_Link(obj, kNotListed);
+        GObjRef obj = testing_support::NewRecord(kind, t, genus, List(parents));
+        if (obj) GObj_Link(obj, kNotListed);
         return obj;
     }
 
@@ -322,14 +276,6 @@ protected:
         obj->geomExists = 1;
         return obj;
     }
-
-    static void Drag(GObjRef point, double x, double y) {
-        Point_SetLocation(point, 1, nullptr, 0, x, y);
-        Depend_UpdateDescendants(point);
-    }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 }  // namespace figure_test

@@ -16,6 +16,7 @@
 namespace straight_test {
 
 using testing_support::At;
+using testing_support::Drag;
 using testing_support::List;
 using testing_support::Numbers;
 

@@ -24,6 +24,7 @@
 
 namespace {
 
+using testing_support::Drag;
 using testing_support::FailAllocations;
 
 // What the draw word saw: the geometry of the object as it was drawn.

@@ -29,6 +29,7 @@
 namespace {
 
 using figure_test::At;
+using figure_test::Drag;
 using figure_test::FigureFixture;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -35,6 +35,7 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
+using testing_support::Drag;
 using testing_support::List;
 using testing_support::Numbers;
 using testing_support::Reals;
