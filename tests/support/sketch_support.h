@@ -15,6 +15,8 @@
 //   CheckedList, ...    lists grown by GObjList_Append, every append expected
 //   NewRecord           allocated, parents attached, genus set; not linked
 //   Bare                NewRecord, existing, linked at the end; not computed
+//   FillStraight        a stand-in straight record's data from two points
+//   ExpectPoint, ...    points and rectangles compared field by field
 //   Drag                a point moved as the user moves it, dependents updated
 //   SketchTest          reset tables, the fixture's kinds, a current sketch
 //   RealKindsTest       SketchTest over the engine's own kinds
@@ -188,6 +190,17 @@ inline INT_Rect BoxOf(RealPoint a, RealPoint b) {
     return {std::min(ay, by), std::min(ax, bx), std::max(ay, by), std::max(ax, bx)};
 }
 
+// A straight record's data from its two defining points, bounds enclosing
+// them, as a stand-in for a straight kind fills it (no clipping).
+inline void FillStraight(GObjRef obj, RealPoint p0, RealPoint p1) {
+    StraightData* s = Straight_Data(obj);
+    s->p0 = p0;
+    s->p1 = p1;
+    s->d = {p1.x - p0.x, p1.y - p0.y};
+    s->slope = s->d.y / s->d.x;
+    obj->geomBounds = BoxOf(p0, p1);
+}
+
 // Where a point of the real point kind is.
 inline RealPoint At(GObjRef point) { return {Point_Data(point)->x, Point_Data(point)->y}; }
 
@@ -196,6 +209,24 @@ inline RealPoint At(GObjRef point) { return {Point_Data(point)->x, Point_Data(po
 inline void Drag(GObjRef point, double x, double y) {
     Point_SetLocation(point, 1, nullptr, 0, x, y);
     Depend_UpdateDescendants(point);
+}
+
+// ---- Checks -----------------------------------------------------------------------
+
+inline void ExpectPoint(RealPoint actual, RealPoint expected, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+inline void ExpectPoint(RealPoint actual, double x, double y, double tolerance = 1e-9) {
+    ExpectPoint(actual, RealPoint{x, y}, tolerance);
+}
+
+inline void ExpectRect(const INT_Rect& r, INT_Rect expected) {
+    EXPECT_EQ(r.top, expected.top);
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.bottom, expected.bottom);
+    EXPECT_EQ(r.right, expected.right);
 }
 
 // ---- Fixtures ---------------------------------------------------------------------

@@ -37,7 +37,6 @@ namespace {
 constexpr uint32_t kAngleMarkerRelation = 116;  // AngleMarker_Simple
 
 using testing_support::Bare;
-using testing_support::BoxOf;
 using testing_support::List;
 
 RealPoint MidpointOf(const INT_Rect& r) { return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0}; }
@@ -45,12 +44,7 @@ RealPoint MidpointOf(const INT_Rect& r) { return {(r.left + r.right) / 2.0, (r.t
 // An axis through the middle of its origin object and its unit point.
 void StandInAxis(GObjRef obj, GObjRef const* parents, Bool) {
     const RealPoint p0 = MidpointOf(parents[0]->geomBounds), p1 = MidpointOf(parents[1]->geomBounds);
-    StraightData* s = Straight_Data(obj);
-    s->p0 = p0;
-    s->p1 = p1;
-    s->d = {p1.x - p0.x, p1.y - p0.y};
-    s->slope = s->d.y / s->d.x;
-    obj->geomBounds = BoxOf(p0, p1);
+    testing_support::FillStraight(obj, p0, p1);
 }
 
 void StandInGrid(GObjRef obj, GObjRef const* parents, Bool) { obj->geomBounds = parents[0]->geomBounds; }

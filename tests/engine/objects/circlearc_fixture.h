@@ -6,8 +6,11 @@
 // their parents and genus, linked and (unless asked not to) computed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/core/genus.h"
 #include "engine/objects/arc.h"
@@ -18,10 +21,25 @@ namespace circlearc_test {
 
 using testing_support::At;
 using testing_support::Drag;
+using testing_support::ExpectPoint;
+using testing_support::ExpectRect;
 using testing_support::List;
 using testing_support::Numbers;
 
 inline double Dist(RealPoint a, RealPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// What a path's sample procedure emitted; every sample must exist.
+struct Emitted {
+    std::vector<double> t;
+    std::vector<RealPoint> p;
+};
+
+inline void Collect(void* context, const double* t, const RealPoint* p, Bool exists) {
+    auto* e = static_cast<Emitted*>(context);
+    EXPECT_EQ(exists, 1);
+    e->t.push_back(*t);
+    e->p.push_back(*p);
+}
 
 class CircleArcFixture : public straight_test::StraightFixture {
 protected:

@@ -32,16 +32,8 @@ namespace figure_test {
 using testing_support::At;
 using testing_support::BoxOf;
 using testing_support::Drag;
+using testing_support::FillStraight;
 using testing_support::List;
-
-inline void FillStraight(GObjRef obj, RealPoint p0, RealPoint p1) {
-    StraightData* s = Straight_Data(obj);
-    s->p0 = p0;
-    s->p1 = p1;
-    s->d = {p1.x - p0.x, p1.y - p0.y};
-    s->slope = s->d.y / s->d.x;
-    obj->geomBounds = BoxOf(p0, p1);
-}
 
 inline void TestStraightCompute(GObjRef obj, GObjRef const* parents, Bool) {
     FillStraight(obj, At(parents[0]), At(parents[1]));

@@ -17,6 +17,8 @@ namespace straight_test {
 
 using testing_support::At;
 using testing_support::Drag;
+using testing_support::ExpectPoint;
+using testing_support::ExpectRect;
 using testing_support::List;
 using testing_support::Numbers;
 

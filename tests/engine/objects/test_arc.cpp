@@ -15,18 +15,6 @@ namespace {
 constexpr double kPi = tnq::kPi;
 constexpr double kNear = 1e-9;
 
-void ExpectPoint(RealPoint actual, RealPoint expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-void ExpectRect(const INT_Rect& r, INT_Rect expected) {
-    EXPECT_EQ(r.top, expected.top);
-    EXPECT_EQ(r.left, expected.left);
-    EXPECT_EQ(r.bottom, expected.bottom);
-    EXPECT_EQ(r.right, expected.right);
-}
-
 using testing_support::At;  // and, beside it, a point of a path by parameter
 
 RealPoint At(GObjRef path, double t, Bool* existsOut = nullptr) {
@@ -521,18 +509,6 @@ TEST_F(ArcTest, ClosestPointsOnArcsEndsAndStraightPieces) {
     EXPECT_NEAR(t, 0.3, kNear);
     Path_ClassRow(straight)->closestPoint(straight, &beyond, &p, &t, nullptr);
     EXPECT_NEAR(t, 1, kNear);
-}
-
-struct Emitted {
-    std::vector<double> t;
-    std::vector<RealPoint> p;
-};
-
-void Collect(void* context, const double* t, const RealPoint* p, Bool exists) {
-    auto* e = static_cast<Emitted*>(context);
-    EXPECT_EQ(exists, 1);
-    e->t.push_back(*t);
-    e->p.push_back(*p);
 }
 
 TEST_F(ArcTest, EmitsSamplesEndToEndForArcsAndOnceRoundForInteriors) {

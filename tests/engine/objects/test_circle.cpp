@@ -19,18 +19,6 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
-void ExpectPoint(RealPoint actual, RealPoint expected, double tolerance = kNear) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-void ExpectRect(const INT_Rect& r, INT_Rect expected) {
-    EXPECT_EQ(r.top, expected.top);
-    EXPECT_EQ(r.left, expected.left);
-    EXPECT_EQ(r.bottom, expected.bottom);
-    EXPECT_EQ(r.right, expected.right);
-}
-
 // A test value object (kind 7): valid flag and value, read by the reader
 // the value module will register.
 struct TestValue {
@@ -442,18 +430,6 @@ TEST_F(CircleTest, OrderedArcTakesTheShortWayRound) {
         EXPECT_EQ(reversed, c.reversed);
         EXPECT_EQ(range[1], 6.2831853071796);
     }
-}
-
-struct Emitted {
-    std::vector<double> t;
-    std::vector<RealPoint> p;
-};
-
-void Collect(void* context, const double* t, const RealPoint* p, Bool exists) {
-    auto* e = static_cast<Emitted*>(context);
-    EXPECT_EQ(exists, 1);
-    e->t.push_back(*t);
-    e->p.push_back(*p);
 }
 
 TEST_F(CircleTest, EmitsSamplesAroundTheWholeCircleOneStepShortOfAFullTurn) {

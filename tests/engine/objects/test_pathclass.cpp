@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
-void ExpectPoint(RealPoint actual, double x, double y, double tolerance = kNear) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-}
-
 using PathClassTest = StraightFixture;
 
 const PathClassRow& RowOf(GObjRef path) {

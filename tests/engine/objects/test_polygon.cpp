@@ -36,14 +36,10 @@ namespace {
 constexpr double kNear = 1e-9;
 
 using testing_support::Drag;
+using testing_support::ExpectPoint;
 using testing_support::List;
 using testing_support::Numbers;
 using testing_support::Reals;
-
-void ExpectPoint(RealPoint actual, double x, double y, double tolerance = kNear) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-}
 
 Bool PreferenceOn() { return 1; }
 

@@ -21,13 +21,6 @@ void ExpectPoint(RealPoint actual, P expected, double tolerance = kNear) {
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
 
-void ExpectRect(const INT_Rect& r, INT_Rect expected) {
-    EXPECT_EQ(r.top, expected.top);
-    EXPECT_EQ(r.left, expected.left);
-    EXPECT_EQ(r.bottom, expected.bottom);
-    EXPECT_EQ(r.right, expected.right);
-}
-
 using StraightTest = StraightFixture;
 
 // ---- Layout -------------------------------------------------------------------------
