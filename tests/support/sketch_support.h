@@ -15,6 +15,7 @@
 //   CheckedList, ...    lists grown by GObjList_Append, every append expected
 //   NewRecord           allocated, parents attached, genus set; not linked
 //   Bare                NewRecord, existing, linked at the end; not computed
+//   StandInKind         a kind row with only its instance size
 //   FillStraight        a stand-in straight record's data from two points
 //   ExpectPoint, ...    points and rectangles compared field by field
 //   Drag                a point moved as the user moves it, dependents updated
@@ -180,6 +181,14 @@ inline GObjRef Bare(uint32_t kind, uint32_t relation, uint32_t genus, std::initi
     obj->geomExists = 1;
     GObj_Link(obj, kNotListed);
     return obj;
+}
+
+// A kind row of a test stand-in: the record and classBytes of class data,
+// every procedure left to the table's defaults.
+inline GObjKindRow StandInKind(size_t classBytes) {
+    GObjKindRow row{};
+    row.instanceSize = static_cast<uint32_t>(sizeof(GObjectStruct) + classBytes);
+    return row;
 }
 
 // The pixel rectangle spanned by two points, each rounded as the engine

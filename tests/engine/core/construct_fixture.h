@@ -88,8 +88,7 @@ protected:
 
     // The test kinds, over the reset tables.
     void RegisterKinds() override {
-        GObjKindRow point{};
-        point.instanceSize = sizeof(GObjectStruct) + sizeof(PointData);
+        GObjKindRow point = testing_support::StandInKind(sizeof(PointData));
         point.initClassData = PointInit;
         point.disposeClassData = CountDispose;
         GObj_RegisterKind(kKindPoint, point);
@@ -105,8 +104,7 @@ protected:
         measurement.disposeClassData = CountDispose;
         GObj_RegisterKind(kKindMeasurement, measurement);
 
-        GObjKindRow caption{};
-        caption.instanceSize = sizeof(GObjectStruct) + sizeof(CaptionData);
+        GObjKindRow caption = testing_support::StandInKind(sizeof(CaptionData));
         caption.initClassData = PlainInit;
         caption.disposeClassData = CountDispose;
         GObj_RegisterKind(kKindText, caption);

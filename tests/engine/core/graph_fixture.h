@@ -59,8 +59,7 @@ protected:
     // Every kind with a point for class data, every relation computed by
     // TestCompute.
     void RegisterKinds() override {
-        GObjKindRow row{};
-        row.instanceSize = sizeof(GObjectStruct) + sizeof(TestPoint);
+        const GObjKindRow row = testing_support::StandInKind(sizeof(TestPoint));
         for (uint32_t kind = 0; kind < kKindCount; ++kind) GObj_RegisterKind(kind, row);
         for (uint32_t relation = 0; relation < kConstraintCount; ++relation)
             Construct_RegisterRelationProcs(relation, TestCompute, nullptr);

@@ -62,12 +62,8 @@ class SketchFixture : public testing_support::SketchTest {
 protected:
     // The test kinds and relations, over the reset tables.
     void RegisterKinds() override {
-        GObjKindRow point{};
-        point.instanceSize = sizeof(GObjectStruct) + sizeof(TestPoint);
-        GObj_RegisterKind(kKindPoint, point);
-        GObjKindRow straight{};
-        straight.instanceSize = sizeof(GObjectStruct) + sizeof(TestSegment);
-        GObj_RegisterKind(kKindStraight, straight);
+        GObj_RegisterKind(kKindPoint, testing_support::StandInKind(sizeof(TestPoint)));
+        GObj_RegisterKind(kKindStraight, testing_support::StandInKind(sizeof(TestSegment)));
         Construct_RegisterRelationProcs(kConstraintFree, &ComputeFreePoint, nullptr);
         Construct_RegisterRelationProcs(kConstraintMidpoint, &ComputeMidpoint, nullptr);
         Construct_RegisterRelationProcs(kConstraintSegment, &ComputeSegment, nullptr);

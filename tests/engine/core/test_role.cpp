@@ -57,12 +57,8 @@ class RoleTest : public testing_support::RealKindsTest {
 protected:
     void RegisterKinds() override {
         RealKindsTest::RegisterKinds();
-        GObjKindRow axis{};
-        axis.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-        GObj_RegisterKind(kKindAxis, axis);
-        GObjKindRow grid{};
-        grid.instanceSize = sizeof(GObjectStruct) + 64;
-        GObj_RegisterKind(kKindGrid, grid);
+        GObj_RegisterKind(kKindAxis, testing_support::StandInKind(sizeof(StraightData)));
+        GObj_RegisterKind(kKindGrid, testing_support::StandInKind(64));
         Construct_RegisterRelationProcs(kConstraintAxisInternalDist, StandInAxis, nullptr);
         Construct_RegisterRelationProcs(kConstraintCoordSys, StandInGrid, nullptr);
     }

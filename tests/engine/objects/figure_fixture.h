@@ -136,17 +136,10 @@ inline void FreePolygonArrays(GObjRef obj) {
 }
 
 inline void RegisterTestFigures() {
-    GObjKindRow straight{};
-    straight.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-    GObj_RegisterKind(kKindStraight, straight);
-    GObjKindRow circle{};
-    circle.instanceSize = sizeof(GObjectStruct) + sizeof(CircleData);
-    GObj_RegisterKind(kKindCircle, circle);
-    GObjKindRow arc{};
-    arc.instanceSize = sizeof(GObjectStruct) + sizeof(ArcData);
-    GObj_RegisterKind(kKindArc, arc);
-    GObjKindRow polygon{};
-    polygon.instanceSize = sizeof(GObjectStruct) + sizeof(PolygonData);
+    GObj_RegisterKind(kKindStraight, testing_support::StandInKind(sizeof(StraightData)));
+    GObj_RegisterKind(kKindCircle, testing_support::StandInKind(sizeof(CircleData)));
+    GObj_RegisterKind(kKindArc, testing_support::StandInKind(sizeof(ArcData)));
+    GObjKindRow polygon = testing_support::StandInKind(sizeof(PolygonData));
     polygon.disposeClassData = FreePolygonArrays;
     GObj_RegisterKind(kKindPolygon, polygon);
     for (uint32_t relation : {kConstraintSegment, kConstraintLine, kConstraintRay})

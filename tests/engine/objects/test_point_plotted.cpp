@@ -97,11 +97,7 @@ protected:
             {kKindAxis, sizeof(AxisData)},                  {kKindIterationRule, sizeof(IterationRuleData)},
             {kKindIteratedImage, sizeof(IteratedImageData)},
         };
-        for (const auto& k : kinds) {
-            GObjKindRow row{};
-            row.instanceSize = sizeof(GObjectStruct) + k.classBytes;
-            GObj_RegisterKind(k.kind, row);
-        }
+        for (const auto& k : kinds) GObj_RegisterKind(k.kind, testing_support::StandInKind(k.classBytes));
         Construct_RegisterRelationProcs(kConstraintCalculation, KeepValue, nullptr);
         Construct_RegisterRelationProcs(kConstraintAxisInternalDist, TestAxisFromUnitPoint, nullptr);
         Construct_RegisterRelationProcs(kConstraintAxisExternalDist, TestAxisFromLength, nullptr);
