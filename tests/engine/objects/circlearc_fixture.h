@@ -19,12 +19,8 @@
 
 namespace circlearc_test {
 
-using testing_support::At;
-using testing_support::Drag;
-using testing_support::ExpectPoint;
-using testing_support::ExpectRect;
-using testing_support::List;
-using testing_support::Numbers;
+// The shared helpers, as the straight tests have them.
+using namespace testing_support;
 
 inline double Dist(RealPoint a, RealPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 

@@ -106,9 +106,7 @@ TEST_F(CircleTest, CircleByRadiusTakesASegmentLengthOrAPositiveValueInTheDistanc
     EXPECT_NEAR(Circle_Data(bySegment)->radius, 50, kNear);
     ExpectPoint(Circle_Data(bySegment)->centre, {50, 60});
 
-    GObjKindRow valueKind{};
-    valueKind.instanceSize = sizeof(GObjectStruct) + sizeof(TestValue);
-    GObj_RegisterKind(kKindMeasurement, valueKind);
+    GObj_RegisterKind(kKindMeasurement, testing_support::StandInKind(sizeof(TestValue)));
     Construct_RegisterRelationProcs(kConstraintMeasurementDistance, KeepValue, nullptr);
     GObjRef value = BuildByHand(kKindMeasurement, kConstraintMeasurementDistance, kGenusMeasurement, {});
     GObjRef byValue = BuildByHand(kKindCircle, kConstraintCircleByRadius, kGenusCircle, {centre, value});

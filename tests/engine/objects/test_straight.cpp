@@ -200,9 +200,7 @@ TEST_F(StraightTest, SegmentReappearsWhenItsPointsSeparate) {
 
 TEST_F(StraightTest, ParallelOfAStraightArcUsesItsChord) {
     // Until the arc kind registers, its row has no class data: give it some.
-    GObjKindRow arcKind{};
-    arcKind.instanceSize = sizeof(GObjectStruct) + sizeof(ArcData);
-    GObj_RegisterKind(kKindArc, arcKind);
+    GObj_RegisterKind(kKindArc, testing_support::StandInKind(sizeof(ArcData)));
     GObjRef arc = GObj_Allocate(kKindArc, nullptr);
     ASSERT_NE(arc, nullptr);
     arc->d.genus = kGenusArc;
@@ -254,9 +252,7 @@ TEST_F(StraightTest, GetStraightLineAnswersForStraightKindsOnly) {
     EXPECT_EQ(Geom_GetStraightLine(point, &line, &shape, &isArc), 0);
 
     // An axis begins with the straight data and keeps its own shape genus.
-    GObjKindRow axisKind{};
-    axisKind.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-    GObj_RegisterKind(kKindAxis, axisKind);
+    GObj_RegisterKind(kKindAxis, testing_support::StandInKind(sizeof(StraightData)));
     GObjRef axis = GObj_Allocate(kKindAxis, nullptr);
     ASSERT_NE(axis, nullptr);
     axis->d.genus = kGenusAxis;
