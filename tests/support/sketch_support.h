@@ -303,7 +303,9 @@ protected:
         return Construct(relation, {FreePoint(a.x, a.y), FreePoint(b.x, b.y)});
     }
 
-    static GObjRef PointOnPath(GObjRef path, double t) { return Construct(kConstraintPointOnPath, {path}, Numbers({t})); }
+    static GObjRef PointOnPath(GObjRef path, double t) {
+        return Construct(kConstraintPointOnPath, {path}, Numbers({t}));
+    }
 
     // A polygon through new free points at the corners.
     static GObjRef Polygon(std::initializer_list<RealPoint> corners) {

@@ -120,7 +120,8 @@ protected:
 
     GObjRef Make(uint32_t relation, std::initializer_list<GObjRef> parents, uint16_t* status,
                  uint32_t hidden = 0, GObjListHandle thread = 0, Bool recordUndo = 0) {
-        return GObj_ConstructWithDefaults(relation, nullptr, CheckedList(parents), thread, 1, recordUndo, hidden, status);
+        return GObj_ConstructWithDefaults(relation, nullptr, CheckedList(parents), thread, 1, recordUndo, hidden,
+                                          status);
     }
 
     int64_t CountLinked() const {

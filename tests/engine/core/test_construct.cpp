@@ -166,14 +166,17 @@ TEST_F(Construct, TypeSpecificTestsComeThroughTheSeam) {
     GObjRef a = Point(0, 0);
     uint16_t status = 99;
     int expression = 7;
-    GObjRef first = GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
+    GObjRef first =
+        GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
     ASSERT_NE(first, nullptr);
     // Without the calculator's comparison nothing is shared.
-    GObjRef second = GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
+    GObjRef second =
+        GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
     EXPECT_NE(second, first);
     EXPECT_EQ(asked, 0);
     ASSERT_TRUE(GObj_RegisterDuplicateTest(kDuplicateExpression, sameExpression));
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status), first);
+    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status),
+              first);
     EXPECT_EQ(status, kConstructStatusReused);
     EXPECT_GE(asked, 1);
 }
@@ -311,8 +314,9 @@ TEST_F(Construct, RefusedOrFailedInitReleasesTheClassArgument) {
     int64_t linked = CountLinked();
     PointArg refuse{1, 1, true};
     uint16_t status = 99;
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintFree, &refuse, CheckedList({}), CheckedNumbers({3.0}), 1, 0, 0, &status),
-              nullptr);
+    EXPECT_EQ(
+        GObj_ConstructWithDefaults(kConstraintFree, &refuse, CheckedList({}), CheckedNumbers({3.0}), 1, 0, 0, &status),
+        nullptr);
     EXPECT_EQ(gCalls.refusals, 1);
     EXPECT_EQ(gCalls.disposed, 1);  // the refused object is disposed with its lists
     PointArg arg{1, 1};
@@ -324,11 +328,11 @@ TEST_F(Construct, RefusedOrFailedInitReleasesTheClassArgument) {
     // A reused object releases the argument too.
     PointArg imageArg{0, 0};
     GObjRef c = Point(5, 5);
-    GObjRef r = GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}), CheckedNumbers({1.0, 0.0}), 1, 0,
-                                           0, &status);
+    GObjRef r = GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}),
+                                           CheckedNumbers({1.0, 0.0}), 1, 0, 0, &status);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}), CheckedNumbers({1.0, 0.0}), 1, 0, 0,
-                                         &status),
+    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}),
+                                         CheckedNumbers({1.0, 0.0}), 1, 0, 0, &status),
               r);
     EXPECT_EQ(gCalls.released, 2);
     EXPECT_EQ(CountLinked(), linked + 2);

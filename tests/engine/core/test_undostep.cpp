@@ -36,6 +36,7 @@ namespace {
 constexpr uint32_t kGroupDocumentChanged = 4;
 
 using testing_support::CheckedList;
+using testing_support::CheckedNumbers;
 using testing_support::Items;
 
 // Everything a step changes, to compare before and after.
@@ -223,11 +224,9 @@ TEST_F(UndoStep, DeletionTakesTheCompanionsItsRelationNames) {
         GObjRef other = FreePoint(200, 100);
         GObjRef shared = c.originShared ? Construct(kConstraintSegment, {origin, other}) : nullptr;
         uint16_t status = 0;
-        double distance = 50;
-        GObjRef word;
-        std::memcpy(&word, &distance, sizeof word);
-        GObjRef unit = GObj_Construct(kConstraintHorizontalUnitPoint, nullptr, CheckedList({origin}), CheckedList({word}), 1, 0,
-                                      &status);
+        const double distance = 50;
+        GObjRef unit = GObj_Construct(kConstraintHorizontalUnitPoint, nullptr, CheckedList({origin}),
+                                      CheckedNumbers({distance}), 1, 0, &status);
         ASSERT_NE(unit, nullptr);
         GObjRef target = unit;
         if (c.secondUnitPoint) {
