@@ -68,19 +68,6 @@ protected:
         return obj;
     }
 
-    GObjRef Polygon(std::initializer_list<RealPoint> corners) {
-        std::vector<GObjRef> points;
-        for (RealPoint c : corners) points.push_back(FreePoint(c.x, c.y));
-        const auto n = static_cast<uint32_t>(points.size());
-        GObjListHandle list = 0;
-        if (!GObjList_New(n, n, &list)) return nullptr;
-        std::memcpy(GObjList_Items(list), points.data(), n * sizeof(GObjRef));
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(kConstraintPolygonFromPoints, nullptr, list, 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
     void Draw(GObjRef obj) { GObj_KindRow(obj->d.kind).draw(context, obj); }
     void DrawSelected(GObjRef obj) { GObj_KindRow(obj->d.kind).drawSelected(context, obj); }
 

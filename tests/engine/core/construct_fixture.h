@@ -7,17 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 
 #include "engine/core/construct.h"
 #include "engine/core/constraint.h"
-#include "engine/core/gobjlist.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
-#include "engine/core/undo.h"
+#include "tests/support/sketch_support.h"
 
 namespace construct_test {
+
+using testing_support::CheckedList;
+using testing_support::CheckedNumbers;
 
 struct PointData {
     double x;
@@ -78,17 +79,16 @@ inline void CountDispose(GObjRef) { ++gCalls.disposed; }
 
 inline uint32_t ColorCategoryTwo(GObjRef, uint32_t) { return 2; }
 
-class ConstructFixture : public ::testing::Test {
+class ConstructFixture : public testing_support::SketchTest {
 protected:
     void SetUp() override {
         gCalls = KindCalls{};
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        GObj_ClearDuplicateTests();
-        Undo_ResetItemKinds();
+        SketchTest::SetUp();
+    }
 
-        GObjKindRow point{};
-        point.instanceSize = sizeof(GObjectStruct) + sizeof(PointData);
+    // The test kinds, over the reset tables.
+    void RegisterKinds() override {
+        GObjKindRow point = testing_support::StandInKind(sizeof(PointData));
         point.initClassData = PointInit;
         point.disposeClassData = CountDispose;
         GObj_RegisterKind(kKindPoint, point);
@@ -104,45 +104,10 @@ protected:
         measurement.disposeClassData = CountDispose;
         GObj_RegisterKind(kKindMeasurement, measurement);
 
-        GObjKindRow caption{};
-        caption.instanceSize = sizeof(GObjectStruct) + sizeof(CaptionData);
+        GObjKindRow caption = testing_support::StandInKind(sizeof(CaptionData));
         caption.initClassData = PlainInit;
         caption.disposeClassData = CountDispose;
         GObj_RegisterKind(kKindText, caption);
-
-        sketch_ = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch_, nullptr);
-        Sketch_SetCurrent(sketch_, &previous_);
-    }
-
-    void TearDown() override {
-        // The history holds objects out of the sketch: free it first.
-        if (sketch_) {
-            Undo_FreeHistory(sketch_);
-            Sketch_Dispose(sketch_);
-        }
-        Sketch_SetCurrent(previous_ == sketch_ ? nullptr : previous_, nullptr);
-        GObj_ClearDuplicateTests();
-        Undo_ResetItemKinds();
-        Construct_ClearRelationProcs();
-        GObj_ResetKindTable();
-    }
-
-    static GObjListHandle ListOf(std::initializer_list<GObjRef> items) {
-        GObjListHandle list = 0;
-        for (GObjRef item : items) EXPECT_TRUE(GObjList_Append(&list, item));
-        return list;
-    }
-
-    // A data thread of numbers, one a word.
-    static GObjListHandle ThreadOf(std::initializer_list<double> numbers) {
-        GObjListHandle list = 0;
-        for (double n : numbers) {
-            GObjRef word;
-            std::memcpy(&word, &n, sizeof word);
-            EXPECT_TRUE(GObjList_Append(&list, word));
-        }
-        return list;
     }
 
     GObjRef Point(double x, double y, uint32_t hidden = 0) {
@@ -155,17 +120,15 @@ protected:
 
     GObjRef Make(uint32_t relation, std::initializer_list<GObjRef> parents, uint16_t* status,
                  uint32_t hidden = 0, GObjListHandle thread = 0, Bool recordUndo = 0) {
-        return GObj_ConstructWithDefaults(relation, nullptr, ListOf(parents), thread, 1, recordUndo, hidden, status);
+        return GObj_ConstructWithDefaults(relation, nullptr, CheckedList(parents), thread, 1, recordUndo, hidden,
+                                          status);
     }
 
     int64_t CountLinked() const {
         int64_t n = 0;
-        for (GObjRef obj = sketch_->firstGObj; obj && obj != kNotListed; obj = obj->nextGObj) ++n;
+        for (GObjRef obj = sketch->firstGObj; obj && obj != kNotListed; obj = obj->nextGObj) ++n;
         return n;
     }
-
-    Sketch* sketch_ = nullptr;
-    Sketch* previous_ = nullptr;
 };
 
 }  // namespace construct_test

@@ -20,6 +20,7 @@
 #include "engine/core/gobjlist.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
+#include "tests/support/sketch_support.h"
 
 namespace graph_fixture {
 
@@ -53,25 +54,24 @@ inline void TestCompute(GObjRef obj, GObjRef const* parents, Bool) {
                        static_cast<INT_Coord>(px + 1)};
 }
 
-class GraphTest : public ::testing::Test {
+class GraphTest : public testing_support::SketchTest {
 protected:
-    void SetUp() override {
-        GObjKindRow row{};
-        row.instanceSize = sizeof(GObjectStruct) + sizeof(TestPoint);
+    // Every kind with a point for class data, every relation computed by
+    // TestCompute.
+    void RegisterKinds() override {
+        const GObjKindRow row = testing_support::StandInKind(sizeof(TestPoint));
         for (uint32_t kind = 0; kind < kKindCount; ++kind) GObj_RegisterKind(kind, row);
         for (uint32_t relation = 0; relation < kConstraintCount; ++relation)
             Construct_RegisterRelationProcs(relation, TestCompute, nullptr);
-        sketch_ = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch_, nullptr);
-        Sketch_SetCurrent(sketch_, &previous_);
+    }
+
+    void SetUp() override {
+        SketchTest::SetUp();
         ComputeLog().clear();
     }
 
     void TearDown() override {
-        Sketch_SetCurrent(previous_, nullptr);
-        Sketch_Dispose(sketch_);
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
+        SketchTest::TearDown();
         ComputeLog().clear();
     }
 
@@ -84,19 +84,12 @@ protected:
         GObjRef first = parents.size() > 0 ? *parents.begin() : nullptr;
         if (kind == 0) kind = row.resultKind == kKindOfImage && first != nullptr ? first->d.kind : row.resultKind;
         if (genus == 0) genus = row.resultGenus >= kGenusCount && first != nullptr ? first->d.genus : row.resultGenus;
-        GObjPersistent_InternalStruct templ{};
-        templ.relation = relation;
-        templ.alpha = 1.0f;
-        templ.layerOrder = kLayerOrderUnassigned;
+        GObjPersistent_InternalStruct templ = testing_support::Template(relation);
         templ.render.line.width = 1;
         templ.render.line.stroke = 1;
-        GObjRef obj = GObj_Allocate(kind, &templ);
+        GObjRef obj = testing_support::NewRecord(kind, templ, genus, testing_support::CheckedList(parents));
         EXPECT_NE(obj, nullptr);
-        obj->d.genus = genus;
         *GObj_ClassData<TestPoint>(obj) = {x, y};
-        GObjListHandle list = 0;
-        for (GObjRef parent : parents) EXPECT_TRUE(GObjList_Append(&list, parent));
-        EXPECT_TRUE(GObj_SetParents(obj, list));
         GObj_Link(obj, kNotListed);
         GObj_Recompute(obj, nullptr, 1);
         ComputeLog().clear();
@@ -114,12 +107,9 @@ protected:
 
     int64_t ObjectCount() const {
         int64_t n = 0;
-        for (GObjRef obj = sketch_->firstGObj; obj != nullptr; obj = obj->nextGObj) ++n;
+        for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) ++n;
         return n;
     }
-
-    Sketch* sketch_ = nullptr;
-    Sketch* previous_ = nullptr;
 };
 
 }  // namespace graph_fixture

@@ -16,45 +16,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <initializer_list>
 #include <vector>
 
-#include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
-#include "engine/core/construct.h"
-#include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/merge.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
-#include "engine/core/undo.h"
-#include "engine/objects/classdata.h"
-#include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
 #include "platform/os.h"
+#include "tests/support/sketch_support.h"
 
 namespace merge_test {
 
-inline GObjListHandle List(std::initializer_list<GObjRef> items) {
-    GObjListHandle list = 0;
-    if (items.size() == 0) return 0;
-    if (!GObjList_New(uint32_t(items.size()), uint32_t(items.size()), &list)) return 0;
-    GObjRef* at = GObjList_Items(list);
-    for (GObjRef item : items) *at++ = item;
-    return list;
-}
-
-inline std::vector<GObjRef> Items(GObjListHandle list) {
-    uint32_t count = 0;
-    GObjRef* items = GObjList_GetItemsAndCount(list, &count);
-    return std::vector<GObjRef>(items, items + count);
-}
-
-inline RealPoint At(GObjRef point) { return {Point_Data(point)->x, Point_Data(point)->y}; }
+using testing_support::At;
+using testing_support::Bare;
+using testing_support::Items;
+using testing_support::List;
 
 struct ObjectState {
     GObjRef obj;
@@ -107,21 +87,13 @@ inline ::testing::AssertionResult GraphIsConsistent(Sketch* sketch) {
     return ::testing::AssertionSuccess();
 }
 
-class MergeFixture : public ::testing::Test {
+class MergeFixture : public testing_support::RealKindsTest {
 protected:
+    MergeFixture() : RealKindsTest(nullptr) {}
+
     void SetUp() override {
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        Path_ResetTable();
-        ImageClass_ResetTable();
-        GObj_ClearDuplicateTests();
-        Undo_ResetItemKinds();
-        UIC_ClearDirtyGroups();
-        Objects_RegisterAll();
+        RealKindsTest::SetUp();
         Merge_Register();
-        sketch = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        Sketch_SetCurrent(sketch, &previous);
         // The animation runs on a clock that moves a tick per reading.
         OS_SetTickSource([](void* refcon) -> uint64_t { return ++*static_cast<uint64_t*>(refcon); }, &ticks);
     }
@@ -129,16 +101,7 @@ protected:
     void TearDown() override {
         OS_SetTickSource(nullptr, nullptr);
         OS_SetUserAbortedSource(nullptr, nullptr);
-        Sketch_Dispose(sketch);
-        Sketch_SetCurrent(previous, nullptr);
-        GObj_SetDescendantReorderProc(nullptr);
-        Undo_ResetItemKinds();
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        Path_ResetTable();
-        ImageClass_ResetTable();
-        GObj_ClearDuplicateTests();
-        UIC_ClearDirtyGroups();
+        RealKindsTest::TearDown();
     }
 
     static GObjRef Make(uint32_t relation, std::initializer_list<GObjRef> parents,
@@ -151,43 +114,13 @@ protected:
         return obj;
     }
 
-    static GObjRef FreePoint(double x, double y) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(kConstraintFree, nullptr, 0, 0, 1, 0, &status);
-        if (!obj) return nullptr;
-        Point_SetLocation(obj, 1, nullptr, 0, x, y);
-        GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static GObjRef Segment(GObjRef a, GObjRef b) { return Make(kConstraintSegment, {a, b}); }
     static GObjRef OnPath(GObjRef path, double t) { return Make(kConstraintPointOnPath, {path}, {t}); }
-
-    // A bare record of a kind the engine cannot build yet.
-    static GObjRef Bare(uint32_t kind, uint32_t relation, uint32_t genus, std::initializer_list<GObjRef> parents) {
-        GObjPersistent_InternalStruct t{};
-        t.relation = relation;
-        t.alpha = 1.0f;
-        t.layerOrder = kLayerOrderUnassigned;
-        GObjRef obj = GObj_Allocate(kind, &t);
-        if (!obj) return nullptr;
-        if (!GObj_SetParents(obj, List(parents))) {
-            GObj_Dispose(obj, 0, 1);
-            return nullptr;
-        }
-        obj->d.genus = genus;
-        obj->geomExists = 1;
-        GObj_Link(obj, kNotListed);
-        return obj;
-    }
 
     static void Select(std::initializer_list<GObjRef> objects) {
         Sel_DeselectAll();
         for (GObjRef obj : objects) Sel_SelectObject(obj);
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
     uint64_t ticks = 0;
 };
 

@@ -2,8 +2,8 @@
 // model before the geometric kinds exist.
 //
 // SketchFixture registers three test constructions under their real
-// numbers, creates a sketch with Sketch_New, makes it current, and on tear
-// down disposes it and empties the kind and relation tables again:
+// numbers over the reset tables, creates a sketch with Sketch_New, makes it
+// current, and on tear down disposes it and resets the tables again:
 //
 //   free point  kind 1, relation 0 (Free), genus 4      class data TestPoint
 //   midpoint    kind 1, relation 1 (Midpoint), genus 11 the mean of its parents
@@ -17,16 +17,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 
-#include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
 #include "engine/core/gobj.h"
-#include "engine/core/gobjlist.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
+#include "tests/support/sketch_support.h"
 
 namespace sketch_fixture {
 
@@ -41,11 +39,7 @@ struct TestSegment {
 inline TestPoint& PointOf(GObjRef obj) { return *GObj_ClassData<TestPoint>(obj); }
 inline TestSegment& SegmentOf(GObjRef obj) { return *GObj_ClassData<TestSegment>(obj); }
 
-inline INT_Rect BoundsOf(TestPoint a, TestPoint b) {
-    const INT_Coord ax = INT_RoundToCoord(a.x), ay = INT_RoundToCoord(a.y);
-    const INT_Coord bx = INT_RoundToCoord(b.x), by = INT_RoundToCoord(b.y);
-    return {std::min(ay, by), std::min(ax, bx), std::max(ay, by), std::max(ax, bx)};
-}
+inline INT_Rect BoundsOf(TestPoint a, TestPoint b) { return testing_support::BoxOf({a.x, a.y}, {b.x, b.y}); }
 
 inline void ComputeFreePoint(GObjRef obj, GObjRef const*, Bool) {
     obj->geomBounds = BoundsOf(PointOf(obj), PointOf(obj));
@@ -62,71 +56,23 @@ inline void ComputeSegment(GObjRef obj, GObjRef const* parents, Bool) {
     obj->geomBounds = BoundsOf(SegmentOf(obj).a, SegmentOf(obj).b);
 }
 
-// Registers the test kinds and relations over an empty table.
-inline void RegisterTestConstructions() {
-    GObj_ResetKindTable();
-    Construct_ClearRelationProcs();
-    GObjKindRow point{};
-    point.instanceSize = sizeof(GObjectStruct) + sizeof(TestPoint);
-    GObj_RegisterKind(kKindPoint, point);
-    GObjKindRow straight{};
-    straight.instanceSize = sizeof(GObjectStruct) + sizeof(TestSegment);
-    GObj_RegisterKind(kKindStraight, straight);
-    Construct_RegisterRelationProcs(kConstraintFree, &ComputeFreePoint, nullptr);
-    Construct_RegisterRelationProcs(kConstraintMidpoint, &ComputeMidpoint, nullptr);
-    Construct_RegisterRelationProcs(kConstraintSegment, &ComputeSegment, nullptr);
-}
+using testing_support::Template;
 
-// A template as the constructor fills it: shown, opaque, order unassigned.
-inline GObjPersistent_InternalStruct Template(uint32_t relation, uint32_t hidden = 0) {
-    GObjPersistent_InternalStruct t{};
-    t.relation = relation;
-    t.hidden = hidden;
-    t.alpha = 1.0f;
-    t.layerOrder = kLayerOrderUnassigned;
-    return t;
-}
-
-// A parent list of the current arena.
-inline GObjListHandle ParentList(std::initializer_list<GObjRef> parents) {
-    GObjListHandle list = 0;
-    if (parents.size() == 0) return 0;
-    if (!GObjList_New(static_cast<uint32_t>(parents.size()), static_cast<uint32_t>(parents.size()), &list)) return 0;
-    GObjRef* items = GObjList_Items(list);
-    for (GObjRef parent : parents) *items++ = parent;
-    return list;
-}
-
-class SketchFixture : public ::testing::Test {
+class SketchFixture : public testing_support::SketchTest {
 protected:
-    void SetUp() override {
-        RegisterTestConstructions();
-        UIC_ClearDirtyGroups();
-        sketch = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        Sketch_SetCurrent(sketch, &previous);
-    }
-
-    void TearDown() override {
-        Sketch_Dispose(sketch);
-        Sketch_SetCurrent(previous, nullptr);
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        UIC_ClearDirtyGroups();
+    // The test kinds and relations, over the reset tables.
+    void RegisterKinds() override {
+        GObj_RegisterKind(kKindPoint, testing_support::StandInKind(sizeof(TestPoint)));
+        GObj_RegisterKind(kKindStraight, testing_support::StandInKind(sizeof(TestSegment)));
+        Construct_RegisterRelationProcs(kConstraintFree, &ComputeFreePoint, nullptr);
+        Construct_RegisterRelationProcs(kConstraintMidpoint, &ComputeMidpoint, nullptr);
+        Construct_RegisterRelationProcs(kConstraintSegment, &ComputeSegment, nullptr);
     }
 
     // Allocates, attaches the parents and sets the genus; not linked.
     static GObjRef NewObject(uint32_t kind, uint32_t relation, uint32_t genus,
                              std::initializer_list<GObjRef> parents = {}, uint32_t hidden = 0) {
-        const GObjPersistent_InternalStruct t = Template(relation, hidden);
-        GObjRef obj = GObj_Allocate(kind, &t);
-        if (!obj) return nullptr;
-        if (!GObj_SetParents(obj, ParentList(parents))) {
-            GObj_Dispose(obj, 0, 1);
-            return nullptr;
-        }
-        obj->d.genus = genus;
-        return obj;
+        return testing_support::NewRecord(kind, Template(relation, hidden), genus, testing_support::List(parents));
     }
 
     // NewObject, linked at the end of the list and computed.
@@ -150,9 +96,6 @@ protected:
 
     static GObjRef Segment(GObjRef a, GObjRef b) { return Build(kKindStraight, kConstraintSegment, kGenusSegment, {a, b}); }
     static GObjRef Midpoint(GObjRef a, GObjRef b) { return Build(kKindPoint, kConstraintMidpoint, kGenusMidpoint, {a, b}); }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 }  // namespace sketch_fixture

@@ -51,7 +51,7 @@ protected:
         }
         Mem_Free(movers);
         Mem_Free(analysed);
-        for (GObjRef obj = sketch_->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
+        for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
         return r;
     }
 
@@ -182,7 +182,7 @@ TEST_F(AnalysisTest, MemoryShortageFailsWithNothingLeft) {
         EXPECT_EQ(err, 100u);
         EXPECT_EQ(movers, nullptr);
         EXPECT_EQ(analysed, nullptr);
-        for (GObjRef obj = sketch_->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
+        for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
     }
 }
 

@@ -107,7 +107,7 @@ TEST_F(Construct, TransformationsThatUndoEachOtherGiveThePreImage) {
     GObjRef image = p;
     for (int turn = 1; turn <= 4; ++turn) {
         SCOPED_TRACE(turn);
-        image = Make(kConstraintRotate, {image, c}, &status, 0, ThreadOf({1.0, 0.0}));
+        image = Make(kConstraintRotate, {image, c}, &status, 0, CheckedNumbers({1.0, 0.0}));
         ASSERT_NE(image, nullptr);
         if (turn < 4) {
             EXPECT_EQ(status, kConstructStatusNew);
@@ -142,16 +142,16 @@ TEST_F(Construct, RotationsThatAreNoWholeTurnAreNew) {
     GObjRef p = Point(10, 10);
     GObjRef c = Point(0, 0);
     uint16_t status = 99;
-    GObjRef r1 = Make(kConstraintRotate, {p, c}, &status, 0, ThreadOf({1.0, 1.0}));  // 45 degrees
-    GObjRef r2 = Make(kConstraintRotate, {r1, c}, &status, 0, ThreadOf({1.0, 0.0}));  // 135 in all
+    GObjRef r1 = Make(kConstraintRotate, {p, c}, &status, 0, CheckedNumbers({1.0, 1.0}));  // 45 degrees
+    GObjRef r2 = Make(kConstraintRotate, {r1, c}, &status, 0, CheckedNumbers({1.0, 0.0}));  // 135 in all
     GObjRef other = Point(5, 5);
-    GObjRef r3 = Make(kConstraintRotate, {r2, other}, &status, 0, ThreadOf({-1.0, 0.0}));  // another centre
+    GObjRef r3 = Make(kConstraintRotate, {r2, other}, &status, 0, CheckedNumbers({-1.0, 0.0}));  // another centre
     EXPECT_EQ(status, kConstructStatusNew);
     EXPECT_NE(r3, p);
     // The same rotation again is the same image.
-    EXPECT_EQ(Make(kConstraintRotate, {p, c}, &status, 0, ThreadOf({1.0, 1.0})), r1);
+    EXPECT_EQ(Make(kConstraintRotate, {p, c}, &status, 0, CheckedNumbers({1.0, 1.0})), r1);
     EXPECT_EQ(status, kConstructStatusReused);
-    EXPECT_NE(Make(kConstraintRotate, {p, c}, &status, 0, ThreadOf({1.0, 2.0})), r1);
+    EXPECT_NE(Make(kConstraintRotate, {p, c}, &status, 0, CheckedNumbers({1.0, 2.0})), r1);
 }
 
 TEST_F(Construct, TypeSpecificTestsComeThroughTheSeam) {
@@ -166,14 +166,17 @@ TEST_F(Construct, TypeSpecificTestsComeThroughTheSeam) {
     GObjRef a = Point(0, 0);
     uint16_t status = 99;
     int expression = 7;
-    GObjRef first = GObj_ConstructWithDefaults(kConstraintCalculation, &expression, ListOf({a}), 0, 1, 0, 2, &status);
+    GObjRef first =
+        GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
     ASSERT_NE(first, nullptr);
     // Without the calculator's comparison nothing is shared.
-    GObjRef second = GObj_ConstructWithDefaults(kConstraintCalculation, &expression, ListOf({a}), 0, 1, 0, 2, &status);
+    GObjRef second =
+        GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
     EXPECT_NE(second, first);
     EXPECT_EQ(asked, 0);
     ASSERT_TRUE(GObj_RegisterDuplicateTest(kDuplicateExpression, sameExpression));
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintCalculation, &expression, ListOf({a}), 0, 1, 0, 2, &status), first);
+    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status),
+              first);
     EXPECT_EQ(status, kConstructStatusReused);
     EXPECT_GE(asked, 1);
 }
@@ -239,7 +242,7 @@ TEST_F(Construct, ParentsDistinctFollowsTheMask) {
 // ---- Appearance ------------------------------------------------------------------------
 
 TEST_F(Construct, NewObjectsTakeTheDefaultStyleAndTheirCategoryColour) {
-    sketch_->d.pref.colors.component[2] = RGBColorStruct{1000, 2000, 3000};
+    sketch->d.pref.colors.component[2] = RGBColorStruct{1000, 2000, 3000};
     GObjRenderStyle style{{3, 4}, {5}};
     GObj_SetDefaultRenderStyle(&style);
     GObjRef a = Point(0, 0);
@@ -262,8 +265,8 @@ TEST_F(Construct, NewObjectsTakeTheDefaultStyleAndTheirCategoryColour) {
 }
 
 TEST_F(Construct, CaptionsTakeTheirTextStyleWithTheirColour) {
-    sketch_->d.pref.text.textStyle[1].attr[1] = 18;
-    sketch_->d.pref.colors.component[9] = RGBColorStruct{0xFF00, 0x1200, 0x0000};
+    sketch->d.pref.text.textStyle[1].attr[1] = 18;
+    sketch->d.pref.colors.component[9] = RGBColorStruct{0xFF00, 0x1200, 0x0000};
     GObjPersistent_InternalStruct templ;
     GObj_DefaultTemplate(kConstraintFree, 0, &templ);
     templ.kind = kKindText;
@@ -286,8 +289,8 @@ TEST_F(Construct, FailuresReleaseEverythingGiven) {
     bool succeeded = false;
     for (long allowed = 0; allowed < 8 && !succeeded; ++allowed) {
         SCOPED_TRACE(allowed);
-        GObjListHandle parents = ListOf({a, b});
-        GObjListHandle thread = ThreadOf({1.0, 2.0});
+        GObjListHandle parents = CheckedList({a, b});
+        GObjListHandle thread = CheckedNumbers({1.0, 2.0});
         uint16_t status = 99;
         GObjRef m;
         {
@@ -297,7 +300,7 @@ TEST_F(Construct, FailuresReleaseEverythingGiven) {
         if (m) {
             succeeded = true;
             EXPECT_EQ(CountLinked(), linked + 1);
-            EXPECT_EQ(sketch_->currentUndo != nullptr, true);
+            EXPECT_EQ(sketch->currentUndo != nullptr, true);
         } else {
             EXPECT_EQ(CountLinked(), linked);
             EXPECT_EQ(GObjList_Count(a->children), 0u);
@@ -311,8 +314,9 @@ TEST_F(Construct, RefusedOrFailedInitReleasesTheClassArgument) {
     int64_t linked = CountLinked();
     PointArg refuse{1, 1, true};
     uint16_t status = 99;
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintFree, &refuse, ListOf({}), ThreadOf({3.0}), 1, 0, 0, &status),
-              nullptr);
+    EXPECT_EQ(
+        GObj_ConstructWithDefaults(kConstraintFree, &refuse, CheckedList({}), CheckedNumbers({3.0}), 1, 0, 0, &status),
+        nullptr);
     EXPECT_EQ(gCalls.refusals, 1);
     EXPECT_EQ(gCalls.disposed, 1);  // the refused object is disposed with its lists
     PointArg arg{1, 1};
@@ -324,11 +328,11 @@ TEST_F(Construct, RefusedOrFailedInitReleasesTheClassArgument) {
     // A reused object releases the argument too.
     PointArg imageArg{0, 0};
     GObjRef c = Point(5, 5);
-    GObjRef r = GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, ListOf({a, c}), ThreadOf({1.0, 0.0}), 1, 0,
-                                           0, &status);
+    GObjRef r = GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}),
+                                           CheckedNumbers({1.0, 0.0}), 1, 0, 0, &status);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, ListOf({a, c}), ThreadOf({1.0, 0.0}), 1, 0, 0,
-                                         &status),
+    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}),
+                                         CheckedNumbers({1.0, 0.0}), 1, 0, 0, &status),
               r);
     EXPECT_EQ(gCalls.released, 2);
     EXPECT_EQ(CountLinked(), linked + 2);
@@ -353,10 +357,10 @@ TEST_F(Construct, LabelDataIsTakenOverOrFreed) {
     GObjRef q = Point(8, 8);
     templ.relation = kConstraintSegment;
     templ.kind = kKindStraight;
-    GObjRef pq = GObj_ConstructFromTemplate(&templ, nullptr, ListOf({p, q}), 0, nullptr, &status, 1);
+    GObjRef pq = GObj_ConstructFromTemplate(&templ, nullptr, CheckedList({p, q}), 0, nullptr, &status, 1);
     ASSERT_NE(pq, nullptr);
     label.isShowing = 1;
-    EXPECT_EQ(GObj_ConstructFromTemplate(&templ, nullptr, ListOf({q, p}), 0, &label, &status, 1), pq);
+    EXPECT_EQ(GObj_ConstructFromTemplate(&templ, nullptr, CheckedList({q, p}), 0, &label, &status, 1), pq);
     EXPECT_EQ(status, kConstructStatusReused | kConstructStatusReversed);
     EXPECT_EQ(label.isShowing, 0);  // freed, not given to the reused object
 }
@@ -379,7 +383,7 @@ protected:
 };
 
 TEST_F(Placement, FirstCaptionGoesToTheTopLeft) {
-    sketch_->d.sketchRect = INT_Rect{100, 200, 500, 800};
+    sketch->d.sketchRect = INT_Rect{100, 200, 500, 800};
     INT_Point at{};
     EXPECT_TRUE(GObj_PlaceNewText(&at, kKindText));
     EXPECT_EQ(at.x, 210);
@@ -390,7 +394,7 @@ TEST_F(Placement, FirstCaptionGoesToTheTopLeft) {
 }
 
 TEST_F(Placement, SecondCaptionGoesBelowTheFirst) {
-    sketch_->d.sketchRect = INT_Rect{0, 0, 400, 600};
+    sketch->d.sketchRect = INT_Rect{0, 0, 400, 600};
     Caption(INT_Point{5, 10});
     INT_Point at{};
     EXPECT_TRUE(GObj_PlaceNewText(&at, kKindText));
@@ -405,7 +409,7 @@ TEST_F(Placement, SecondCaptionGoesBelowTheFirst) {
 }
 
 TEST_F(Placement, FullColumnMovesOnByAFifthOfTheWidth) {
-    sketch_->d.sketchRect = INT_Rect{0, 0, 100, 600};
+    sketch->d.sketchRect = INT_Rect{0, 0, 100, 600};
     // The first column is full from top to bottom.
     Caption(INT_Point{0, 0}, 100, 60);
     INT_Point at{};
@@ -417,7 +421,7 @@ TEST_F(Placement, FullColumnMovesOnByAFifthOfTheWidth) {
 }
 
 TEST_F(Placement, NoRoomAnywhereGivesTheStartAndFalse) {
-    sketch_->d.sketchRect = INT_Rect{20, 30, 120, 330};
+    sketch->d.sketchRect = INT_Rect{20, 30, 120, 330};
     Caption(INT_Point{20, 30}, 100, 300);  // covers the whole sketch
     INT_Point at{};
     EXPECT_FALSE(GObj_PlaceNewText(&at, kKindText));

@@ -31,7 +31,7 @@ protected:
     }
 
     void TearDown() override {
-        Undo_FreeHistory(sketch_);
+        Undo_FreeHistory(sketch);
         GraphTest::TearDown();
     }
 
@@ -57,7 +57,7 @@ protected:
     };
     std::vector<Item> NewestRecordItems() const {
         std::vector<Item> items;
-        const UndoRecord* record = sketch_->currentUndo;
+        const UndoRecord* record = sketch->currentUndo;
         if (record == nullptr) return items;
         for (uint32_t i = 0; i < Undo_ItemCount(record); ++i) {
             UndoItem item{};
@@ -70,7 +70,7 @@ protected:
     }
 
     Bool IsLinked(GObjRef obj) const {
-        for (GObjRef o = sketch_->firstGObj; o != nullptr; o = o->nextGObj) {
+        for (GObjRef o = sketch->firstGObj; o != nullptr; o = o->nextGObj) {
             if (o == obj) return 1;
         }
         return 0;
@@ -188,19 +188,19 @@ TEST_F(CreationTest, CommitRecordsOneStepNamedAfterTheCommonGenus) {
     for (const Case& c : cases) {
         GObjListHandle list = 0;
         for (auto [obj, status] : c.pairs) ASSERT_TRUE(Construct_AddCreated(&list, &obj, status));
-        UndoRecord* older = sketch_->currentUndo;
+        UndoRecord* older = sketch->currentUndo;
         ASSERT_TRUE(Construct_CommitCreated(&list));
         EXPECT_EQ(list, 0u);
-        ASSERT_NE(sketch_->currentUndo, older);
-        EXPECT_EQ(sketch_->currentUndo->older, older);
-        EXPECT_EQ(sketch_->currentUndo->action, c.action);
-        EXPECT_EQ(sketch_->currentUndo->nameIndex, c.name);
+        ASSERT_NE(sketch->currentUndo, older);
+        EXPECT_EQ(sketch->currentUndo->older, older);
+        EXPECT_EQ(sketch->currentUndo->action, c.action);
+        EXPECT_EQ(sketch->currentUndo->nameIndex, c.name);
         EXPECT_EQ(NewestRecordItems(), c.items);
     }
     GObjListHandle empty = Construct_NewCreatedList();
-    UndoRecord* newest = sketch_->currentUndo;
+    UndoRecord* newest = sketch->currentUndo;
     EXPECT_TRUE(Construct_CommitCreated(&empty));
-    EXPECT_EQ(sketch_->currentUndo, newest);
+    EXPECT_EQ(sketch->currentUndo, newest);
 }
 
 TEST_F(CreationTest, CommitWithoutARecordRollsTheStepBack) {
@@ -225,7 +225,7 @@ TEST_F(CreationTest, CommitWithoutARecordRollsTheStepBack) {
         EXPECT_FALSE(IsLinked(wasMade));
         EXPECT_TRUE(IsLinked(shown));
         EXPECT_EQ(shown->d.hidden, 1u);
-        EXPECT_EQ(sketch_->currentUndo, nullptr);
+        EXPECT_EQ(sketch->currentUndo, nullptr);
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(ConstructObjectsTest, MakesOneUndoStepOrNoneAtAll) {
         P->d.hidden = 0;
         Maker maker;
         maker.test = this;
-        UndoRecord* older = sketch_->currentUndo;
+        UndoRecord* older = sketch->currentUndo;
         GObjRef last = Sketch_ConstructObjects(c.select, c.hideParents, 2, MakeCreator, RecordDestroyer, &maker,
                                                c.undoName);
         ASSERT_EQ(maker.made.size(), 2u);
@@ -281,11 +281,11 @@ TEST_F(ConstructObjectsTest, MakesOneUndoStepOrNoneAtAll) {
         EXPECT_EQ(Sel_IsSelected(maker.made[0]), c.select);
         EXPECT_EQ(P->d.hidden, c.hideParents ? 4u : 0u);
         if (!c.recorded) {
-            EXPECT_EQ(sketch_->currentUndo, older);
+            EXPECT_EQ(sketch->currentUndo, older);
             continue;
         }
-        ASSERT_NE(sketch_->currentUndo, older);
-        EXPECT_EQ(sketch_->currentUndo->nameIndex, c.undoName);
+        ASSERT_NE(sketch->currentUndo, older);
+        EXPECT_EQ(sketch->currentUndo->nameIndex, c.undoName);
         std::vector<Item> expected{{kUndoItemConstruct, maker.made}};
         if (c.hideParents) expected.push_back({kUndoItemHide, {P}});
         EXPECT_EQ(NewestRecordItems(), expected);
@@ -309,7 +309,7 @@ TEST_F(ConstructObjectsTest, AFailingCreatorHandsBackWhatWasMade) {
             EXPECT_EQ(maker.destroyed, (std::vector<GObjRef>{maker.made[1], maker.made[0]}));
         }
         EXPECT_EQ(ObjectCount(), before);
-        EXPECT_EQ(sketch_->currentUndo, nullptr);
+        EXPECT_EQ(sketch->currentUndo, nullptr);
     }
 }
 
@@ -335,7 +335,7 @@ TEST_F(ConstructObjectsTest, WithoutARecordTheStepLeavesNothing) {
     EXPECT_EQ(maker.destroyed, (std::vector<GObjRef>{second, first}));
     EXPECT_EQ(ObjectCount(), before);
     EXPECT_EQ(P->d.hidden, 0u);  // the hidden parent is shown again
-    EXPECT_EQ(sketch_->currentUndo, nullptr);
+    EXPECT_EQ(sketch->currentUndo, nullptr);
     EXPECT_EQ(Sel_Count(), 0u);
 }
 

@@ -202,13 +202,13 @@ TEST_F(DependTest, MarkVisitorAnswersOnceAMark) {
 TEST_F(DependTest, FreshMarksSurviveTheCounterWrapping) {
     P->affectUs = UINT32_MAX - 1;
     Q->affectUs = 1;
-    sketch_->maxAffectValue = UINT32_MAX - 2;
+    sketch->maxAffectValue = UINT32_MAX - 2;
     uint32_t mark = Depend_NewMarks(2);
     EXPECT_NE(mark, P->affectUs);
     EXPECT_NE(mark + 1, P->affectUs);
     EXPECT_EQ(Q->affectUs, 0u);
     EXPECT_EQ(mark, 1u);
-    EXPECT_EQ(sketch_->maxAffectValue, 2u);
+    EXPECT_EQ(sketch->maxAffectValue, 2u);
 }
 
 TEST_F(DependTest, WalksFollowChainsDeeperThanTheMachineStack) {
@@ -286,7 +286,7 @@ TEST_F(DependTest, MarkDescendantsRecordsGivenAndDescendantsOnce) {
     }
     EXPECT_EQ(n, 1 + 1 + 1 + 80);  // P, S, M, the lattice
     Mem_Free(entries);
-    for (GObjRef obj = sketch_->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
+    for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
 
     P->nextArg = nullptr;
     {
@@ -294,7 +294,7 @@ TEST_F(DependTest, MarkDescendantsRecordsGivenAndDescendantsOnce) {
         EXPECT_FALSE(Construct_MarkDescendants(P, &entries));
         EXPECT_EQ(entries, nullptr);
     }
-    for (GObjRef obj = sketch_->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
+    for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) EXPECT_EQ(obj->bap.record, nullptr);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(GObjTest, SetParentsWithoutMemoryLeavesChildrenListsAsTheyWere) {
     // Room in a's list for the new child, none anywhere for b's first list.
     ASSERT_TRUE(GObjList_Append(&a->children, other));
     GObjList_SetCount(a->children, 2);
-    GObjListHandle parents = sketch_fixture::ParentList({a, b});
+    GObjListHandle parents = testing_support::List({a, b});
     GObjRef obj = NewObject(kKindPoint, kConstraintMidpoint, kGenusMidpoint);
     ASSERT_NE(parents, 0u);
     FailAllocations fail(0);
@@ -207,7 +207,7 @@ TEST_F(GObjTest, MoveAfterParentsMovesBehindTheLastParent) {
     GObjRef m = NewObject(kKindPoint, kConstraintMidpoint, kGenusMidpoint);
     GObj_Link(m, nullptr);
     GObjRef b = FreePoint(10, 0), c = FreePoint(20, 0);
-    ASSERT_TRUE(GObj_SetParents(m, sketch_fixture::ParentList({b, a})));
+    ASSERT_TRUE(GObj_SetParents(m, testing_support::List({b, a})));
     sketch->maxAffectValue = 40;
     gReorders = 0;
     GObj_SetDescendantReorderProc(&CountReorder);

@@ -35,7 +35,6 @@ struct Builder : MergeFixture {
     using MergeFixture::Make;
     using MergeFixture::OnPath;
     using MergeFixture::Segment;
-    using MergeFixture::Bare;
 };
 
 Scene DegenerateSegment(MergeFixture&) {
@@ -131,8 +130,8 @@ Scene SelfDrivenLocus(MergeFixture&) {
     GObjRef c = Builder::FreePoint(0, 40);
     GObjRef path = Builder::Segment(s.a, c);
     GObjRef traced = Builder::Make(kConstraintMidpoint, {Builder::Segment(s.b, Builder::FreePoint(80, 80))});
-    GObjRef locus = Builder::Bare(kKindSampledCurve, kConstraintGeomLocus, kGenusLocus, {traced, path, s.b});
-    GObjRef onLocus = Builder::Bare(kKindSampledCurve, kConstraintGeomLocus, kGenusLocus, {locus});
+    GObjRef locus = Bare(kKindSampledCurve, kConstraintGeomLocus, kGenusLocus, {traced, path, s.b});
+    GObjRef onLocus = Bare(kKindSampledCurve, kConstraintGeomLocus, kGenusLocus, {locus});
     s.check = [=] {
         EXPECT_FALSE(GObj_IsLinked(locus));
         EXPECT_FALSE(GObj_IsLinked(onLocus));

@@ -29,127 +29,57 @@
 #include "engine/objects/objects.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
+#include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 constexpr uint32_t kAngleMarkerRelation = 116;  // AngleMarker_Simple
 
-INT_Rect BoxOf(RealPoint a, RealPoint b) {
-    const INT_Coord ax = INT_RoundToCoord(a.x), ay = INT_RoundToCoord(a.y);
-    const INT_Coord bx = INT_RoundToCoord(b.x), by = INT_RoundToCoord(b.y);
-    return {std::min(ay, by), std::min(ax, bx), std::max(ay, by), std::max(ax, bx)};
-}
+using testing_support::Bare;
+using testing_support::List;
 
 RealPoint MidpointOf(const INT_Rect& r) { return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0}; }
 
 // An axis through the middle of its origin object and its unit point.
 void StandInAxis(GObjRef obj, GObjRef const* parents, Bool) {
     const RealPoint p0 = MidpointOf(parents[0]->geomBounds), p1 = MidpointOf(parents[1]->geomBounds);
-    StraightData* s = Straight_Data(obj);
-    s->p0 = p0;
-    s->p1 = p1;
-    s->d = {p1.x - p0.x, p1.y - p0.y};
-    s->slope = s->d.y / s->d.x;
-    obj->geomBounds = BoxOf(p0, p1);
+    testing_support::FillStraight(obj, p0, p1);
 }
 
 void StandInGrid(GObjRef obj, GObjRef const* parents, Bool) { obj->geomBounds = parents[0]->geomBounds; }
-
-GObjListHandle List(std::initializer_list<GObjRef> items) {
-    GObjListHandle list = 0;
-    const auto n = static_cast<uint32_t>(items.size());
-    if (n == 0 || !GObjList_New(n, n, &list)) return 0;
-    GObjRef* slot = GObjList_Items(list);
-    for (GObjRef item : items) *slot++ = item;
-    return list;
-}
 
 struct CoordSysObjects {
     GObjRef origin, xAxis, yAxis, grid;
 };
 
-class RoleTest : public ::testing::Test {
+class RoleTest : public testing_support::RealKindsTest {
 protected:
-    void SetUp() override {
-        ResetTables();
-        Objects_RegisterAll();
-        GObjKindRow axis{};
-        axis.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-        GObj_RegisterKind(kKindAxis, axis);
-        GObjKindRow grid{};
-        grid.instanceSize = sizeof(GObjectStruct) + 64;
-        GObj_RegisterKind(kKindGrid, grid);
+    void RegisterKinds() override {
+        RealKindsTest::RegisterKinds();
+        GObj_RegisterKind(kKindAxis, testing_support::StandInKind(sizeof(StraightData)));
+        GObj_RegisterKind(kKindGrid, testing_support::StandInKind(64));
         Construct_RegisterRelationProcs(kConstraintAxisInternalDist, StandInAxis, nullptr);
         Construct_RegisterRelationProcs(kConstraintCoordSys, StandInGrid, nullptr);
-        UIC_ClearDirtyGroups();
-        sketch = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        sketch->d.sketchRect = {0, 0, 400, 600};  // window centre (300, 200)
-        Sketch_SetCurrent(sketch, &previous);
     }
 
     void TearDown() override {
         Sketch_SetBackFlashObject(nullptr);
-        Sketch_Dispose(sketch);
-        Sketch_SetCurrent(previous, nullptr);
-        ResetTables();
-        UIC_ClearDirtyGroups();
-    }
-
-    static void ResetTables() {
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        ImageClass_ResetTable();
-        Path_ResetTable();
-    }
-
-    static GObjRef Construct(uint32_t relation, std::initializer_list<GObjRef> parents) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(relation, nullptr, List(parents), 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static GObjRef Point(double x, double y, uint32_t hidden = 0) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(kConstraintFree, nullptr, 0, 0, 1, 0, &status);
-        if (!obj) return nullptr;
-        Point_SetLocation(obj, 1, nullptr, 0, x, y);
-        GObj_Recompute(obj, nullptr, 1);
-        if (hidden) GObj_SetHiddenState(obj, hidden, 0);
-        return obj;
-    }
-
-    static GObjRef Segment(GObjRef a, GObjRef b) { return Construct(kConstraintSegment, {a, b}); }
-
-    // A bare linked record of a kind and genus that exists.
-    static GObjRef Bare(uint32_t kind, uint32_t genus, uint32_t relation, std::initializer_list<GObjRef> parents = {}) {
-        GObjPersistent_InternalStruct t{};
-        t.relation = relation;
-        t.alpha = 1.0f;
-        t.layerOrder = kLayerOrderUnassigned;
-        GObjRef obj = GObj_Allocate(kind, &t);
-        if (!obj) return nullptr;
-        if (parents.size() && !GObj_SetParents(obj, List(parents))) return nullptr;
-        obj->d.genus = genus;
-        GObj_Link(obj, kNotListed);
-        obj->geomExists = 1;
-        return obj;
+        RealKindsTest::TearDown();
     }
 
     static GObjRef AngleMeasurement() {
-        return Bare(kKindMeasurement, kGenusAngleMeasurement, kConstraintMeasurementAngle);
+        return Bare(kKindMeasurement, kConstraintMeasurementAngle, kGenusAngleMeasurement);
     }
     static GObjRef DistanceMeasurement() {
-        return Bare(kKindMeasurement, kGenusDistanceMeasurement, kConstraintMeasurementDistance);
+        return Bare(kKindMeasurement, kConstraintMeasurementDistance, kGenusDistanceMeasurement);
     }
 
     // Origin (or another origin object), two axes and the grid.
     static CoordSysObjects CoordSys(GObjRef origin, uint32_t hidden = 0) {
         const RealPoint o = MidpointOf(origin->geomBounds);
-        GObjRef xUnit = Point(o.x + 40, o.y);
-        GObjRef yUnit = Point(o.x, o.y - 40);
+        GObjRef xUnit = FreePoint(o.x + 40, o.y);
+        GObjRef yUnit = FreePoint(o.x, o.y - 40);
         CoordSysObjects cs{origin, Construct(kConstraintAxisInternalDist, {origin, xUnit}),
                            Construct(kConstraintAxisInternalDist, {origin, yUnit}), nullptr};
         cs.grid = Construct(kConstraintCoordSys, {cs.xAxis, cs.yAxis});
@@ -171,9 +101,6 @@ protected:
     Role_Data& Slot(uint32_t slot) { return sketch->MarkedObject[slot]; }
     static Bool Marked(GObjRef obj) { return (obj->roles & kRoleBitMarked) != 0; }
     int64_t Control(int record) const { return sketch->transformControls[record].d.i; }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 // ---- The slot table -------------------------------------------------------------------------
@@ -189,7 +116,7 @@ TEST_F(RoleTest, CompletingSlotsAndGroupHeadsFollowTheTable) {
     const std::vector<std::vector<uint32_t>> groups = {{0},  {1},  {2, 3, 4},      {5, 6, 7, 8},    {9, 10, 11}, {12},
                                                        {13}, {14}, {15, 16, 17}, {18, 19, 20, 21}, {22},        {23},
                                                        {24}};
-    GObjRef p = Point(1, 1);
+    GObjRef p = FreePoint(1, 1);
     for (const auto& group : groups) {
         Slot(group[0]) = {p, kRoleStateSet};
         for (uint32_t slot = 0; slot < 25; ++slot) {
@@ -203,15 +130,15 @@ TEST_F(RoleTest, CompletingSlotsAndGroupHeadsFollowTheTable) {
 // ---- Marking -------------------------------------------------------------------------------
 
 TEST_F(RoleTest, SlotsAcceptOnlyObjectsOfTheirGenus) {
-    GObjRef a = Point(10, 10), b = Point(50, 10);
+    GObjRef a = FreePoint(10, 10), b = FreePoint(50, 10);
     GObjRef segment = Segment(a, b);
     GObjRef ray = Construct(kConstraintRay, {a, b});
     GObjRef line = Construct(kConstraintLine, {a, b});
     GObjRef angle = AngleMeasurement();
     GObjRef distance = DistanceMeasurement();
-    GObjRef ratio = Bare(kKindMeasurement, kGenusPlainMeasurement, kConstraintMeasurementRatio);
-    GObjRef marker = Bare(kKindAngleMarker, kGenusAngleMarker, kAngleMarkerRelation, {a, b, a});
-    const CoordSysObjects cs = CoordSys(Point(200, 200));
+    GObjRef ratio = Bare(kKindMeasurement, kConstraintMeasurementRatio, kGenusPlainMeasurement);
+    GObjRef marker = Bare(kKindAngleMarker, kAngleMarkerRelation, kGenusAngleMarker, {a, b, a});
+    const CoordSysObjects cs = CoordSys(FreePoint(200, 200));
     struct Case {
         uint32_t slot;
         GObjRef obj;
@@ -242,7 +169,7 @@ TEST_F(RoleTest, SlotsAcceptOnlyObjectsOfTheirGenus) {
 
 TEST_F(RoleTest, ANewCentreReplacesTheOldOneWhichKeepsItsMarkOnlyWhereStillHeld) {
     for (const bool alsoVectorStart : {false, true}) {
-        GObjRef first = Point(10, 10), second = Point(20, 20);
+        GObjRef first = FreePoint(10, 10), second = FreePoint(20, 20);
         ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, first, nullptr, 1));
         if (alsoVectorStart) {
             ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotVectorEnd, second, nullptr, 0));
@@ -261,7 +188,7 @@ TEST_F(RoleTest, ANewCentreReplacesTheOldOneWhichKeepsItsMarkOnlyWhereStillHeld)
 }
 
 TEST_F(RoleTest, ThreeAnglePointsFillTheGroupClearTheMeasurementAndSwitchTheDialogs) {
-    GObjRef A = Point(10, 10), B = Point(50, 50), C = Point(90, 10);
+    GObjRef A = FreePoint(10, 10), B = FreePoint(50, 50), C = FreePoint(90, 10);
     GObjRef measurement = AngleMeasurement();
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotAngleMeasurement, measurement, nullptr, 1));
     // The Mark command walks the selection from the most recently selected
@@ -291,8 +218,8 @@ TEST_F(RoleTest, ThreeAnglePointsFillTheGroupClearTheMeasurementAndSwitchTheDial
 }
 
 TEST_F(RoleTest, FlashedGroupsListTheProxyFirstOnlyForMeasurementSlots) {
-    GObjRef distance = DistanceMeasurement(), caption = Bare(kKindText, kGenusCaption, 0);
-    GObjRef p = Point(1, 1), q = Point(2, 2);
+    GObjRef distance = DistanceMeasurement(), caption = Bare(kKindText, 0, kGenusCaption);
+    GObjRef p = FreePoint(1, 1), q = FreePoint(2, 2);
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotDistance, distance, caption, 1));
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, p, nullptr, 1));
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotVectorEnd, q, nullptr, 0));
@@ -335,10 +262,10 @@ TEST_F(RoleTest, CompletingAGroupEmptiesTheRestOfItsFamilyButNoOtherMark) {
         {"two straights after angle measurement", {12}, {10, 11}, {12}, 9},
         {"angle measurement after angle marker", {13}, {12}, {13}, 12},
     };
-    GObjRef a = Point(10, 10), b = Point(60, 10), c = Point(60, 60), centre = Point(5, 5);
+    GObjRef a = FreePoint(10, 10), b = FreePoint(60, 10), c = FreePoint(60, 60), centre = FreePoint(5, 5);
     GObjRef s1 = Segment(a, b), s2 = Segment(b, c);
-    GObjRef angle = AngleMeasurement(), ratio = Bare(kKindMeasurement, kGenusPlainMeasurement, 55);
-    GObjRef marker = Bare(kKindAngleMarker, kGenusAngleMarker, kAngleMarkerRelation, {a, b, c});
+    GObjRef angle = AngleMeasurement(), ratio = Bare(kKindMeasurement, 55, kGenusPlainMeasurement);
+    GObjRef marker = Bare(kKindAngleMarker, kAngleMarkerRelation, kGenusAngleMarker, {a, b, c});
     auto objectFor = [&](uint32_t slot) -> GObjRef {
         switch (slot) {
         case 10: case 16: return s2;
@@ -401,7 +328,7 @@ TEST_F(RoleTest, TheDistancePairShiftsTheSecondDistanceIntoTheFirst) {
 }
 
 TEST_F(RoleTest, EmptyingAMemberEmptiesItsGroupAndTheVectorDialog) {
-    GObjRef end = Point(10, 10), start = Point(40, 10);
+    GObjRef end = FreePoint(10, 10), start = FreePoint(40, 10);
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotVectorEnd, end, nullptr, 0));
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotVectorStart, start, nullptr, 1));
     EXPECT_TRUE(Role_IsGroupSet(kRoleSlotVectorHead));
@@ -421,7 +348,7 @@ TEST_F(RoleTest, EmptyingAMemberEmptiesItsGroupAndTheVectorDialog) {
 // ---- Role sets ------------------------------------------------------------------------------
 
 TEST_F(RoleTest, RoleSetsCountEachObjectOnce) {
-    GObjRef a = Point(1, 1), b = Point(2, 2);
+    GObjRef a = FreePoint(1, 1), b = FreePoint(2, 2);
     for (uint32_t slot = kRoleFirstRoleSlot; slot <= kRoleSlotScriptView; ++slot) {
         EXPECT_TRUE(Role_SetMarkedObject(slot, a, nullptr, 0));
         EXPECT_TRUE(Role_SetMarkedObject(slot, a, nullptr, 0));
@@ -450,7 +377,7 @@ TEST_F(RoleTest, RoleSetsLoseObjectsThatLeaveAndKeepThoseThatReturn) {
         bool keeps;
     } const cases[] = {{kRoleObjectLinked, true}, {kRoleObjectParentUnlinked, false}, {kRoleObjectUnlinked, false}};
     for (const Case& c : cases) {
-        GObjRef p = Point(1, 1);
+        GObjRef p = FreePoint(1, 1);
         for (uint32_t slot : {kRoleSlotCalculation, kRoleSlotLabelWork, kRoleSlotScriptView})
             Role_SetMarkedObject(slot, p, nullptr, 0);
         Role_NoteObjectState(p, c.state);
@@ -461,7 +388,7 @@ TEST_F(RoleTest, RoleSetsLoseObjectsThatLeaveAndKeepThoseThatReturn) {
         }
     }
     // A disposed object leaves its sets for good.
-    GObjRef q = Point(3, 3);
+    GObjRef q = FreePoint(3, 3);
     Role_SetMarkedObject(kRoleSlotScriptView, q, nullptr, 0);
     GObj_Dispose(q, 1, 1);
     EXPECT_EQ(Role_GetSlotState(kRoleSlotScriptView), 0u);
@@ -471,7 +398,7 @@ TEST_F(RoleTest, RoleSetsLoseObjectsThatLeaveAndKeepThoseThatReturn) {
 
 TEST_F(RoleTest, ADeletedCentreWaitsInItsSlotAndReturnsWithUndo) {
     for (const uint32_t state : {kRoleObjectUnlinked, kRoleObjectParentUnlinked}) {
-        GObjRef centre = Point(10, 10);
+        GObjRef centre = FreePoint(10, 10);
         ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, centre, nullptr, 0));
         Delete(centre, state);
         EXPECT_EQ(Slot(kRoleSlotCenter).theGObj, centre);
@@ -491,7 +418,7 @@ TEST_F(RoleTest, ADeletedCentreWaitsInItsSlotAndReturnsWithUndo) {
 }
 
 TEST_F(RoleTest, AGroupHeadFollowsItsLowestMemberThroughDeletionAndDisposal) {
-    GObjRef end = Point(10, 10), start = Point(40, 10);
+    GObjRef end = FreePoint(10, 10), start = FreePoint(40, 10);
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotVectorEnd, end, nullptr, 0));
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotVectorStart, start, nullptr, 1));
 
@@ -519,7 +446,7 @@ TEST_F(RoleTest, AGroupHeadFollowsItsLowestMemberThroughDeletionAndDisposal) {
 }
 
 TEST_F(RoleTest, DisposingEveryObjectEmptiesEveryMark) {
-    GObjRef a = Point(10, 10), b = Point(40, 10), c = Point(40, 40);
+    GObjRef a = FreePoint(10, 10), b = FreePoint(40, 10), c = FreePoint(40, 40);
     Role_SetMarkedObject(kRoleSlotCenter, a, nullptr, 0);
     Role_SetMarkedObject(kRoleSlotMirror, Segment(a, b), nullptr, 0);
     Role_SetMarkedObject(kRoleSlotRatioTarget, c, nullptr, 0);
@@ -540,9 +467,9 @@ TEST_F(RoleTest, DisposingEveryObjectEmptiesEveryMark) {
 
 TEST_F(RoleTest, DeletingTheMarkedCoordinateSystemMarksTheBestOtherAndUndoGivesItBack) {
     Sketch_ActivateFront();
-    const CoordSysObjects first = CoordSys(Point(100, 100));
-    const CoordSysObjects hidden = CoordSys(Point(200, 100), 1);
-    const CoordSysObjects shown = CoordSys(Point(300, 100));
+    const CoordSysObjects first = CoordSys(FreePoint(100, 100));
+    const CoordSysObjects hidden = CoordSys(FreePoint(200, 100), 1);
+    const CoordSysObjects shown = CoordSys(FreePoint(300, 100));
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCoordSys, first.grid, nullptr, 0));
     UIC_ClearDirtyGroups();
 
@@ -575,7 +502,7 @@ TEST_F(RoleTest, TheCoordinateSystemSearchShowsMarksOrFindsNothing) {
     EXPECT_EQ(Role_GetMarkedCoordSys(1, 1, &shownOrCreated, nullptr, nullptr), nullptr) << "none can be defined yet";
     EXPECT_FALSE(shownOrCreated);
 
-    const CoordSysObjects hidden = CoordSys(Point(200, 100), 1);
+    const CoordSysObjects hidden = CoordSys(FreePoint(200, 100), 1);
     EXPECT_EQ(Role_FindCoordSys(0, 0, 1, 0, &shownOrCreated, nullptr, nullptr), hidden.grid);
     EXPECT_FALSE(shownOrCreated);
     EXPECT_EQ(Slot(kRoleSlotCoordSys).theGObj, nullptr) << "found without marking";
@@ -588,7 +515,7 @@ TEST_F(RoleTest, TheCoordinateSystemSearchShowsMarksOrFindsNothing) {
 
     // The marked one is the answer without a forced search, even when a
     // better one exists; a forced search looks past it.
-    const CoordSysObjects other = CoordSys(Point(300, 100));
+    const CoordSysObjects other = CoordSys(FreePoint(300, 100));
     GObj_SetHiddenState(hidden.grid, 1, 0);
     for (GObjRef axis : {hidden.xAxis, hidden.yAxis}) GObj_SetHiddenState(axis, 1, 0);
     EXPECT_EQ(Role_GetMarkedCoordSys(1, 1, nullptr, nullptr, nullptr), hidden.grid);
@@ -622,9 +549,9 @@ TEST_F(RoleTest, TheDefaultCentreComesFromOtherMarksInTheTransformationsOrder) {
         ASSERT_NE(page, nullptr);
         page->d.sketchRect = {0, 0, 400, 600};
         SketchCurrentGuard guard(page);
-        GObjRef W = Point(300, 200);
-        GObjRef A = Point(10, 10), B = Point(30, 10), C = Point(30, 30);
-        GObjRef M = Point(500, 300), R = Point(500, 50), O = Point(50, 350);
+        GObjRef W = FreePoint(300, 200);
+        GObjRef A = FreePoint(10, 10), B = FreePoint(30, 10), C = FreePoint(30, 30);
+        GObjRef M = FreePoint(500, 300), R = FreePoint(500, 50), O = FreePoint(50, 350);
         if (c.marks & (kAngle | kAngleHidden)) {
             Role_SetMarkedObject(6, C, nullptr, 0);
             Role_SetMarkedObject(7, A, nullptr, 0);
@@ -632,7 +559,7 @@ TEST_F(RoleTest, TheDefaultCentreComesFromOtherMarksInTheTransformationsOrder) {
             if (c.marks & kAngleHidden) GObj_SetHiddenState(A, 1, 0);
         }
         if (c.marks & kMarker)
-            Role_SetMarkedObject(13, Bare(kKindAngleMarker, kGenusAngleMarker, kAngleMarkerRelation, {B, M, C}),
+            Role_SetMarkedObject(13, Bare(kKindAngleMarker, kAngleMarkerRelation, kGenusAngleMarker, {B, M, C}),
                                  nullptr, 0);
         if (c.marks & kCoords) Role_SetMarkedObject(24, CoordSys(O).grid, nullptr, 0);
         if (c.marks & kRatio) {
@@ -650,7 +577,7 @@ TEST_F(RoleTest, TheDefaultCentreComesFromOtherMarksInTheTransformationsOrder) {
 }
 
 TEST_F(RoleTest, ACoordinateSystemWhoseOriginIsNoPointGivesItsCentreOrANewPoint) {
-    GObjRef centre = Point(100, 100), through = Point(130, 140);
+    GObjRef centre = FreePoint(100, 100), through = FreePoint(130, 140);
     GObjRef circle = Construct(kConstraintCircleFromTwoPoints, {centre, through});
     const CoordSysObjects cs = CoordSys(circle);
     Role_SetMarkedObject(kRoleSlotCoordSys, cs.grid, nullptr, 0);
@@ -697,7 +624,7 @@ TEST_F(RoleTest, WithoutCandidatesTheCentreIsThePointNearestTheWindowCentre) {
         {
             SketchCurrentGuard guard(page);
             std::vector<GObjRef> points;
-            for (const Spot& s : c.points) points.push_back(Point(s.x, s.y, s.hidden));
+            for (const Spot& s : c.points) points.push_back(FreePoint(s.x, s.y, s.hidden));
             GObjRef centre = Role_GetMarkedCenter(kRoleCenterForRotate);
             ASSERT_NE(centre, nullptr) << c.name;
             if (c.expected >= 0) {
@@ -762,7 +689,7 @@ TEST_F(RoleTest, TheDefaultMirrorIsTheLineNearestTheWindowCentre) {
             SketchCurrentGuard guard(page);
             std::vector<GObjRef> lines;
             for (const Line& l : c.lines) {
-                GObjRef s = Segment(Point(l.x0, l.y0), Point(l.x1, l.y1));
+                GObjRef s = Segment(FreePoint(l.x0, l.y0), FreePoint(l.x1, l.y1));
                 if (l.hidden) GObj_SetHiddenState(s, l.hidden, 0);
                 lines.push_back(s);
             }
@@ -781,8 +708,8 @@ TEST_F(RoleTest, TheDefaultMirrorIsTheLineNearestTheWindowCentre) {
 }
 
 TEST_F(RoleTest, AnAxisCanBeTheDefaultMirrorAndAMarkedMirrorComesFirst) {
-    const CoordSysObjects cs = CoordSys(Point(250, 190));  // x axis 10 pixels from the window centre, y axis 50
-    GObjRef far = Segment(Point(0, 100), Point(10, 100));
+    const CoordSysObjects cs = CoordSys(FreePoint(250, 190));  // x axis 10 pixels from the window centre, y axis 50
+    GObjRef far = Segment(FreePoint(0, 100), FreePoint(10, 100));
     EXPECT_EQ(Role_GetMarkedMirror(), cs.xAxis);
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotMirror, far, nullptr, 1));
     EXPECT_EQ(Role_GetMarkedMirror(), far);
@@ -791,9 +718,9 @@ TEST_F(RoleTest, AnAxisCanBeTheDefaultMirrorAndAMarkedMirrorComesFirst) {
 // ---- Back-flash ---------------------------------------------------------------------------------------
 
 TEST_F(RoleTest, TheBackFlashShowsAnObjectAndGivesItsStateBack) {
-    GObjRef hiddenPoint = Point(10, 10, 1);
+    GObjRef hiddenPoint = FreePoint(10, 10, 1);
     hiddenPoint->l.state = 3;
-    GObjRef plain = Point(20, 20);
+    GObjRef plain = FreePoint(20, 20);
     const uint32_t hiddenCount = sketch->numUserHiddenGObjs;
 
     EXPECT_EQ(Sketch_SetBackFlashObject(hiddenPoint), nullptr);
@@ -821,7 +748,7 @@ TEST_F(RoleTest, TheBackFlashShowsAnObjectAndGivesItsStateBack) {
 }
 
 TEST_F(RoleTest, TheBackFlashRestoresInItsOwnSketchAndForgetsDisposedObjects) {
-    GObjRef hiddenPoint = Point(10, 10, 1);
+    GObjRef hiddenPoint = FreePoint(10, 10, 1);
     const uint32_t hiddenCount = sketch->numUserHiddenGObjs;
     Sketch_SetBackFlashObject(hiddenPoint);
     EXPECT_EQ(sketch->numUserHiddenGObjs, hiddenCount - 1);
@@ -836,7 +763,7 @@ TEST_F(RoleTest, TheBackFlashRestoresInItsOwnSketchAndForgetsDisposedObjects) {
     EXPECT_EQ(sketch->numUserHiddenGObjs, hiddenCount);
     Sketch_Dispose(other);
 
-    GObjRef doomed = Point(30, 30, 1);
+    GObjRef doomed = FreePoint(30, 30, 1);
     Sketch_SetBackFlashObject(doomed);
     GObj_Dispose(doomed, 1, 1);
     EXPECT_EQ(Sketch_SetBackFlashObject(nullptr), nullptr) << "a disposed object is never restored";

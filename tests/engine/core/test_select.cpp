@@ -26,14 +26,14 @@ protected:
 
 TEST_F(Select, SelectionKeepsOrderAndCountsChanges) {
     GObjRef a = Point(0, 0), b = Point(10, 0), c = Point(20, 0);
-    uint32_t stability = sketch_->selectionStability;
+    uint32_t stability = sketch->selectionStability;
     Sel_SelectObject(a);
     Sel_SelectObject(b);
     Sel_SelectObject(c);
     Sel_SelectObject(a);  // already selected: no change
-    EXPECT_EQ(sketch_->selectionStability, stability + 3);
+    EXPECT_EQ(sketch->selectionStability, stability + 3);
     EXPECT_EQ(Sel_Count(), 3u);
-    EXPECT_EQ(sketch_->drawingLayerLastHit[GObj_GetDrawingLayer(c)], c);
+    EXPECT_EQ(sketch->drawingLayerLastHit[GObj_GetDrawingLayer(c)], c);
 
     uint32_t count = 0;
     GObjListHandle list = 0;
@@ -45,12 +45,12 @@ TEST_F(Select, SelectionKeepsOrderAndCountsChanges) {
 
     Sel_DeselectObject(b);
     EXPECT_FALSE(Sel_IsSelected(b));
-    EXPECT_EQ(sketch_->selectionStability, stability + 4);
+    EXPECT_EQ(sketch->selectionStability, stability + 4);
     EXPECT_EQ(Chained(Sel_ChainSelection()), (std::vector<GObjRef>{c, a}));
     Sel_DeselectObject(b);  // not selected: nothing happens
-    EXPECT_EQ(sketch_->selectionStability, stability + 4);
+    EXPECT_EQ(sketch->selectionStability, stability + 4);
     Sel_DeselectObject(c);  // the head
-    EXPECT_EQ(sketch_->firstSelGObj, a);
+    EXPECT_EQ(sketch->firstSelGObj, a);
     EXPECT_EQ(a->nextSelGObj, nullptr);
 }
 
@@ -60,15 +60,15 @@ TEST_F(Select, DeselectAllClearsEverythingOnce) {
     GObjRef ab = Make(kConstraintSegment, {a, b}, &status);
     Sel_SelectObject(a);
     Sel_SelectObject(ab);
-    uint32_t stability = sketch_->selectionStability;
+    uint32_t stability = sketch->selectionStability;
     Sel_DeselectAll();
-    EXPECT_EQ(sketch_->selectionStability, stability + 1);
-    EXPECT_EQ(sketch_->firstSelGObj, nullptr);
+    EXPECT_EQ(sketch->selectionStability, stability + 1);
+    EXPECT_EQ(sketch->firstSelGObj, nullptr);
     EXPECT_EQ(a->nextSelGObj, kNotListed);
     EXPECT_EQ(ab->nextSelGObj, kNotListed);
-    for (GObjRef hit : sketch_->drawingLayerLastHit) EXPECT_EQ(hit, nullptr);
+    for (GObjRef hit : sketch->drawingLayerLastHit) EXPECT_EQ(hit, nullptr);
     Sel_DeselectAll();  // nothing selected: no change
-    EXPECT_EQ(sketch_->selectionStability, stability + 1);
+    EXPECT_EQ(sketch->selectionStability, stability + 1);
     EXPECT_EQ(Sel_ChainSelection(), nullptr);
 }
 

@@ -37,8 +37,8 @@ protected:
 
     // Moves the history one step back, as an undo does.
     void StepBack() {
-        sketch_->currentRedo = sketch_->currentUndo;
-        sketch_->currentUndo = sketch_->currentUndo->older;
+        sketch->currentRedo = sketch->currentUndo;
+        sketch->currentUndo = sketch->currentUndo->older;
     }
 };
 
@@ -143,7 +143,7 @@ TEST_F(Undo, ItemsBeyondTheirFieldsAreRefused) {
 TEST_F(Undo, CommitLinksTheHistoryAndDropsTheRedoSide) {
     GObjRef p = Point(0, 0);
     UndoRecord* first = Commit(kUndoItemHide, p);
-    EXPECT_EQ(sketch_->currentUndo, first);
+    EXPECT_EQ(sketch->currentUndo, first);
     EXPECT_EQ(first->older, nullptr);
     UndoRecord* second = Commit(kUndoItemHide, p);
     EXPECT_EQ(second->older, first);
@@ -151,18 +151,18 @@ TEST_F(Undo, CommitLinksTheHistoryAndDropsTheRedoSide) {
     UndoRecord* third = Commit(kUndoItemShow, p);
     StepBack();
     StepBack();
-    EXPECT_EQ(sketch_->currentUndo, first);
-    EXPECT_EQ(sketch_->currentRedo, second);
-    sketch_->lastSavedUndo = third;  // saved, then undone twice
+    EXPECT_EQ(sketch->currentUndo, first);
+    EXPECT_EQ(sketch->currentRedo, second);
+    sketch->lastSavedUndo = third;  // saved, then undone twice
 
     UndoRecord* fourth = Commit(kUndoItemShow, p);  // frees second and third
-    EXPECT_EQ(sketch_->currentUndo, fourth);
-    EXPECT_EQ(sketch_->currentRedo, nullptr);
+    EXPECT_EQ(sketch->currentUndo, fourth);
+    EXPECT_EQ(sketch->currentRedo, nullptr);
     EXPECT_EQ(first->newer, fourth);
     EXPECT_EQ(fourth->older, first);
     EXPECT_EQ(fourth->newer, nullptr);
     // The saved state is gone for good: no record can equal it.
-    EXPECT_EQ(sketch_->lastSavedUndo, kUndoSavedStateLost);
+    EXPECT_EQ(sketch->lastSavedUndo, kUndoSavedStateLost);
 }
 
 TEST_F(Undo, DroppingRecordsDisposesTheObjectsTheyHold) {
@@ -190,9 +190,9 @@ TEST_F(Undo, DroppingRecordsDisposesTheObjectsTheyHold) {
         Commit(c.kind, ab);
         if (c.undone) StepBack();
         int disposedBefore = gCalls.disposed;
-        Undo_FreeHistory(sketch_);
-        EXPECT_EQ(sketch_->currentUndo, nullptr);
-        EXPECT_EQ(sketch_->currentRedo, nullptr);
+        Undo_FreeHistory(sketch);
+        EXPECT_EQ(sketch->currentUndo, nullptr);
+        EXPECT_EQ(sketch->currentRedo, nullptr);
         EXPECT_EQ(gCalls.disposed - disposedBefore, c.disposed ? 1 : 0);
         if (outOfSketch && !c.disposed) {
             // Not owned by a record, and not in the sketch: the test frees it.
@@ -223,13 +223,13 @@ TEST_F(Undo, RecordNewObjectRecordsConstructionsAndShowingAgainOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         GObjRef p = Point(3, 3);
-        UndoRecord* before = sketch_->currentUndo;
+        UndoRecord* before = sketch->currentUndo;
         EXPECT_EQ(Undo_RecordNewObject(p, 1, c.status), p);
         if (!c.recorded) {
-            EXPECT_EQ(sketch_->currentUndo, before);
+            EXPECT_EQ(sketch->currentUndo, before);
             continue;
         }
-        UndoRecord* record = sketch_->currentUndo;
+        UndoRecord* record = sketch->currentUndo;
         ASSERT_NE(record, before);
         EXPECT_EQ(record->action, c.action);
         EXPECT_EQ(record->nameIndex, 2 * kGenusPoint - 2);
@@ -255,24 +255,24 @@ TEST_F(Undo, ReusedObjectsAreNeverDisposed) {
     // Shown again through the constructor: recorded as Show.
     ASSERT_EQ(Make(kConstraintSegment, {b, a}, &status, 0, 0, 1), ab);
     EXPECT_EQ(status, 7);
-    ASSERT_NE(sketch_->currentUndo, nullptr);
+    ASSERT_NE(sketch->currentUndo, nullptr);
     UndoItem item{};
-    ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+    ASSERT_TRUE(Undo_GetItem(sketch->currentUndo, 0, &item));
     EXPECT_EQ(item.kind, kUndoItemShow);
     // Reused as it is: no record.
-    UndoRecord* showRecord = sketch_->currentUndo;
+    UndoRecord* showRecord = sketch->currentUndo;
     ASSERT_EQ(Make(kConstraintSegment, {a, b}, &status, 0, 0, 1), ab);
-    EXPECT_EQ(sketch_->currentUndo, showRecord);
+    EXPECT_EQ(sketch->currentUndo, showRecord);
     // The Show step undone and dropped leaves the segment alone.
     StepBack();
-    Undo_DropRedo(sketch_, nullptr);
+    Undo_DropRedo(sketch, nullptr);
     EXPECT_EQ(gCalls.disposed, disposedBefore);
     EXPECT_NE(ab->prevGObj, kNotListed);
 
     // Without memory for the record a reuse is left as it is.
     ab->d.hidden = 1;
     int64_t linked = CountLinked();
-    GObjListHandle parents = ListOf({a, b});
+    GObjListHandle parents = CheckedList({a, b});
     {
         FailAllocations fail(0);
         EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintSegment, nullptr, parents, 0, 1, 1, 0, &status), nullptr);
@@ -291,7 +291,7 @@ TEST_F(Undo, NewObjectWithoutRecordIsDisposed) {
     }
     EXPECT_EQ(gCalls.disposed, 1);
     EXPECT_EQ(CountLinked(), linked - 1);
-    EXPECT_EQ(sketch_->currentUndo, nullptr);
+    EXPECT_EQ(sketch->currentUndo, nullptr);
 }
 
 // ---- The registry ----------------------------------------------------------------------
@@ -345,7 +345,7 @@ TEST_F(Undo, RegisteredKindsApplyInOrderAndGroupsOnce) {
 
     EXPECT_EQ(Undo_CommitRecord(record, 0), 0u);
     StepBack();
-    Undo_DropRedo(sketch_, nullptr);
+    Undo_DropRedo(sketch, nullptr);
     ASSERT_EQ(gDisposed.size(), 3u);
     EXPECT_EQ(gDisposed[0], std::make_pair(3u, true));
     EXPECT_EQ(gDisposed[1], std::make_pair(17u, true));
@@ -360,8 +360,8 @@ TEST_F(Undo, RegisteredKindsApplyInOrderAndGroupsOnce) {
     EXPECT_EQ(Undo_CommitRecord(record, 1), 77u);
     ASSERT_EQ(gApplied.size(), 1u);  // redo starts from the last item
     EXPECT_EQ(gApplied[0].kind, 6u);
-    EXPECT_EQ(sketch_->currentRedo, record);  // not done
-    Undo_FreeHistory(sketch_);
+    EXPECT_EQ(sketch->currentRedo, record);  // not done
+    Undo_FreeHistory(sketch);
 }
 
 TEST_F(Undo, CallbackItemsReleaseTheirRecordOnTheRightSide) {
@@ -382,7 +382,7 @@ TEST_F(Undo, CallbackItemsReleaseTheirRecordOnTheRightSide) {
         std::memcpy(cursor + 8, &dispatcher, 8);
         Undo_CommitRecord(record, 0);
         if (undone) StepBack();
-        Undo_FreeHistory(sketch_);
+        Undo_FreeHistory(sketch);
     }
     EXPECT_EQ(operations, (std::vector<int32_t>{1, 0}));
 }
@@ -395,21 +395,21 @@ namespace {
 TEST_F(Undo, RecordedVisibilityChangesBecomeSteps) {
     GObjRef p = Point(10, 10);
     ASSERT_NE(p, nullptr);
-    UndoRecord* before = sketch_->currentUndo;
+    UndoRecord* before = sketch->currentUndo;
     GObj_SetHiddenState(p, 1, 1);
-    ASSERT_NE(sketch_->currentUndo, before);
+    ASSERT_NE(sketch->currentUndo, before);
     UndoItem item{};
-    ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+    ASSERT_TRUE(Undo_GetItem(sketch->currentUndo, 0, &item));
     EXPECT_EQ(item.kind, kUndoItemHide);
     EXPECT_EQ(Undo_ItemObject(&item, 0), p);
 
     GObj_SetHiddenState(p, 0, 1);
-    ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+    ASSERT_TRUE(Undo_GetItem(sketch->currentUndo, 0, &item));
     EXPECT_EQ(item.kind, kUndoItemShow);
 
-    UndoRecord* last = sketch_->currentUndo;
+    UndoRecord* last = sketch->currentUndo;
     GObj_SetHiddenState(p, 1, 0);  // without a record
-    EXPECT_EQ(sketch_->currentUndo, last);
+    EXPECT_EQ(sketch->currentUndo, last);
 }
 
 }  // namespace

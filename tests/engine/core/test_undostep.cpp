@@ -24,6 +24,7 @@
 #include "engine/objects/objects.h"
 #include "engine/objects/pathclass.h"
 #include "platform/os.h"
+#include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -34,17 +35,9 @@ namespace {
 
 constexpr uint32_t kGroupDocumentChanged = 4;
 
-std::vector<GObjRef> Items(GObjListHandle list) {
-    std::vector<GObjRef> out;
-    for (uint32_t i = 0; i < GObjList_Count(list); ++i) out.push_back(GObjList_GetItem(list, i));
-    return out;
-}
-
-GObjListHandle List(std::initializer_list<GObjRef> items) {
-    GObjListHandle list = 0;
-    for (GObjRef item : items) EXPECT_TRUE(GObjList_Append(&list, item));
-    return list;
-}
+using testing_support::CheckedList;
+using testing_support::CheckedNumbers;
+using testing_support::Items;
 
 // Everything a step changes, to compare before and after.
 struct SketchState {
@@ -89,63 +82,22 @@ SketchState StateOf(Sketch* sketch) {
     return s;
 }
 
-class UndoStep : public ::testing::Test {
+class UndoStep : public testing_support::RealKindsTest {
 protected:
-    void SetUp() override {
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        ImageClass_ResetTable();
-        Path_ResetTable();
-        Undo_ResetItemKinds();
-        Undo_ResetCommandHooks();
-        Objects_RegisterAll();
-        UIC_ClearDirtyGroups();
-        sketch_ = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch_, nullptr);
-        sketch_->d.sketchRect = {0, 0, 400, 600};
-        Sketch_SetCurrent(sketch_, &previous_);
-    }
-
     void TearDown() override {
-        Undo_FreeHistory(sketch_);
-        Sketch_Dispose(sketch_);
-        Sketch_SetCurrent(previous_, nullptr);
+        RealKindsTest::TearDown();
         OS_SetTickSource(nullptr, nullptr);
-        Undo_ResetItemKinds();
-        Undo_ResetCommandHooks();
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        ImageClass_ResetTable();
-        Path_ResetTable();
-        UIC_ClearDirtyGroups();
-    }
-
-    static GObjRef Construct(uint32_t relation, std::initializer_list<GObjRef> parents) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(relation, nullptr, List(parents), 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static GObjRef FreePoint(double x, double y) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(kConstraintFree, nullptr, 0, 0, 1, 0, &status);
-        if (!obj) return nullptr;
-        Point_Data(obj)->x = x;
-        Point_Data(obj)->y = y;
-        GObj_Recompute(obj, nullptr, 1);
-        return obj;
     }
 
     std::vector<GObjRef> Objects() const {
         std::vector<GObjRef> out;
-        for (GObjRef obj = sketch_->firstGObj; obj; obj = obj->nextGObj) out.push_back(obj);
+        for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) out.push_back(obj);
         return out;
     }
 
     std::vector<GObjRef> Selection() const {
         std::vector<GObjRef> out;
-        for (GObjRef obj = sketch_->firstSelGObj; obj; obj = obj->nextSelGObj) out.push_back(obj);
+        for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj) out.push_back(obj);
         return out;
     }
 
@@ -159,11 +111,8 @@ protected:
     // A single hide step of a new point, as the user makes it.
     UndoRecord* HideStep(GObjRef p) {
         GObj_SetHiddenState(p, 1, 1);
-        return sketch_->currentUndo;
+        return sketch->currentUndo;
     }
-
-    Sketch* sketch_ = nullptr;
-    Sketch* previous_ = nullptr;
 };
 
 // Creates a segment between two points, then its midpoint, as one step.
@@ -176,8 +125,9 @@ struct SegmentStep {
 
 GObjRef MakeSegmentAndMidpoint(int32_t index, void* refcon, uint16_t* status) {
     auto* step = static_cast<SegmentStep*>(refcon);
-    GObjRef made = index == 0 ? GObj_Construct(kConstraintSegment, nullptr, List({step->a, step->b}), 0, 1, 0, status)
-                              : GObj_Construct(kConstraintMidpoint, nullptr, List({step->segment}), 0, 1, 0, status);
+    GObjRef made = index == 0
+                       ? GObj_Construct(kConstraintSegment, nullptr, CheckedList({step->a, step->b}), 0, 1, 0, status)
+                       : GObj_Construct(kConstraintMidpoint, nullptr, CheckedList({step->segment}), 0, 1, 0, status);
     (index == 0 ? step->segment : step->midpoint) = made;
     return made;
 }
@@ -228,7 +178,7 @@ TEST_F(UndoStep, DeletingAPointTakesWhatIsBuiltOnIt) {
     EXPECT_TRUE(Selection().empty());
 
     // One Delete item, children before parents.
-    UndoRecord* record = sketch_->currentUndo;
+    UndoRecord* record = sketch->currentUndo;
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(Undo_ItemCount(record), 1u);
     UndoItem item{};
@@ -274,22 +224,20 @@ TEST_F(UndoStep, DeletionTakesTheCompanionsItsRelationNames) {
         GObjRef other = FreePoint(200, 100);
         GObjRef shared = c.originShared ? Construct(kConstraintSegment, {origin, other}) : nullptr;
         uint16_t status = 0;
-        double distance = 50;
-        GObjRef word;
-        std::memcpy(&word, &distance, sizeof word);
-        GObjRef unit = GObj_Construct(kConstraintHorizontalUnitPoint, nullptr, List({origin}), List({word}), 1, 0,
-                                      &status);
+        const double distance = 50;
+        GObjRef unit = GObj_Construct(kConstraintHorizontalUnitPoint, nullptr, CheckedList({origin}),
+                                      CheckedNumbers({distance}), 1, 0, &status);
         ASSERT_NE(unit, nullptr);
         GObjRef target = unit;
         if (c.secondUnitPoint) {
-            target = GObj_Construct(kConstraintUnitPointInternalSquare, nullptr, List({unit}), 0, 1, 0, &status);
+            target = GObj_Construct(kConstraintUnitPointInternalSquare, nullptr, CheckedList({unit}), 0, 1, 0, &status);
             ASSERT_NE(target, nullptr);
         }
         const std::vector<GObjRef> before = Objects();
         Sel_SelectObject(target);
         ASSERT_EQ(Undo_DeleteSelection(), 0u);
         UndoItem item{};
-        ASSERT_TRUE(Undo_GetItem(sketch_->currentUndo, 0, &item));
+        ASSERT_TRUE(Undo_GetItem(sketch->currentUndo, 0, &item));
         EXPECT_EQ(item.length / 8, c.chainLength);
         EXPECT_EQ(GObj_IsLinked(origin) == 0, c.originDeleted);
         if (shared) {
@@ -305,7 +253,7 @@ TEST_F(UndoStep, DeletionTakesTheCompanionsItsRelationNames) {
         EXPECT_LT(std::find(back.begin(), back.end(), origin), std::find(back.begin(), back.end(), unit));
         EXPECT_LE(std::find(back.begin(), back.end(), unit), std::find(back.begin(), back.end(), target));
         Sel_DeselectAll();
-        Undo_FreeHistory(sketch_);
+        Undo_FreeHistory(sketch);
         for (auto obj = back.rbegin(); obj != back.rend(); ++obj) GObj_Dispose(*obj, 1, 1);
     }
 }
@@ -331,18 +279,18 @@ TEST_F(UndoStep, HidingAndShowingAreUndoneAndRedone) {
         SCOPED_TRACE(c.name);
         GObjRef p = FreePoint(20, 20);
         GObj_SetHiddenState(p, c.before, 0);
-        uint32_t userHidden = sketch_->numUserHiddenGObjs;
+        uint32_t userHidden = sketch->numUserHiddenGObjs;
         GObj_SetHiddenState(p, c.after, 1);
         std::string action = c.after ? "Hide" : "Show";
         EXPECT_EQ(Title(69), "Undo " + action + " Point");
         for (int round = 0; round < 2; ++round) {
             ASSERT_EQ(Undo_Step(1), 0u);
             EXPECT_EQ(p->d.hidden, c.before);
-            EXPECT_EQ(sketch_->numUserHiddenGObjs, userHidden);
+            EXPECT_EQ(sketch->numUserHiddenGObjs, userHidden);
             EXPECT_EQ(Selection(), c.before == 0 ? std::vector<GObjRef>{p} : std::vector<GObjRef>{});
             ASSERT_EQ(Undo_Step(0), 0u);
             EXPECT_EQ(p->d.hidden, c.after);
-            EXPECT_EQ(sketch_->numUserHiddenGObjs, userHidden + c.after - c.before);
+            EXPECT_EQ(sketch->numUserHiddenGObjs, userHidden + c.after - c.before);
             EXPECT_EQ(Selection(), c.after == 0 ? std::vector<GObjRef>{p} : std::vector<GObjRef>{});
         }
     }
@@ -432,7 +380,7 @@ TEST_F(UndoStep, UndoAllShowsEachStateAndStopsWhenAborted) {
     Undo_CommandHooks().userAborted = AbortAfter;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Undo_FreeHistory(sketch_);
+        Undo_FreeHistory(sketch);
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(Undo_RecordClosure(&i, sizeof i, NoteStep, 26, 0));
         if (c.undoneBefore)
             while (Undo_Step(1) == 0) {
@@ -445,7 +393,7 @@ TEST_F(UndoStep, UndoAllShowsEachStateAndStopsWhenAborted) {
         for (size_t i = 1; i < gStepTicks.size(); ++i) EXPECT_GE(gStepTicks[i] - gStepTicks[i - 1], 3u);
         bool redo = c.refcon & kUndoRefconRedo;
         size_t left = 0;
-        for (UndoRecord* r = redo ? sketch_->currentRedo : sketch_->currentUndo; r; r = redo ? r->newer : r->older)
+        for (UndoRecord* r = redo ? sketch->currentRedo : sketch->currentUndo; r; r = redo ? r->newer : r->older)
             ++left;
         EXPECT_EQ(left, 5 - c.steps);
     }
@@ -454,10 +402,10 @@ TEST_F(UndoStep, UndoAllShowsEachStateAndStopsWhenAborted) {
 TEST_F(UndoStep, TheSavedMarkerTellsAnUnchangedSketch) {
     GObjRef p = FreePoint(1, 1);
     HideStep(p);
-    UndoRecord* second = (GObj_SetHiddenState(p, 0, 1), sketch_->currentUndo);
-    Undo_MarkSaved(sketch_);
-    EXPECT_EQ(sketch_->lastSavedUndo, second);
-    EXPECT_TRUE(Undo_SketchIsUnchanged(sketch_));
+    UndoRecord* second = (GObj_SetHiddenState(p, 0, 1), sketch->currentUndo);
+    Undo_MarkSaved(sketch);
+    EXPECT_EQ(sketch->lastSavedUndo, second);
+    EXPECT_TRUE(Undo_SketchIsUnchanged(sketch));
 
     struct Move {
         Bool isUndo;
@@ -467,7 +415,7 @@ TEST_F(UndoStep, TheSavedMarkerTellsAnUnchangedSketch) {
     for (const Move& move : moves) {
         UIC_ClearDirtyGroups();
         ASSERT_EQ(Undo_Step(move.isUndo), 0u);
-        EXPECT_EQ(Undo_SketchIsUnchanged(sketch_) != 0, move.unchanged);
+        EXPECT_EQ(Undo_SketchIsUnchanged(sketch) != 0, move.unchanged);
     }
     // Reaching the marker refreshed the document state.
     EXPECT_NE(UIC_DirtyGroups() & UIC_GroupMask(kGroupDocumentChanged), 0u);
@@ -476,10 +424,10 @@ TEST_F(UndoStep, TheSavedMarkerTellsAnUnchangedSketch) {
     ASSERT_EQ(Undo_Step(1), 0u);
     UIC_ClearDirtyGroups();
     HideStep(p);
-    EXPECT_EQ(sketch_->lastSavedUndo, kUndoSavedStateLost);
-    EXPECT_FALSE(Undo_SketchIsUnchanged(sketch_));
+    EXPECT_EQ(sketch->lastSavedUndo, kUndoSavedStateLost);
+    EXPECT_FALSE(Undo_SketchIsUnchanged(sketch));
     ASSERT_EQ(Undo_Step(1), 0u);
-    EXPECT_FALSE(Undo_SketchIsUnchanged(sketch_));
+    EXPECT_FALSE(Undo_SketchIsUnchanged(sketch));
 }
 
 TEST_F(UndoStep, ANewStepDropsTheRedoSide) {
@@ -487,13 +435,13 @@ TEST_F(UndoStep, ANewStepDropsTheRedoSide) {
     ASSERT_NE(Sketch_ConstructObjects(0, 0, 2, MakeSegmentAndMidpoint, Sketch_DefaultUnconstruct, &step,
                                       2 * kGenusSegment - 2),
               nullptr);
-    UndoRecord* construction = sketch_->currentUndo;
+    UndoRecord* construction = sketch->currentUndo;
     ASSERT_EQ(Undo_Step(1), 0u);
-    EXPECT_EQ(sketch_->currentRedo, construction);
+    EXPECT_EQ(sketch->currentRedo, construction);
     // The undone segment and midpoint belong to the dropped record alone and
     // go with it (the sanitizers see them freed once).
     UndoRecord* hide = HideStep(step.a);
-    EXPECT_EQ(sketch_->currentRedo, nullptr);
+    EXPECT_EQ(sketch->currentRedo, nullptr);
     EXPECT_EQ(hide->older, nullptr);
     EXPECT_EQ(Undo_Step(0), 101u);
     EXPECT_EQ(Objects(), (std::vector<GObjRef>{step.a, step.b}));
@@ -534,7 +482,7 @@ TEST_F(UndoStep, AStepThatRunsOutOfMemoryLeavesTheSketchAsItWas) {
     FillArena();
     Sel_SelectObject(ends[1]);
 
-    const SketchState before = StateOf(sketch_);
+    const SketchState before = StateOf(sketch);
     const uint64_t arenaBefore = GObjList_ArenaBytes();
     TnqErr err = 100;
     long allowed = 0;
@@ -546,14 +494,14 @@ TEST_F(UndoStep, AStepThatRunsOutOfMemoryLeavesTheSketchAsItWas) {
         }
         if (err == 0) break;
         EXPECT_EQ(err, 100u);
-        EXPECT_TRUE(StateOf(sketch_) == before);
+        EXPECT_TRUE(StateOf(sketch) == before);
     }
     ASSERT_EQ(err, 0u);
     EXPECT_GT(allowed, 0);
     EXPECT_GT(GObjList_ArenaBytes(), arenaBefore);  // the children lists needed the arena to grow
     EXPECT_EQ(Objects().size(), before.objects.size() + 7);
     EXPECT_EQ(Items(a->children).size(), 5u);
-    EXPECT_EQ(sketch_->currentRedo, before.undo);
+    EXPECT_EQ(sketch->currentRedo, before.undo);
 }
 
 // An item kind that always fails to apply, in a record after a hide item.
@@ -578,11 +526,11 @@ TEST_F(UndoStep, AFailingItemUndoesTheItemsBeforeIt) {
     ASSERT_TRUE(Undo_AddItem(&cursor, 3, 0));
     Undo_CommitRecord(record, 0);
 
-    const SketchState before = StateOf(sketch_);
+    const SketchState before = StateOf(sketch);
     gFailedApplies = 0;
     EXPECT_EQ(Undo_Step(1), 77u);  // the hide item showed p, then the next item failed
     EXPECT_EQ(gFailedApplies, 1);
-    EXPECT_TRUE(StateOf(sketch_) == before);
+    EXPECT_TRUE(StateOf(sketch) == before);
     EXPECT_EQ(p->d.hidden, 1u);
     EXPECT_EQ(Selection(), (std::vector<GObjRef>{q}));
 }
@@ -660,7 +608,7 @@ TEST_F(UndoStep, RecordersFailCleanlyWithoutMemory) {
         int data = 5;
         EXPECT_FALSE(Undo_RecordClosure(&data, sizeof data, nullptr, 26, 0));
     }
-    EXPECT_EQ(sketch_->currentUndo, nullptr);
+    EXPECT_EQ(sketch->currentUndo, nullptr);
     // A performed single-object step names the genus and is done at once.
     ASSERT_EQ(Undo_RecordSingleObject(&descriptor, p, 1), 0u);
     EXPECT_EQ(p->d.hidden, 1u);
@@ -681,18 +629,18 @@ TEST_F(UndoStep, DeletionKeepsMarksInTheirLeavingStates) {
     GObjRef m = Construct(kConstraintMidpoint, {ab});
     ASSERT_TRUE(a && b && ab && m);
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, a, nullptr, 0));
-    ASSERT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateSet);
+    ASSERT_EQ(sketch->MarkedObject[kRoleSlotCenter].theState, kRoleStateSet);
     Sel_SelectObject(a);
     ASSERT_EQ(Undo_DeleteSelection(), 0u);
-    EXPECT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateUnlinked);
+    EXPECT_EQ(sketch->MarkedObject[kRoleSlotCenter].theState, kRoleStateUnlinked);
     ASSERT_EQ(Undo_Step(1), 0u);
-    EXPECT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateSet);
+    EXPECT_EQ(sketch->MarkedObject[kRoleSlotCenter].theState, kRoleStateSet);
 
     Sel_DeselectAll();
     ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCenter, m, nullptr, 0));
     Sel_SelectObject(a);
     ASSERT_EQ(Undo_DeleteSelection(), 0u);
-    EXPECT_EQ(sketch_->MarkedObject[kRoleSlotCenter].theState, kRoleStateParentUnlinked);
+    EXPECT_EQ(sketch->MarkedObject[kRoleSlotCenter].theState, kRoleStateParentUnlinked);
 }
 
 }  // namespace

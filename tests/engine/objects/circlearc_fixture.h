@@ -1,14 +1,16 @@
 // Helpers of the circle and arc tests, over the fixture of the straight
-// objects (real kinds registered, stand-ins for the point kind where it
-// has not registered its own).
+// objects (real kinds registered).
 //
 // Objects whose parents the relation templates would refuse in a test
 // (value parents, scratch images) are built by hand: allocated, given
 // their parents and genus, linked and (unless asked not to) computed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/core/genus.h"
 #include "engine/objects/arc.h"
@@ -17,28 +19,32 @@
 
 namespace circlearc_test {
 
-using straight_test::List;
-using straight_test::Numbers;
-using straight_test::PointOf;
+// The shared helpers, as the straight tests have them.
+using namespace testing_support;
 
 inline double Dist(RealPoint a, RealPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// What a path's sample procedure emitted; every sample must exist.
+struct Emitted {
+    std::vector<double> t;
+    std::vector<RealPoint> p;
+};
+
+inline void Collect(void* context, const double* t, const RealPoint* p, Bool exists) {
+    auto* e = static_cast<Emitted*>(context);
+    EXPECT_EQ(exists, 1);
+    e->t.push_back(*t);
+    e->p.push_back(*p);
+}
+
 class CircleArcFixture : public straight_test::StraightFixture {
 protected:
-    // Allocated, with parents and genus, linked at the end and computed.
+    // Allocated, with parents and genus, its class data set up as its kind
+    // sets it up, linked at the end and computed.
     static GObjRef BuildByHand(uint32_t kind, uint32_t relation, uint32_t genus, std::initializer_list<GObjRef> parents,
                                bool compute = true) {
-        GObjPersistent_InternalStruct t{};
-        t.relation = relation;
-        t.alpha = 1.0f;
-        t.layerOrder = kLayerOrderUnassigned;
-        GObjRef obj = GObj_Allocate(kind, &t);
+        GObjRef obj = testing_support::NewRecord(kind, testing_support::Template(relation), genus, List(parents));
         if (!obj) return nullptr;
-        if (parents.size() && !GObj_SetParents(obj, List(parents))) {
-            GObj_Dispose(obj, 0, 1);
-            return nullptr;
-        }
-        obj->d.genus = genus;
         const GObjKindRow& row = GObj_KindRow(kind);
         if (row.initClassData) row.initClassData(obj, nullptr);
         GObj_Link(obj, kNotListed);

@@ -16,39 +16,24 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
-#include "engine/core/construct.h"
-#include "engine/core/depend.h"
 #include "engine/core/geom.h"
 #include "engine/core/gobj.h"
-#include "engine/core/gobjlist.h"
 #include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
-#include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
+#include "tests/support/sketch_support.h"
 
 namespace figure_test {
 
-inline RealPoint At(GObjRef point) { return {Point_Data(point)->x, Point_Data(point)->y}; }
-
-inline INT_Rect BoxOf(RealPoint a, RealPoint b) {
-    const INT_Coord ax = INT_RoundToCoord(a.x), ay = INT_RoundToCoord(a.y);
-    const INT_Coord bx = INT_RoundToCoord(b.x), by = INT_RoundToCoord(b.y);
-    return {std::min(ay, by), std::min(ax, bx), std::max(ay, by), std::max(ax, bx)};
-}
-
-inline void FillStraight(GObjRef obj, RealPoint p0, RealPoint p1) {
-    StraightData* s = Straight_Data(obj);
-    s->p0 = p0;
-    s->p1 = p1;
-    s->d = {p1.x - p0.x, p1.y - p0.y};
-    s->slope = s->d.y / s->d.x;
-    obj->geomBounds = BoxOf(p0, p1);
-}
+using testing_support::At;
+using testing_support::BoxOf;
+using testing_support::Drag;
+using testing_support::FillStraight;
+using testing_support::List;
 
 inline void TestStraightCompute(GObjRef obj, GObjRef const* parents, Bool) {
     FillStraight(obj, At(parents[0]), At(parents[1]));
@@ -151,17 +136,10 @@ inline void FreePolygonArrays(GObjRef obj) {
 }
 
 inline void RegisterTestFigures() {
-    GObjKindRow straight{};
-    straight.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-    GObj_RegisterKind(kKindStraight, straight);
-    GObjKindRow circle{};
-    circle.instanceSize = sizeof(GObjectStruct) + sizeof(CircleData);
-    GObj_RegisterKind(kKindCircle, circle);
-    GObjKindRow arc{};
-    arc.instanceSize = sizeof(GObjectStruct) + sizeof(ArcData);
-    GObj_RegisterKind(kKindArc, arc);
-    GObjKindRow polygon{};
-    polygon.instanceSize = sizeof(GObjectStruct) + sizeof(PolygonData);
+    GObj_RegisterKind(kKindStraight, testing_support::StandInKind(sizeof(StraightData)));
+    GObj_RegisterKind(kKindCircle, testing_support::StandInKind(sizeof(CircleData)));
+    GObj_RegisterKind(kKindArc, testing_support::StandInKind(sizeof(ArcData)));
+    GObjKindRow polygon = testing_support::StandInKind(sizeof(PolygonData));
     polygon.disposeClassData = FreePolygonArrays;
     GObj_RegisterKind(kKindPolygon, polygon);
     for (uint32_t relation : {kConstraintSegment, kConstraintLine, kConstraintRay})
@@ -170,59 +148,20 @@ inline void RegisterTestFigures() {
     RegisterTestPathRows();
 }
 
-inline GObjListHandle ParentList(std::initializer_list<GObjRef> parents) {
-    GObjListHandle list = 0;
-    if (parents.size() == 0) return 0;
-    if (!GObjList_New(static_cast<uint32_t>(parents.size()), static_cast<uint32_t>(parents.size()), &list)) return 0;
-    GObjRef* items = GObjList_Items(list);
-    for (GObjRef parent : parents) *items++ = parent;
-    return list;
-}
-
-class FigureFixture : public ::testing::Test {
+class FigureFixture : public testing_support::SketchTest {
 protected:
-    void SetUp() override {
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        Path_ResetTable();
-        ImageClass_ResetTable();
-        GObj_ClearDuplicateTests();
-        UIC_ClearDirtyGroups();
+    void RegisterKinds() override {
         Point_Register();
         RegisterTestFigures();
-        sketch = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        Sketch_SetCurrent(sketch, &previous);
-    }
-
-    void TearDown() override {
-        Sketch_Dispose(sketch);
-        Sketch_SetCurrent(previous, nullptr);
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        Path_ResetTable();
-        ImageClass_ResetTable();
-        GObj_ClearDuplicateTests();
-        Point_SetValueReader(nullptr);
-        UIC_ClearDirtyGroups();
     }
 
     // Allocated with relation, genus and parents, linked at the end; not
     // computed.
     static GObjRef NewLinked(uint32_t kind, uint32_t relation, uint32_t genus, std::initializer_list<GObjRef> parents) {
-        GObjPersistent_InternalStruct t{};
-        t.relation = relation;
-        t.alpha = 1.0f;
-        t.layerOrder = kLayerOrderUnassigned;
+        GObjPersistent_InternalStruct t = testing_support::Template(relation);
         t.render.point.style = 2;
-        GObjRef obj = GObj_Allocate(kind, &t);
-        if (!obj) return nullptr;
-        if (!GObj_SetParents(obj, ParentList(parents))) {
-            GObj_Dispose(obj, 0, 1);
-            return nullptr;
-        }
-        obj->d.genus = genus;
-        GObj_Link(obj, kNotListed);
+        GObjRef obj = testing_support::NewRecord(kind, t, genus, List(parents));
+        if (obj) GObj_Link(obj, kNotListed);
         return obj;
     }
 
@@ -322,14 +261,6 @@ protected:
         obj->geomExists = 1;
         return obj;
     }
-
-    static void Drag(GObjRef point, double x, double y) {
-        Point_SetLocation(point, 1, nullptr, 0, x, y);
-        Depend_UpdateDescendants(point);
-    }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 }  // namespace figure_test

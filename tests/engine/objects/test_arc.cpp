@@ -15,17 +15,7 @@ namespace {
 constexpr double kPi = tnq::kPi;
 constexpr double kNear = 1e-9;
 
-void ExpectPoint(RealPoint actual, RealPoint expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-void ExpectRect(const INT_Rect& r, INT_Rect expected) {
-    EXPECT_EQ(r.top, expected.top);
-    EXPECT_EQ(r.left, expected.left);
-    EXPECT_EQ(r.bottom, expected.bottom);
-    EXPECT_EQ(r.right, expected.right);
-}
+using testing_support::At;  // and, beside it, a point of a path by parameter
 
 RealPoint At(GObjRef path, double t, Bool* existsOut = nullptr) {
     RealPoint p = {-1, -1};
@@ -89,7 +79,7 @@ TEST_F(ArcTest, ArcOnACircleRunsFromItsFirstPointCounterClockwiseAndFollowsThem)
         {rim, {100, 130}, true},
     };
     for (const Step& s : steps) {
-        Move(s.point, s.to.x, s.to.y);
+        Drag(s.point, s.to.x, s.to.y);
         EXPECT_EQ(around->geomExists, s.exists ? 1 : 0) << s.to.x << "," << s.to.y;
     }
     ExpectPoint(Arc_Data(around)->e0, {70, 100});  // the last step: radius 30, P2 to the left
@@ -157,7 +147,7 @@ TEST_F(ArcTest, ArcAndItsInteriorsFollowTheMiddlePointAcrossTheChord) {
         {kTop, 1, 1, 1},
     };
     for (const Step& s : steps) {
-        Move(b, s.b.x, s.b.y);
+        Drag(b, s.b.x, s.b.y);
         EXPECT_EQ(arc->geomExists, s.arcExists);
         EXPECT_EQ(sector->geomExists, s.interiorExists);
         EXPECT_EQ(segment->geomExists, s.interiorExists);
@@ -457,9 +447,9 @@ TEST_F(ArcTest, PointsOnAnArcFollowItAndRandomPointsAreWholePixelsInTheRectangle
     GObjRef b = FreePoint(kTop.x, kTop.y);
     GObjRef arc = Construct(kConstraintArc3Points, {FreePoint(kLeft.x, kLeft.y), b, FreePoint(kRight.x, kRight.y)});
     GObjRef onArc = Construct(kConstraintPointOnPath, {arc}, Numbers({0.5}));
-    ExpectPoint(PointOf(onArc), kTop);
-    Move(b, kBottom.x, kBottom.y);
-    ExpectPoint(PointOf(onArc), kBottom, 1e-9);
+    ExpectPoint(At(onArc), kTop);
+    Drag(b, kBottom.x, kBottom.y);
+    ExpectPoint(At(onArc), kBottom, 1e-9);
 
     Rand_SetSeed(11);
     const INT_Rect rect = {250, 100, 310, 300};
@@ -519,18 +509,6 @@ TEST_F(ArcTest, ClosestPointsOnArcsEndsAndStraightPieces) {
     EXPECT_NEAR(t, 0.3, kNear);
     Path_ClassRow(straight)->closestPoint(straight, &beyond, &p, &t, nullptr);
     EXPECT_NEAR(t, 1, kNear);
-}
-
-struct Emitted {
-    std::vector<double> t;
-    std::vector<RealPoint> p;
-};
-
-void Collect(void* context, const double* t, const RealPoint* p, Bool exists) {
-    auto* e = static_cast<Emitted*>(context);
-    EXPECT_EQ(exists, 1);
-    e->t.push_back(*t);
-    e->p.push_back(*p);
 }
 
 TEST_F(ArcTest, EmitsSamplesEndToEndForArcsAndOnceRoundForInteriors) {

@@ -19,18 +19,6 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
-void ExpectPoint(RealPoint actual, RealPoint expected, double tolerance = kNear) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-}
-
-void ExpectRect(const INT_Rect& r, INT_Rect expected) {
-    EXPECT_EQ(r.top, expected.top);
-    EXPECT_EQ(r.left, expected.left);
-    EXPECT_EQ(r.bottom, expected.bottom);
-    EXPECT_EQ(r.right, expected.right);
-}
-
 // A test value object (kind 7): valid flag and value, read by the reader
 // the value module will register.
 struct TestValue {
@@ -94,7 +82,7 @@ TEST_F(CircleTest, CircleByCentreAndPointFollowsItsPointAndStopsExistingOnTheCen
         {{100.5, 100}, true, 0.5},
     };
     for (const Step& s : steps) {
-        Move(through, s.to.x, s.to.y);
+        Drag(through, s.to.x, s.to.y);
         EXPECT_EQ(circle->geomExists, s.exists ? 1 : 0);
         EXPECT_EQ(disc->geomExists, s.exists ? 1 : 0);
         EXPECT_NEAR(Circle_Data(circle)->radius, s.radius, kNear);
@@ -102,7 +90,7 @@ TEST_F(CircleTest, CircleByCentreAndPointFollowsItsPointAndStopsExistingOnTheCen
             EXPECT_NEAR(Circle_Data(disc)->radius, s.radius, kNear);
         }
     }
-    Move(centre, 200, 50);
+    Drag(centre, 200, 50);
     ExpectPoint(Circle_Data(circle)->centre, {200, 50});
     ExpectPoint(Circle_Data(disc)->centre, {200, 50});
     EXPECT_NEAR(Circle_Data(circle)->radius, Dist({200, 50}, {100.5, 100}), kNear);
@@ -118,9 +106,7 @@ TEST_F(CircleTest, CircleByRadiusTakesASegmentLengthOrAPositiveValueInTheDistanc
     EXPECT_NEAR(Circle_Data(bySegment)->radius, 50, kNear);
     ExpectPoint(Circle_Data(bySegment)->centre, {50, 60});
 
-    GObjKindRow valueKind{};
-    valueKind.instanceSize = sizeof(GObjectStruct) + sizeof(TestValue);
-    GObj_RegisterKind(kKindMeasurement, valueKind);
+    GObj_RegisterKind(kKindMeasurement, testing_support::StandInKind(sizeof(TestValue)));
     Construct_RegisterRelationProcs(kConstraintMeasurementDistance, KeepValue, nullptr);
     GObjRef value = BuildByHand(kKindMeasurement, kConstraintMeasurementDistance, kGenusMeasurement, {});
     GObjRef byValue = BuildByHand(kKindCircle, kConstraintCircleByRadius, kGenusCircle, {centre, value});
@@ -444,18 +430,6 @@ TEST_F(CircleTest, OrderedArcTakesTheShortWayRound) {
     }
 }
 
-struct Emitted {
-    std::vector<double> t;
-    std::vector<RealPoint> p;
-};
-
-void Collect(void* context, const double* t, const RealPoint* p, Bool exists) {
-    auto* e = static_cast<Emitted*>(context);
-    EXPECT_EQ(exists, 1);
-    e->t.push_back(*t);
-    e->p.push_back(*p);
-}
-
 TEST_F(CircleTest, EmitsSamplesAroundTheWholeCircleOneStepShortOfAFullTurn) {
     GObjRef circle = CircleThrough({100, 100}, {150, 100});
     const PathClassRow* row = Path_ClassRow(circle);
@@ -479,10 +453,10 @@ TEST_F(CircleTest, PointsOnTheCircleFollowItAndRandomPointsLandInTheRectangle) {
     const double c = std::cos(tnq::kPi / 3), s = std::sin(tnq::kPi / 3);
     GObjRef onCircle = Construct(kConstraintPointOnPath, {circle}, Numbers({c, s}));
     ASSERT_NE(onCircle, nullptr);
-    ExpectPoint(PointOf(onCircle), {100 + 50 * c, 100 - 50 * s});
-    Move(centre, 120, 80);  // the radius follows too: the circle still passes (150, 100)
+    ExpectPoint(At(onCircle), {100 + 50 * c, 100 - 50 * s});
+    Drag(centre, 120, 80);  // the radius follows too: the circle still passes (150, 100)
     const double r = std::hypot(30.0, 20.0);
-    ExpectPoint(PointOf(onCircle), {120 + r * c, 80 - r * s});
+    ExpectPoint(At(onCircle), {120 + r * c, 80 - r * s});
     // A point with one item has no place on a circle.
     GObjRef lacking = Construct(kConstraintPointOnPath, {circle}, Numbers({c}));
     ASSERT_NE(lacking, nullptr);

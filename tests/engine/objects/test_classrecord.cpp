@@ -154,19 +154,6 @@ protected:
         return RecordOf(obj)(&transfer, obj);
     }
 
-    static GObjRef Polygon(std::initializer_list<RealPoint> vertices) {
-        std::vector<GObjRef> points;
-        for (RealPoint v : vertices) points.push_back(FreePoint(v.x, v.y));
-        uint16_t status = 0;
-        GObjListHandle list = 0;
-        const auto n = static_cast<uint32_t>(points.size());
-        if (!GObjList_New(n, n, &list)) return nullptr;
-        std::memcpy(GObjList_Items(list), points.data(), n * sizeof(GObjRef));
-        GObjRef obj = GObj_Construct(kConstraintPolygonFromPoints, nullptr, list, 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
     // The figures of the tables: one to write and another of the same kind
     // (and genus) to read into.
     struct Figure {

@@ -24,6 +24,7 @@
 
 namespace {
 
+using testing_support::Drag;
 using testing_support::FailAllocations;
 
 // What the draw word saw: the geometry of the object as it was drawn.
@@ -127,19 +128,6 @@ protected:
         gLog = nullptr;
         OS_Print_EndPrinting(nullptr);
         CircleArcFixture::TearDown();
-    }
-
-    GObjRef Polygon(std::initializer_list<RealPoint> corners) {
-        std::vector<GObjRef> points;
-        for (RealPoint c : corners) points.push_back(FreePoint(c.x, c.y));
-        uint16_t status = 0;
-        GObjListHandle list = 0;
-        const auto n = static_cast<uint32_t>(points.size());
-        if (!GObjList_New(n, n, &list)) return nullptr;
-        std::memcpy(GObjList_Items(list), points.data(), n * sizeof(GObjRef));
-        GObjRef obj = GObj_Construct(kConstraintPolygonFromPoints, nullptr, list, 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
     }
 
     DrawLog log;
@@ -258,7 +246,7 @@ TEST_F(FigureDrawTest, NothingIsDrawnForAnObjectThatDoesNotExist) {
     GObjRef a = FreePoint(4, 4);
     GObjRef circle = Construct(kConstraintCircleFromTwoPoints, {a, FreePoint(9, 4)});
     ASSERT_NE(circle, nullptr);
-    Move(a, 9, 4);  // onto the point it passes through
+    Drag(a, 9, 4);  // onto the point it passes through
     ASSERT_FALSE(circle->geomExists);
     const Snapshot before = Take(circle);
     ASSERT_TRUE(OS_Print_SetDrawing(3.0, 1, 1));

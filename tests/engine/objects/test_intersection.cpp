@@ -13,6 +13,7 @@
 namespace {
 
 using figure_test::At;
+using figure_test::Drag;
 using figure_test::FigureFixture;
 
 constexpr double kPi = 3.1415926535898;
@@ -238,7 +239,7 @@ TEST_F(IntersectionTest, ConstructionReusesTheSameRoot) {
     GObjRef line = MakeStraight(kGeomShapeLine, {-20, 0}, {20, 0});
     GObjRef circle = MakeCircle({0, 0}, 10);
     auto construct = [&](uint32_t relation, uint16_t* status) {
-        GObjRef obj = GObj_Construct(relation, nullptr, figure_test::ParentList({line, circle}), 0, 1, 0, status);
+        GObjRef obj = GObj_Construct(relation, nullptr, testing_support::List({line, circle}), 0, 1, 0, status);
         if (obj && !ConstructStatus_IsReuse(*status)) GObj_Recompute(obj, nullptr, 1);
         return obj;
     };

@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
-void ExpectPoint(RealPoint actual, double x, double y, double tolerance = kNear) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-}
-
 using PathClassTest = StraightFixture;
 
 const PathClassRow& RowOf(GObjRef path) {
@@ -436,7 +431,7 @@ TEST_F(PathClassTest, UnregisteredRowsAnswerThroughTheDefaults) {
     const PathClassRow& row = RowOf(curve);
     row.placePoint(curve, point);
     EXPECT_EQ(point->geomExists, 0);
-    ExpectPoint(PointOf(point), 5, 6);
+    ExpectPoint(At(point), 5, 6);
 
     double v = 3, range[2] = {9, 9};
     row.validate(curve, &v, range);
@@ -474,16 +469,16 @@ TEST_F(PathClassTest, PointOnAStraightKeepsItsParameter) {
         GObjRef point = PointOnPath(path, c.t);
         ASSERT_NE(point, nullptr);
         EXPECT_EQ(point->geomExists, 1);
-        ExpectPoint(PointOf(point), 100 * c.t, 0);
+        ExpectPoint(At(point), 100 * c.t, 0);
 
-        Move(b, 40, 80);
-        ExpectPoint(PointOf(point), 40 * c.t, 80 * c.t);
-        Move(a, 10, 10);
-        ExpectPoint(PointOf(point), 10 + 30 * c.t, 10 + 70 * c.t);
+        Drag(b, 40, 80);
+        ExpectPoint(At(point), 40 * c.t, 80 * c.t);
+        Drag(a, 10, 10);
+        ExpectPoint(At(point), 10 + 30 * c.t, 10 + 70 * c.t);
         // The point's parameter is what slot 4 gives back for it.
         double t = 0;
         RealPoint out{};
-        const RealPoint where = PointOf(point);
+        const RealPoint where = At(point);
         RowOf(path).closestPoint(path, &where, &out, &t, nullptr);
         EXPECT_NEAR(t, c.t, 1e-12);
     }
@@ -494,7 +489,7 @@ TEST_F(PathClassTest, PointWithoutParameterDoesNotExist) {
     GObjRef point = FreePoint(3, 3);
     RowOf(segment).placePoint(segment, point);
     EXPECT_EQ(point->geomExists, 0);
-    ExpectPoint(PointOf(point), 3, 3);
+    ExpectPoint(At(point), 3, 3);
 }
 
 // ---- Label anchors ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 namespace {
 
 using figure_test::At;
+using figure_test::Drag;
 using figure_test::FigureFixture;
 
 class PointTest : public FigureFixture {};

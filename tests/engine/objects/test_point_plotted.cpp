@@ -29,6 +29,7 @@
 namespace {
 
 using figure_test::At;
+using figure_test::Drag;
 using figure_test::FigureFixture;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -96,11 +97,7 @@ protected:
             {kKindAxis, sizeof(AxisData)},                  {kKindIterationRule, sizeof(IterationRuleData)},
             {kKindIteratedImage, sizeof(IteratedImageData)},
         };
-        for (const auto& k : kinds) {
-            GObjKindRow row{};
-            row.instanceSize = sizeof(GObjectStruct) + k.classBytes;
-            GObj_RegisterKind(k.kind, row);
-        }
+        for (const auto& k : kinds) GObj_RegisterKind(k.kind, testing_support::StandInKind(k.classBytes));
         Construct_RegisterRelationProcs(kConstraintCalculation, KeepValue, nullptr);
         Construct_RegisterRelationProcs(kConstraintAxisInternalDist, TestAxisFromUnitPoint, nullptr);
         Construct_RegisterRelationProcs(kConstraintAxisExternalDist, TestAxisFromLength, nullptr);

@@ -27,6 +27,7 @@
 #include "engine/objects/objects.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/polygon.h"
+#include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"
 
 namespace polygon_test {
@@ -34,47 +35,11 @@ namespace {
 
 constexpr double kNear = 1e-9;
 
-// Until the point kind registers its own, a free point keeps where it was
-// put and covers the pixel it rounds to.
-void StandInFreePoint(GObjRef obj, GObjRef const*, Bool) {
-    const PointData* p = Point_Data(obj);
-    const INT_Coord x = INT_RoundToCoord(p->x), y = INT_RoundToCoord(p->y);
-    obj->geomBounds = {y, x, y, x};
-}
-
-GObjListHandle List(std::initializer_list<GObjRef> items) {
-    GObjListHandle list = 0;
-    const auto n = static_cast<uint32_t>(items.size());
-    if (n == 0 || !GObjList_New(n, n, &list)) return 0;
-    GObjRef* slot = GObjList_Items(list);
-    for (GObjRef item : items) *slot++ = item;
-    return list;
-}
-
-GObjListHandle Numbers(std::initializer_list<double> values) {
-    GObjListHandle list = 0;
-    const auto n = static_cast<uint32_t>(values.size());
-    if (n == 0 || !GObjList_New(n, n, &list)) return 0;
-    GObjRef* slot = GObjList_Items(list);
-    for (double v : values) std::memcpy(slot++, &v, sizeof v);
-    return list;
-}
-
-std::vector<double> ThreadReals(GObjRef obj) {
-    std::vector<double> out;
-    for (uint32_t i = 0; i < GObjList_Count(obj->dataThread); ++i) {
-        GObjRef word = GObjList_GetItem(obj->dataThread, i);
-        double v;
-        std::memcpy(&v, &word, sizeof v);
-        out.push_back(v);
-    }
-    return out;
-}
-
-void ExpectPoint(RealPoint actual, double x, double y, double tolerance = kNear) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-}
+using testing_support::Drag;
+using testing_support::ExpectPoint;
+using testing_support::List;
+using testing_support::Numbers;
+using testing_support::Reals;
 
 Bool PreferenceOn() { return 1; }
 
@@ -83,79 +48,23 @@ TnqErr Translate(RealPoint* in, RealPoint* out, int32_t count, void*) {
     return 0;
 }
 
-class PolygonTest : public ::testing::Test {
+class PolygonTest : public testing_support::RealKindsTest {
 protected:
     void SetUp() override {
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        ImageClass_ResetTable();
-        Path_ResetTable();
-        Objects_RegisterAll();
-        if (GObj_KindRow(kKindPoint).instanceSize < sizeof(GObjectStruct) + sizeof(PointData)) {
-            GObjKindRow point{};
-            point.instanceSize = sizeof(GObjectStruct) + sizeof(PointData);
-            GObj_RegisterKind(kKindPoint, point);
-        }
-        if (!Construct_GetComputeProc(kConstraintFree))
-            Construct_RegisterRelationProcs(kConstraintFree, StandInFreePoint, nullptr);
         savedSeed = Rand_GetSeed();
         savedMagnetism = Prefs_App().selectionMagnetism;
         Prefs_App().selectionMagnetism = 5;
-        sketch = Sketch_New(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        sketch->d.sketchRect = {0, 0, 400, 600};
-        Sketch_SetCurrent(sketch, &previous);
+        RealKindsTest::SetUp();
     }
 
     void TearDown() override {
-        Sketch_Dispose(sketch);
-        Sketch_SetCurrent(previous, nullptr);
+        RealKindsTest::TearDown();
         Polygon_SetPerimeterPreferenceProc(nullptr);
         Prefs_App().selectionMagnetism = savedMagnetism;
         Rand_SetSeed(savedSeed);
-        GObj_ResetKindTable();
-        Construct_ClearRelationProcs();
-        ImageClass_ResetTable();
-        Path_ResetTable();
     }
 
-    static GObjRef FreePoint(double x, double y) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(kConstraintFree, nullptr, 0, 0, 1, 0, &status);
-        if (!obj) return nullptr;
-        Point_Data(obj)->x = x;
-        Point_Data(obj)->y = y;
-        GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static GObjRef Construct(uint32_t relation, std::initializer_list<GObjRef> parents) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(relation, nullptr, List(parents), 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static GObjRef PolygonOn(std::initializer_list<RealPoint> corners) {
-        std::vector<GObjRef> points;
-        for (RealPoint c : corners) points.push_back(FreePoint(c.x, c.y));
-        GObjListHandle list = 0;
-        const auto n = static_cast<uint32_t>(points.size());
-        if (!GObjList_New(n, n, &list)) return nullptr;
-        std::memcpy(GObjList_Items(list), points.data(), n * sizeof(GObjRef));
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(kConstraintPolygonFromPoints, nullptr, list, 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static GObjRef Square() { return PolygonOn({{0, 0}, {100, 0}, {100, 100}, {0, 100}}); }
-
-    static void Move(GObjRef point, double x, double y) {
-        Point_Data(point)->x = x;
-        Point_Data(point)->y = y;
-        Depend_UpdateDescendants(point);
-    }
+    static GObjRef Square() { return Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}); }
 
     static GObjRef Vertex(GObjRef polygon, uint32_t i) { return GObjList_GetItem(polygon->parents, i); }
 
@@ -165,8 +74,6 @@ protected:
         return row ? *row : PathClassTable[kPathClassPolygon];
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
     uint64_t savedSeed = 0;
     uint16_t savedMagnetism = 0;
 };
@@ -239,7 +146,7 @@ TEST_F(PolygonTest, PolygonFollowsItsVerticesAndItsEdgeTable) {
     Polygon_UpdateEdgeLengths(square);
     EXPECT_DOUBLE_EQ(p->perimeter, 400.0);
 
-    Move(Vertex(square, 2), 100.5, -0.5);
+    Drag(Vertex(square, 2), 100.5, -0.5);
     ExpectPoint(p->vertices[2], 100.5, -0.5);
     EXPECT_EQ(p->ivertices[2].x, 101);  // halves away from zero
     EXPECT_EQ(p->ivertices[2].y, -1);
@@ -250,9 +157,9 @@ TEST_F(PolygonTest, PolygonFollowsItsVerticesAndItsEdgeTable) {
     EXPECT_NEAR(p->perimeter, 100 + e1 + e2 + 100, kNear);
 
     // Every vertex onto one place: gone; one off again: back.
-    for (uint32_t i = 0; i < 4; ++i) Move(Vertex(square, i), 50, 50);
+    for (uint32_t i = 0; i < 4; ++i) Drag(Vertex(square, i), 50, 50);
     EXPECT_EQ(square->geomExists, 0);
-    Move(Vertex(square, 3), 60, 50);
+    Drag(Vertex(square, 3), 60, 50);
     EXPECT_EQ(square->geomExists, 1);
 }
 
@@ -337,7 +244,7 @@ TEST_F(PolygonTest, PointAtFractionAndItemsOnASquare) {
         EXPECT_EQ(items[1], c.edge);
     }
     // A polygon that does not exist puts a converted value at 0.79 of edge 1.
-    for (uint32_t i = 0; i < 4; ++i) Move(Vertex(square, i), 1, 1);
+    for (uint32_t i = 0; i < 4; ++i) Drag(Vertex(square, i), 1, 1);
     ASSERT_EQ(square->geomExists, 0);
     const double f = 0.3;
     double items[2] = {};
@@ -372,7 +279,7 @@ TEST_F(PolygonTest, ClosestPointProjectsOntoTheNearestEdgeEarliestFirst) {
         EXPECT_NEAR(value, c.f, kNear);
     }
     // Every edge of length 0: vertex 0 at 0.333 of edge 0.
-    GObjRef dot = PolygonOn({{8, 9}, {8, 9}, {8, 9}});
+    GObjRef dot = Polygon({{8, 9}, {8, 9}, {8, 9}});
     const RealPoint q = {50, 50};
     RealPoint out{};
     double f = -1, items[2] = {};
@@ -524,7 +431,7 @@ TEST_F(PolygonTest, RandomPointsLieOnThePerimeterWithTheirItems) {
     EXPECT_EQ(f, first);
 
     // On a polygon that does not exist: (r, edge 0).
-    for (uint32_t i = 0; i < 4; ++i) Move(Vertex(square, i), 1, 1);
+    for (uint32_t i = 0; i < 4; ++i) Drag(Vertex(square, i), 1, 1);
     Rand_SetSeed(99);
     double items[2] = {-1, -1};
     row.randomPoint(square, 1, &corner, items, &f, &p);
@@ -590,7 +497,7 @@ TEST_F(PolygonTest, ItemsTravelAsARealAndA32BitEdgeIndex) {
     Codec_InitTransfer(&in, kCodecTransfer, 1, Codec_BufferSide(kCodecArchive, archive, sizeof archive, nullptr),
                        Codec_LiveSide(reader));
     ASSERT_EQ(Polygon_StreamParam(&in), 0u);
-    EXPECT_EQ(ThreadReals(reader), (std::vector<double>{0.25, 3.0}));
+    EXPECT_EQ(Reals(reader->dataThread), (std::vector<double>{0.25, 3.0}));
 
     CodecTransfer size;
     Codec_InitTransfer(&size, kCodecSize, 1, Codec_LiveSide(point), Codec_UnsizedSide(kCodecArchive, nullptr));
@@ -603,7 +510,7 @@ TEST_F(PolygonTest, ItemsTravelAsARealAndA32BitEdgeIndex) {
 TEST_F(PolygonTest, HitsAndRectanglesFollowTheInteriorAndTheEdges) {
     GObjRef square = Square();
     // A bow tie: inside its two halves, outside above and below the crossing.
-    GObjRef bowTie = PolygonOn({{200, 0}, {300, 100}, {300, 0}, {200, 100}});
+    GObjRef bowTie = Polygon({{200, 0}, {300, 100}, {300, 0}, {200, 100}});
     struct HitCase {
         GObjRef* obj;
         INT_Point pt;
@@ -633,7 +540,7 @@ TEST_F(PolygonTest, HitsAndRectanglesFollowTheInteriorAndTheEdges) {
         EXPECT_EQ(GObj_KindRow(kKindPolygon).rectTest(&c.rect, square), c.meets ? 1 : 0);
     }
     // A degenerate edge is never near anything.
-    GObjRef dot = PolygonOn({{8, 9}, {8, 9}, {8, 9}});
+    GObjRef dot = Polygon({{8, 9}, {8, 9}, {8, 9}});
     EXPECT_EQ(Polygon_HitBoundary({9, 8}, dot), 0);
 }
 
@@ -649,7 +556,7 @@ TEST_F(PolygonTest, RayHitsTheNearestEdgeOfAPolygonObject) {
     Geom_MakeLine({50, 50}, {60, 50}, &ray);
     EXPECT_FALSE(Geom_RayHitPolygon(&ray, Vertex(square, 0), &hit));
     EXPECT_FALSE(Geom_RayHitPolygon(&ray, nullptr, &hit));
-    for (uint32_t i = 0; i < 4; ++i) Move(Vertex(square, i), 1, 1);
+    for (uint32_t i = 0; i < 4; ++i) Drag(Vertex(square, i), 1, 1);
     EXPECT_FALSE(Geom_RayHitPolygon(&ray, square, &hit));
 }
 
@@ -718,7 +625,7 @@ TEST_F(PolygonTest, NewPolygonsTakeThePerimeterBitOnlyWhenConstructed) {
         SCOPED_TRACE(testing::Message() << c.preference << " " << c.source);
         Polygon_SetPerimeterPreferenceProc(c.preference ? PreferenceOn : nullptr);
         sketch->newGObjSource = c.source;
-        GObjRef triangle = PolygonOn({{0, 0}, {30, 0}, {0, 40}});
+        GObjRef triangle = Polygon({{0, 0}, {30, 0}, {0, 40}});
         ASSERT_NE(triangle, nullptr);
         EXPECT_EQ(triangle->d.miscFormatFlags & kPolygonFormatShowsPerimeter, c.bits);
         // The interior's style flags and opacity are the core's defaults.
@@ -757,7 +664,7 @@ TEST_F(PolygonTest, ImagesTakeTheirCountFormatAndGenusFromTheirSource) {
     EXPECT_EQ(image->geomBounds.top, -7);
     EXPECT_EQ(image->geomBounds.right, 35);
     // A destination of another vertex count does not exist.
-    GObjRef triangle = PolygonOn({{0, 0}, {30, 0}, {0, 40}});
+    GObjRef triangle = Polygon({{0, 0}, {30, 0}, {0, 40}});
     EXPECT_EQ(Polygon_MapThrough(triangle, image, nullptr, Translate), 0u);
     EXPECT_EQ(image->geomExists, 0);
 }
@@ -814,7 +721,7 @@ TEST_F(PolygonTest, StoredCountsAndVersionsAreCheckedBeforeUse) {
 }
 
 TEST_F(PolygonTest, SamplesHoldExistenceAndTheRoundedVertices) {
-    GObjRef triangle = PolygonOn({{0.4, 0.6}, {100, 0}, {0, 100}});
+    GObjRef triangle = Polygon({{0.4, 0.6}, {100, 0}, {0, 100}});
     const GObjImageClassRow* row = ImageClass_Row(GObj_KindRow(kKindPolygon).imageClass);
     ASSERT_NE(row, nullptr);
     uint32_t size = 0;
@@ -834,7 +741,7 @@ TEST_F(PolygonTest, SamplesHoldExistenceAndTheRoundedVertices) {
     EXPECT_TRUE(Polygon_HitSample(sample.data() + 1, 3, {20, 20}));
     EXPECT_FALSE(Polygon_HitSample(sample.data() + 1, 3, {80, 80}));
 
-    for (uint32_t i = 0; i < 3; ++i) Move(Vertex(triangle, i), 1, 1);
+    for (uint32_t i = 0; i < 3; ++i) Drag(Vertex(triangle, i), 1, 1);
     write(triangle, sample.data() + 1, nullptr);
     std::memcpy(&exists, sample.data() + 1, 2);
     EXPECT_EQ(exists, 0);

@@ -21,13 +21,6 @@ void ExpectPoint(RealPoint actual, P expected, double tolerance = kNear) {
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
 
-void ExpectRect(const INT_Rect& r, INT_Rect expected) {
-    EXPECT_EQ(r.top, expected.top);
-    EXPECT_EQ(r.left, expected.left);
-    EXPECT_EQ(r.bottom, expected.bottom);
-    EXPECT_EQ(r.right, expected.right);
-}
-
 using StraightTest = StraightFixture;
 
 // ---- Layout -------------------------------------------------------------------------
@@ -173,7 +166,7 @@ TEST_F(StraightTest, RelationsComputeAndFollowTheirParents) {
                 ExpectPoint(Straight_Data(obj)->p1, p1);
             }
             q[c.moved] = c.to;
-            Move(pts[c.moved], c.to.x, c.to.y);
+            Drag(pts[c.moved], c.to.x, c.to.y);
         }
     }
 }
@@ -193,23 +186,21 @@ TEST_F(StraightTest, SegmentReappearsWhenItsPointsSeparate) {
     ASSERT_NE(segment, nullptr);
     GObjRef onSegment = PointOnPath(segment, 0.25);
     ASSERT_NE(onSegment, nullptr);
-    ExpectPoint(PointOf(onSegment), {25, 0});
+    ExpectPoint(At(onSegment), {25, 0});
 
-    Move(b, 0, 0);
+    Drag(b, 0, 0);
     EXPECT_EQ(segment->geomExists, 0);
     EXPECT_EQ(onSegment->geomExists, 0);
 
-    Move(b, 0, 40);
+    Drag(b, 0, 40);
     EXPECT_EQ(segment->geomExists, 1);
     EXPECT_EQ(onSegment->geomExists, 1);
-    ExpectPoint(PointOf(onSegment), {0, 10});
+    ExpectPoint(At(onSegment), {0, 10});
 }
 
 TEST_F(StraightTest, ParallelOfAStraightArcUsesItsChord) {
     // Until the arc kind registers, its row has no class data: give it some.
-    GObjKindRow arcKind{};
-    arcKind.instanceSize = sizeof(GObjectStruct) + sizeof(ArcData);
-    GObj_RegisterKind(kKindArc, arcKind);
+    GObj_RegisterKind(kKindArc, testing_support::StandInKind(sizeof(ArcData)));
     GObjRef arc = GObj_Allocate(kKindArc, nullptr);
     ASSERT_NE(arc, nullptr);
     arc->d.genus = kGenusArc;
@@ -261,9 +252,7 @@ TEST_F(StraightTest, GetStraightLineAnswersForStraightKindsOnly) {
     EXPECT_EQ(Geom_GetStraightLine(point, &line, &shape, &isArc), 0);
 
     // An axis begins with the straight data and keeps its own shape genus.
-    GObjKindRow axisKind{};
-    axisKind.instanceSize = sizeof(GObjectStruct) + sizeof(StraightData);
-    GObj_RegisterKind(kKindAxis, axisKind);
+    GObj_RegisterKind(kKindAxis, testing_support::StandInKind(sizeof(StraightData)));
     GObjRef axis = GObj_Allocate(kKindAxis, nullptr);
     ASSERT_NE(axis, nullptr);
     axis->d.genus = kGenusAxis;
