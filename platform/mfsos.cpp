@@ -31,6 +31,7 @@
 #include "platform/fontregistry.h"
 #include "platform/os.h"
 #include "platform/print.h"
+#include "platform/renderer.h"
 
 namespace {
 
@@ -679,10 +680,7 @@ void MFS_OS_ApplyColor(GCtx* gc, const MFS_Style* style, float opacity) {
 
 void MFS_OS_FillSelectionRect(GCtx* gc, const INT_Rect* rect) {
     if (!gc || !rect) return;
-    constexpr int kSelectionComponent = 6;
-    Sketch* sketch = Sketch_GetCurrent();
-    const RGBColorStruct& c = sketch ? sketch->d.pref.colors.component[kSelectionComponent]
-                                     : Prefs_App().sketch.colors.component[kSelectionComponent];
+    const RGBColorStruct c = OS_SelectionColor();
     GCtx_SaveState(gc);
     GCtx_SetFillRGB(gc, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 0.5);
     MFS_OS_FillRect(gc, rect);
