@@ -160,6 +160,11 @@ TnqErr Codec_RunField(CodecTransfer* transfer, void*, uint32_t offset, uint32_t 
 
     TnqErr result = 0;
     if (source.kind == kCodecArchive) {
+        // A record that states more bytes than its buffer holds was cut
+        // off: what the field needs of it is missing, not zero.
+        const uint64_t available = SourceBytes(source);
+        if (source.size != kCodecSizeUnknown && available < std::min<uint64_t>(source.size, archiveSize))
+            return kCodecErrDamaged;
         // The stored record may be shorter than the field: convert from a
         // zero-filled copy of the field's stored size, never from past the
         // record's end.
@@ -171,7 +176,6 @@ TnqErr Codec_RunField(CodecTransfer* transfer, void*, uint32_t offset, uint32_t 
         } else {
             std::memset(local, 0, sizeof local);
         }
-        const uint64_t available = SourceBytes(source);
         const uint64_t present = available < archiveSize ? available : archiveSize;
         if (present) std::memcpy(copy, source.cursor, static_cast<size_t>(present));
         if (convert) {
@@ -379,19 +383,6 @@ void Codec_CopyDoubles(void* destination, const void* source, uint32_t byteCount
     } else {
         Codec_GetDoubles(static_cast<double*>(destination), source, count);
     }
-}
-
-TnqErr Codec_ConvertDoubles(void* destination, const void* source, uint32_t direction, const CodecSide*,
-                            uint32_t archiveSize) {
-    Codec_CopyDoubles(destination, source, archiveSize, direction == 0 ? 1 : 0);
-    return 0;
-}
-
-Bool Codec_ArchiveHolds(const CodecContext* codec, uint64_t count, uint64_t itemSize) {
-    if (codec->mode != kCodecTransfer || codec->source.kind != kCodecArchive) return 1;
-    CodecReader stored;
-    Codec_ReaderFromSide(&stored, &codec->source);
-    return Codec_ReaderCheckCount(&stored, count, itemSize);
 }
 
 GObjRef Codec_ChangedObject(const CodecContext* codec, GObjRef obj) {
@@ -785,4 +776,26 @@ uint32_t Real32_FromDouble(double value) {
         if ((word & 0xFFFFFF) == 0) word |= 0x800000;
     }
     return negative ? word | 0x80000000u : word;
+}
+
+namespace {
+
+// A run of archiveSize / 8 reals, little-endian in the archive.
+TnqErr ConvertReals(void* destination, const void* source, uint32_t direction, const CodecSide*,
+                    uint32_t archiveSize) {
+    Codec_CopyDoubles(destination, source, archiveSize, direction == 0 ? 1 : 0);
+    return 0;
+}
+
+}  // namespace
+
+TnqErr Codec_RunRealsRecord(CodecContext* codec, GObjRef obj, uint32_t classOffset, uint32_t recordBytes,
+                            void (*refresh)(GObjRef)) {
+    TnqErr result = 0;
+    if (Codec_CheckVersion(codec, &result, recordBytes, recordBytes)) return result;
+    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + classOffset);
+    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, recordBytes, recordBytes, ConvertReals));
+    GObjRef changed = Codec_ChangedObject(codec, obj);
+    if (changed && refresh && result < kCodecErrDamaged) refresh(changed);
+    return result;
 }

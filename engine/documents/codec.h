@@ -118,7 +118,9 @@ using CodecConvertProc = TnqErr (*)(void* destination, const void* source, uint3
 //   exchange:  swaps memorySize bytes of the live field and the snapshot
 //   transfer:  plain copies between live and snapshot sides, convert for an
 //              archive; reading an archive raises the result to 3 when the
-//              stored record is shorter than archiveSize, to 4 when longer
+//              stored record is shorter than archiveSize, to 4 when longer,
+//              and answers 39 (nothing written) when the record states more
+//              bytes than its buffer holds
 // The notice compares the whole stored record with this field, so a class
 // whose record holds several fields runs them as one field (one converter)
 // or as a block.  `scratch` is accepted for the callers' sake and not
@@ -179,19 +181,18 @@ void Codec_CopyDoubles(void* destination, const void* source, uint32_t byteCount
 // What the class records made of one run of reals share (a point's
 // location, a straight object's two points, a circle's centre and radius).
 
-// The converter of such a run: archiveSize / 8 reals, little-endian.
-TnqErr Codec_ConvertDoubles(void* destination, const void* source, uint32_t direction, const CodecSide* archive,
-                            uint32_t archiveSize);
-
-// Whether the pass may go on: false when it reads an archive whose stated
-// record the buffer does not hold for `count` items of `itemSize` bytes
-// (a cut-off record: 39), true for every other pass.
-Bool Codec_ArchiveHolds(const CodecContext* codec, uint64_t count, uint64_t itemSize);
-
 // The live object whose fields a pass replaced, so that its derived state
 // can follow: obj, or the live record of the pass (the destination of a
 // transfer, either side of an exchange); null for a size pass or a write.
 GObjRef Codec_ChangedObject(const CodecContext* codec, GObjRef obj);
+
+// The whole class record of such a kind: recordBytes / 8 little-endian
+// reals stored from the class data at classOffset (bytes after the common
+// record), whose block version is its size.  The version gate and the run
+// of reals, then `refresh` on the changed live object
+// (its derived state follows what the pass put there).
+TnqErr Codec_RunRealsRecord(CodecContext* codec, GObjRef obj, uint32_t classOffset, uint32_t recordBytes,
+                            void (*refresh)(GObjRef));
 
 // ---- The data thread -------------------------------------------------------------------
 //

@@ -870,8 +870,6 @@ TnqErr ConvertStoredFields(void* destination, const void* source, uint32_t direc
 TnqErr Arc_CodecClassData(CodecContext* codec, GObjRef obj) {
     TnqErr result = 0;
     if (Codec_CheckVersion(codec, &result, kArcRecordVersion, kArcRecordVersion)) return result;
-    // A record whose stated size the buffer does not hold is cut off.
-    if (!Codec_ArchiveHolds(codec, 1, kArcRecordBytes)) return kCodecErrDamaged;
     if (codec->mode == kCodecTransfer && codec->source.kind == kCodecArchive) {
         // A snapshot made from a record has no ends to carry: zeros, never
         // what the buffer held before.

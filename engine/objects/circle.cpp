@@ -392,24 +392,11 @@ const PathCurveOps* Circle_CurveOps(GObjRef) { return &kCircleCurveOps; }
 
 // ---- Class-data record --------------------------------------------------------------
 
-namespace {
-
 static_assert(offsetof(CircleData, radius) == offsetof(CircleData, centre) + sizeof(RealPoint),
               "the centre and radius are one run of three reals");
 
-}  // namespace
-
 TnqErr Circle_CodecClassData(CodecContext* codec, GObjRef obj) {
-    TnqErr result = 0;
-    if (Codec_CheckVersion(codec, &result, kCircleRecordVersion, kCircleRecordVersion)) return result;
-    // A record whose stated size the buffer does not hold is cut off.
-    if (!Codec_ArchiveHolds(codec, 1, kCircleRecordBytes)) return kCodecErrDamaged;
-    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(CircleData, centre));
-    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(RealPoint) + sizeof(double), kCircleRecordBytes,
-                                        Codec_ConvertDoubles));
-    GObjRef changed = Codec_ChangedObject(codec, obj);
-    if (changed && result < kCodecErrDamaged) Circle_Refresh(changed);
-    return result;
+    return Codec_RunRealsRecord(codec, obj, offsetof(CircleData, centre), kCircleRecordBytes, Circle_Refresh);
 }
 
 // ---- Registration ------------------------------------------------------------------

@@ -137,15 +137,7 @@ void Point_CopyBackFromClone(GObjRef clone, GObjRef target) {
 }
 
 TnqErr Point_CodecClassData(CodecContext* codec, GObjRef obj) {
-    TnqErr result = 0;
-    if (Codec_CheckVersion(codec, &result, kPointRecordVersion, kPointRecordVersion)) return result;
-    // A record whose stated size the buffer does not hold is cut off.
-    if (!Codec_ArchiveHolds(codec, 1, kPointRecordBytes)) return kCodecErrDamaged;
-    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(PointData, x));
-    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, sizeof(PointData), kPointRecordBytes, Codec_ConvertDoubles));
-    GObjRef changed = Codec_ChangedObject(codec, obj);
-    if (changed && result < kCodecErrDamaged) Point_RefreshBounds(changed);
-    return result;
+    return Codec_RunRealsRecord(codec, obj, offsetof(PointData, x), kPointRecordBytes, Point_RefreshBounds);
 }
 
 void Point_RefreshBounds(GObjRef obj) {

@@ -500,26 +500,13 @@ Bool Straight_IntersectLineRecord(GObjRef obj, const GeomLine* line, RealPoint* 
 
 // ---- Class-data record --------------------------------------------------------------
 
-namespace {
-
 static_assert(offsetof(StraightData, p1) == offsetof(StraightData, p0) + sizeof(RealPoint),
               "the defining points are one run of four reals");
 
-}  // namespace
-
 TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj) {
-    TnqErr result = 0;
-    if (Codec_CheckVersion(codec, &result, kStraightRecordVersion, kStraightRecordVersion)) return result;
-    // A record whose stated size the buffer does not hold is cut off.
-    if (!Codec_ArchiveHolds(codec, 1, kStraightRecordBytes)) return kCodecErrDamaged;
-    const auto offset = static_cast<uint32_t>(sizeof(GObjectStruct) + offsetof(StraightData, p0));
-    TnqErr_Note(&result, Codec_RunField(codec, nullptr, offset, 2 * sizeof(RealPoint), kStraightRecordBytes,
-                                        Codec_ConvertDoubles));
-    GObjRef changed = Codec_ChangedObject(codec, obj);
-    // d, the slope and the visible ends are never stored: they follow the
-    // points read.
-    if (changed && result < kCodecErrDamaged) Straight_ComputeLayout(changed);
-    return result;
+    // d, the slope and the visible ends are never stored: the layout makes
+    // them from the points read.
+    return Codec_RunRealsRecord(codec, obj, offsetof(StraightData, p0), kStraightRecordBytes, Straight_ComputeLayout);
 }
 
 // ---- Registration -------------------------------------------------------------------
