@@ -40,8 +40,6 @@
 // Main thread only.
 #pragma once
 
-#include <string>
-
 #include "engine/core/types.h"
 
 using StreamID = uint16_t;  // as engine/documents/stream.h declares it
@@ -204,7 +202,6 @@ TnqErr OS_OpenLinkedDocument(const UniChar* link, const UniChar* windowTitle, co
 // folder are relative to.  Null restores the program's own folder; tests
 // point it at a folder of their own.  Setting it forgets the help folder.
 void OS_SetApplicationFolder(const char* utf8);
-std::string OS_GetApplicationFolder();
 
 // ---- Testing hooks ------------------------------------------------------------------
 //

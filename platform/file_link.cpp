@@ -93,9 +93,10 @@ QString PathBelow(const QString& folder, const QString& text) {
     if (StepsUp(text)) return QString();
     const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
     if (decoded.contains(QChar(0))) return QString();
-    const QString base = QDir::cleanPath(folder);
-    const QString path = QDir::cleanPath(base + u'/' + decoded);
-    if (!path.startsWith(base + u'/')) return QString();
+    QString base = QDir::cleanPath(folder);
+    if (!base.endsWith(u'/')) base += u'/';
+    const QString path = QDir::cleanPath(base + decoded);
+    if (!path.startsWith(base) || path.size() == base.size()) return QString();
     return path;
 }
 
@@ -231,5 +232,3 @@ void OS_SetApplicationFolder(const char* utf8) {
     gHelpFolderLooked = false;
     gHelpFolderURL.clear();
 }
-
-std::string OS_GetApplicationFolder() { return ApplicationFolder().toStdString(); }

@@ -141,6 +141,14 @@ TEST_F(LinkTest, RelativeLinksStayBelowTheirFolder) {
         {u"help://../../etc/passwd", kOSErrNoHelpFolder, "", "", u""},
     };
     for (const LinkCase& c : cases) Check(c, opened_);
+
+    // Folders given with a final "/", or the root itself.
+    for (const char* folder : {"/", "/tmp/", "/tmp//"}) {
+        opened_.documentFolder = folder;
+        const std::string parent = std::string(folder) == "/" ? "" : "/tmp";
+        Check({u"sketchdoc://Doc.tnq", 0, "", "file://" + parent + "/Doc.tnq", u"Doc"}, opened_);
+        Check({u"sketchdoc://../Doc.tnq", kOSErrLinkRefused, "", "", u""}, opened_);
+    }
 }
 
 TEST_F(LinkTest, UnsavedDocumentGives412AndOpensNothing) {
