@@ -3,7 +3,9 @@
 #include <clocale>
 #include <cstdlib>
 
+#include <QDesktopServices>
 #include <QLocale>
+#include <QUrl>
 
 #include "engine/commands/prefs.h"
 #include "engine/core/color.h"
@@ -64,9 +66,17 @@ bool RunGeneralMessage(const OSGeneralMessage& alert) {
                                                       static_cast<uint32_t>(alert.buttonSet)) != 0;
 }
 
+// The file layer hands only web, mail and help addresses to the desktop.
+bool OpenUrlOnDesktop(const char* url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url), QUrl::StrictMode));
+}
+
 }  // namespace
 
-void AppDelegate_InstallShellHooks() { OS_ShellHooks().runGeneralMessage = &RunGeneralMessage; }
+void AppDelegate_InstallShellHooks() {
+    OS_ShellHooks().runGeneralMessage = &RunGeneralMessage;
+    OS_ShellHooks().openUrlOnDesktop = &OpenUrlOnDesktop;
+}
 
 // The engine's services start in a fixed order; a failed step undoes the
 // steps before it.  Services that are not part of the engine yet have no

@@ -21,8 +21,15 @@ bool DefaultIsDocumentNameUnused(const UniChar*) { return true; }
 
 void DefaultRebuildColorMenus(const ColorPalette*) {}
 
-constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused,
-                                        &DefaultRebuildColorMenus};
+bool DefaultOpenUrlOnDesktop(const char*) { return false; }
+
+bool DefaultOpenDocumentAtUrl(const char*, const UniChar*) { return false; }
+
+std::string DefaultCurrentDocumentFolder() { return std::string(); }
+
+constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,     &DefaultIsDocumentNameUnused,
+                                        &DefaultRebuildColorMenus,  &DefaultOpenUrlOnDesktop,
+                                        &DefaultOpenDocumentAtUrl, &DefaultCurrentDocumentFolder};
 
 OSShellHooks gHooks = kDefaultHooks;
 

@@ -7,6 +7,8 @@
 // application fills the table at launch.
 #pragma once
 
+#include <string>
+
 #include "engine/core/types.h"
 
 struct ColorPalette;
@@ -32,6 +34,23 @@ struct OSShellHooks {
     // is current).  The palette stays valid until the next one is installed.
     // Default: does nothing.
     void (*rebuildColorMenus)(const ColorPalette* palette);
+
+    // Opens a URL (UTF-8, percent-encoded) with the desktop: the web
+    // browser, the mail program or the help viewer.  Only web, mail and
+    // help addresses are handed to it (platform/file.h decides).  Answers
+    // whether the desktop took it.  Default: opens nothing, answers false.
+    bool (*openUrlOnDesktop)(const char* url);
+
+    // Asks the document controller to open the document at the URL (UTF-8,
+    // percent-encoded) and, once it has opened, to give it the window
+    // title and mark it as a draft.  Answers whether the request was taken;
+    // the opening completes later.  Default: takes nothing, answers false.
+    bool (*openDocumentAtUrl)(const char* url, const UniChar* windowTitle);
+
+    // The folder (a UTF-8 path) of the file of the current book's document;
+    // empty when there is no current book or its document was never saved.
+    // Default: empty.
+    std::string (*currentDocumentFolder)();
 };
 
 // The process-wide table; never null.

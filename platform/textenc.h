@@ -73,3 +73,23 @@ size_t TextEnc_FromUTF16(const UniChar* text, size_t units, uint8_t** outPtr, si
 // through UTF-16 finds no memory).
 size_t TextEnc_Convert(void* dest, size_t destCapacity, int destEncoding, const void* source,
                        size_t count, int sourceEncoding, Bool* lossyOut);
+
+// ---- Text conversions of the readers and writers --------------------------------
+//
+// Kept in textenc_convert.cpp.
+
+// Converts the count source items of *block (UTF-16 units when the source
+// encoding is kTextEncUTF16, else bytes; *block from Mem_Allocate, or null
+// for count 0) into a new block of the destination encoding, allocated
+// with the allocation flags, with room for a 0 terminator (a byte, or a
+// UTF-16 unit) written after the text when terminate is set.  Frees the old
+// block and puts the new one in its place; *countOut gets the items
+// produced (the terminator not counted).  On failure (no memory) the block
+// is left alone, *countOut = count, and the answer is false.
+Bool TextEnc_ConvertText(void** block, size_t count, Bool terminate, size_t* countOut,
+                         int sourceEncoding, int destEncoding, uint32_t allocFlags, Bool* lossyOut);
+
+// A new engine string (Mem_Allocate) in which every LF, every CR and every
+// CR LF pair of the string becomes a single CR; null when out of memory.
+// A null string gives an empty one.
+UniChar* TextEnc_LineEndsToCR(const UniChar* string);

@@ -207,6 +207,33 @@ void Num_FormatUTF16(UniChar* out, size_t capacity, const double* valuePtr, int3
     out[n] = 0;
 }
 
+namespace {
+
+size_t CopyText(char* buf, size_t size, const char* text) {
+    size_t n = 0;
+    for (; text[n] && n + 1 < size; ++n) buf[n] = text[n];
+    buf[n] = 0;
+    return n;
+}
+
+}  // namespace
+
+size_t Num_FormatGeneral(char* buf, size_t size, double value, int precision) {
+    if (!buf || size == 0) return 0;
+    char text[kNumTextBytes];
+    FormatGeneral(text, sizeof text, value, precision);
+    if (std::isfinite(value)) TrimFraction(text, '.', 0);
+    return CopyText(buf, size, text);
+}
+
+size_t Num_FormatInteger(char* buf, size_t size, int64_t value) {
+    if (!buf || size == 0) return 0;
+    char text[24];
+    const auto r = std::to_chars(text, text + sizeof text - 1, value);
+    *r.ptr = 0;
+    return CopyText(buf, size, text);
+}
+
 Bool Num_TokenizeUTF16(const UniChar* text, uint16_t* tokens, size_t capacity, size_t* countOut,
                        int32_t* decimalsOut) {
     if (countOut) *countOut = 0;

@@ -27,6 +27,14 @@ inline constexpr int32_t kNumMaxFormatPrecision = 9;
 // decimal text with at least precision decimals where the value has them.
 void Num_FormatUTF16(UniChar* out, size_t capacity, const double* valuePtr, int32_t precision);
 
+// The "C" conversions of printf for numbers that are stored or exported,
+// whatever the locale: "%.{precision}g" (the point is always "."; trailing
+// zeros of the fraction are dropped; non-finite values give "inf", "-inf",
+// "nan" or "-nan") and "%d".  Each writes at most size - 1 bytes and a
+// terminator and answers the length written.
+size_t Num_FormatGeneral(char* buf, size_t size, double value, int precision);
+size_t Num_FormatInteger(char* buf, size_t size, int64_t value);
+
 // Whether the value is a non-integer multiple of pi/12 (within 0.001 of
 // one, measured in twelfths of pi); out the reduced |numerator|, the
 // denominator (a divisor of 12) and the sign.

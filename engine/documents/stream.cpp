@@ -1,12 +1,10 @@
 #include "engine/documents/stream.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "engine/core/mem.h"
 #include "engine/core/pagedarray.h"
+#include "platform/file.h"
 #include "platform/textenc.h"
 
 namespace {
@@ -47,7 +45,7 @@ void FreeSlot(StreamID id, StreamRecord* rec) {
     if (id < gFreeSlotHint) gFreeSlotHint = id;
 }
 
-FILE* FileOf(const StreamRecord* rec) { return static_cast<FILE*>(rec->storage); }
+OSFileRef FileOf(const StreamRecord* rec) { return static_cast<OSFileRef>(rec->storage); }
 
 // Bytes between the position and the end of the data (0 when the position
 // lies past it, as it may on a stream being written).
@@ -64,10 +62,7 @@ TnqErr Stick(StreamRecord* rec, TnqErr err) {
 // failed write, which must leave the error in place.
 void SetPosition(StreamRecord* rec, uint32_t position) {
     rec->position = position;
-    if (rec->kind == kStreamFile && FileOf(rec)) {
-        std::clearerr(FileOf(rec));
-        std::fseek(FileOf(rec), static_cast<long>(position), SEEK_SET);
-    }
+    if (rec->kind == kStreamFile && FileOf(rec)) OS_FileSeek(FileOf(rec), position, kOSSeekFromStart);
 }
 
 // ---- Block memory ---------------------------------------------------------------
@@ -162,14 +157,17 @@ Bool EnsureScratch(StreamRecord* rec, uint32_t n, uint32_t minimum) {
     return 1;
 }
 
-TnqErr OpenFileStream(FILE* file, Bool ownsFile, StreamID* idOut) {
+// Takes the open file over; without a slot the file is closed.
+TnqErr OpenFileStream(OSFileRef file, StreamID* idOut) {
     StreamRecord* rec;
     const TnqErr err = NewSlot(idOut, &rec);
-    if (err) return err;
+    if (err) {
+        OS_FileClose(file);
+        return err;
+    }
     rec->kind = kStreamFile;
     rec->wordAlign = 1;
     rec->storage = file;
-    rec->ownsFile = ownsFile;
     return 0;
 }
 
@@ -207,69 +205,61 @@ void Stream_Shutdown() {
     gFreeSlotHint = 1;
 }
 
-TnqErr Stream_CreateFileForWrite(const char* path, StreamID* idOut) {
+TnqErr Stream_CreateFileForWrite(OSPathRef* path, StreamID* idOut) {
     *idOut = 0;
-    if (!path) return kStreamErrWriteFailed;
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return kStreamErrWriteFailed;
-    const TnqErr err = OpenFileStream(file, 1, idOut);
-    if (err) std::fclose(file);
-    return err;
+    OSFileRef file = nullptr;
+    const TnqErr err = OS_FileCreateForWriting(path, &file);
+    return err ? err : OpenFileStream(file, idOut);
 }
 
-TnqErr Stream_OpenFileForRead(const char* path, StreamID* idOut) {
+TnqErr Stream_OpenFileForRead(OSPathRef* path, StreamID* idOut) {
     *idOut = 0;
-    if (!path) return kStreamErrNotReadable;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return kStreamErrNotReadable;
+    OSFileRef file = nullptr;
+    TnqErr err = OS_FileOpenForReading(path, &file);
+    if (err) return err;
     StreamID id;
-    TnqErr err = OpenFileStream(file, 1, &id);
-    if (err) {
-        std::fclose(file);
-        return err;
-    }
+    err = OpenFileStream(file, &id);
+    if (err) return err;
     StreamRecord* rec = Rec(id);
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        rec->size = (length > 0 && static_cast<uint64_t>(length) <= kMaxStreamBytes)
-                        ? static_cast<uint32_t>(length)
-                        : 0;
+    uint64_t length = 0;
+    if (OS_FileSeek(file, 0, kOSSeekFromEnd) == 0 && OS_FileGetPosition(file, &length) == 0) {
+        // A file too long for 32-bit positions reads as empty.
+        rec->size = length <= kMaxStreamBytes ? static_cast<uint32_t>(length) : 0;
     }
-    if (std::fseek(file, 0, SEEK_SET) != 0) err = kStreamErrEnd;
+    err = OS_FileSeek(file, 0, kOSSeekFromStart);
     rec->error = err;
     *idOut = id;
     return err;
 }
 
-TnqErr Stream_CreateTempFile(const char* path, char* pathOut, size_t capacity, StreamID* idOut) {
+TnqErr Stream_CreateTempFile(OSPathRef* path, OSPathRef* tempOut, StreamID* idOut) {
     *idOut = 0;
-    if (!path || !pathOut) return kStreamErrUnknownKind;
-    const size_t length = std::strlen(path);
-    static const char kSuffix[] = "XXXXXX";
-    if (length + sizeof kSuffix > capacity) return kStreamErrUnknownKind;
-    std::memcpy(pathOut, path, length);
-    std::memcpy(pathOut + length, kSuffix, sizeof kSuffix);
-    const int fd = mkstemp(pathOut);
-    if (fd < 0) {
-        pathOut[0] = 0;
-        return kStreamErrUnknownKind;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(pathOut);
-        pathOut[0] = 0;
-        return kStreamErrUnknownKind;
-    }
-    const TnqErr err = OpenFileStream(file, 1, idOut);
-    if (err) {
-        std::fclose(file);
-        unlink(pathOut);
-    }
+    TnqErr err = OS_FileMakeTempPath(path, tempOut);
+    if (err) return err;
+    err = Stream_CreateFileForWrite(tempOut, idOut);
+    if (err) OS_FileDelete(tempOut);
     return err;
 }
 
-TnqErr Stream_OpenStdout(StreamID* idOut) { return OpenFileStream(stdout, 0, idOut); }
+TnqErr Stream_CloseAndReplace(StreamID id, OSPathRef* finalPath, OSPathRef* tempPath) {
+    const TnqErr err = Stream_Close(id, nullptr);
+    if (err) {
+        // A failed write costs only the temporary file.
+        OS_FileDelete(tempPath);
+        return err;
+    }
+    // A failed move leaves both files as they are.
+    const TnqErr moved = OS_FileReplace(finalPath, tempPath);
+    if (!moved) OS_FileDisposePath(tempPath);
+    return moved;
+}
+
+TnqErr Stream_OpenStdout(StreamID* idOut) {
+    *idOut = 0;
+    OSFileRef file = nullptr;
+    const TnqErr err = OS_FileOpenStandardOutput(&file);
+    return err ? err : OpenFileStream(file, idOut);
+}
 
 TnqErr Stream_OpenMemory(uint32_t firstBlockSize, Bool align, StreamID* idOut) {
     *idOut = 0;
@@ -344,9 +334,8 @@ TnqErr Stream_Close(StreamID id, StreamStatus* statusOut) {
     if (statusOut) Stream_GetStatus(id, statusOut);
     TnqErr result = rec->error == kStreamErrEnd ? 0 : rec->error;
     if (rec->kind == kStreamFile) {
-        FILE* file = FileOf(rec);
-        const int closed = rec->ownsFile ? std::fclose(file) : std::fflush(file);
-        if (closed != 0 && result == 0) result = kStreamErrWriteFailed;
+        const TnqErr closed = OS_FileClose(FileOf(rec));
+        if (closed && result == 0) result = closed;
         FreeSlot(id, rec);
         return result;
     }
@@ -372,7 +361,7 @@ void Stream_Dispose(StreamID id) {
         break;
     case kStreamFile:
         // A file stream should have been closed; do not leak the file.
-        if (rec->ownsFile && FileOf(rec)) std::fclose(FileOf(rec));
+        if (FileOf(rec)) OS_FileClose(FileOf(rec));
         break;
     default:
         break;
@@ -380,9 +369,7 @@ void Stream_Dispose(StreamID id) {
     FreeSlot(id, rec);
 }
 
-TnqErr Stream_DeleteFile(const char* path) {
-    return (path && std::remove(path) == 0) ? 0 : kStreamErrNotReadable;
-}
+TnqErr Stream_DeleteFile(OSPathRef* path) { return OS_FileDelete(path); }
 
 TnqErr Stream_GetStatus(StreamID id, StreamStatus* statusOut) {
     const StreamRecord* rec = Rec(id);
@@ -458,9 +445,9 @@ TnqErr Stream_Write(StreamID id, const void* bytes, uint32_t n) {
     if (n > 0 && !bytes) return Stick(rec, kStreamErrUnknownKind);
     switch (rec->kind) {
     case kStreamFile:
-        if (std::fwrite(bytes, 1, n, FileOf(rec)) != n) {
+        if (const TnqErr err = OS_FileWrite(FileOf(rec), bytes, n)) {
             SetPosition(rec, rec->position);
-            return Stick(rec, kStreamErrWriteFailed);
+            return Stick(rec, err);
         }
         break;
     case kStreamNull:
@@ -492,12 +479,16 @@ TnqErr Stream_Read(StreamID id, void* buffer, uint32_t n) {
     if (n > Remaining(rec)) return Stick(rec, kStreamErrEnd);
     if (n == 0) return 0;
     switch (rec->kind) {
-    case kStreamFile:
-        if (std::fread(buffer, 1, n, FileOf(rec)) != n) {
+    case kStreamFile: {
+        uint32_t got = 0;
+        TnqErr err = OS_FileRead(FileOf(rec), buffer, n, &got);
+        if (!err && got != n) err = kStreamErrEnd;  // the file shrank under us
+        if (err) {
             SetPosition(rec, rec->position);
-            return Stick(rec, kStreamErrEnd);
+            return Stick(rec, err);
         }
         break;
+    }
     case kStreamFixedBuffer:
         std::memcpy(buffer, static_cast<const uint8_t*>(rec->storage) + rec->position, n);
         break;
@@ -523,8 +514,8 @@ TnqErr Stream_Seek(StreamID id, int64_t offset, uint32_t mode) {
     if (target < 0 || static_cast<uint64_t>(target) > kMaxStreamBytes ||
         (rec->size != 0 && static_cast<uint64_t>(target) > rec->size)) {
         err = kStreamErrEnd;
-    } else if (rec->kind == kStreamFile && std::fseek(FileOf(rec), static_cast<long>(target), SEEK_SET) != 0) {
-        err = kStreamErrEnd;
+    } else if (rec->kind == kStreamFile && (err = OS_FileSeek(FileOf(rec), target, kOSSeekFromStart)) != 0) {
+        // The file layer's error, as it is.
     } else {
         rec->position = static_cast<uint32_t>(target);
     }
@@ -863,10 +854,15 @@ TnqErr Stream_ReadTextLine(StreamID id, UniChar** textOut, int encoding, Bool* l
         line[count++] = byte;
     }
     if (!err) {
-        UniChar* text = nullptr;
-        TextEnc_ToUTF16(line, count, &text, 0, encoding, lossyOut);
-        if (!text) err = Stick(rec, kStreamErrOutOfMemory);
-        *textOut = text;
+        // The line holds bytes: UTF-16 names no 8-bit encoding and reads
+        // as the ASCII fallback of an unknown one.
+        const int lineEncoding = encoding == kTextEncUTF16 ? -1 : encoding;
+        void* block = line;
+        if (TextEnc_ConvertText(&block, count, 1, nullptr, lineEncoding, kTextEncUTF16, 0, lossyOut)) {
+            *textOut = static_cast<UniChar*>(block);
+            return 0;
+        }
+        err = Stick(rec, kStreamErrOutOfMemory);
     }
     Mem_Free(line);
     return err;

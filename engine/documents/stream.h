@@ -4,7 +4,7 @@
 // stream table, a paged array created by Stream_Startup.  Four kinds of
 // byte store sit behind a handle:
 //
-//   1 file          a C library FILE on a path the caller names
+//   1 file          an open file of the platform's file layer
 //   2 block memory  a first block (no header) and a chain of further blocks
 //   3 fixed buffer  the caller's buffer of a fixed capacity
 //   4 null          stores nothing, only counts (measuring)
@@ -39,6 +39,7 @@
 #pragma once
 
 #include "engine/core/types.h"
+#include "platform/file.h"
 
 using StreamID = uint16_t;
 
@@ -53,7 +54,6 @@ enum StreamKind : uint32_t {
 // Codes of this layer.
 inline constexpr TnqErr kStreamNoticeShorter = 3;       // a chunk shorter than the reader's buffer
 inline constexpr TnqErr kStreamNoticeLonger = 4;        // a chunk longer than the reader's buffer
-inline constexpr TnqErr kStreamErrWriteFailed = 22;     // the file could not be created or written
 inline constexpr TnqErr kStreamErrNotReadable = 24;     // the file could not be opened for reading
 inline constexpr TnqErr kStreamErrEnd = 25;             // read or seek past the end of the data
 inline constexpr TnqErr kStreamErrClosed = 34;          // the memory stream is closed
@@ -77,7 +77,7 @@ struct StreamMemoryBlock {
 struct StreamRecord {
     uint32_t kind;             // StreamKind
     uint8_t wordAlign;         // chunk data padded to even
-    void* storage;             // FILE*, first block, or the caller's buffer
+    void* storage;             // the OSFileRef, the first block, or the caller's buffer
     uint32_t capacity;         // fixed buffer: its capacity
     uint8_t* scratch;          // chunk and block reads, on demand
     uint32_t scratchCapacity;
@@ -88,7 +88,6 @@ struct StreamRecord {
     uint64_t reserved;         // copied into the status; never set
     StreamMemoryBlock* extraBlocks;
     uint32_t firstBlockSize;
-    uint8_t ownsFile;          // 0 for standard output, which is never closed
 };
 
 struct StreamStatus {
@@ -107,17 +106,27 @@ Bool Stream_Startup();
 // Disposes the table and whatever its open streams still hold.
 void Stream_Shutdown();
 
-// Creates or replaces the file (word-aligning).  22 when it cannot be
-// created, 100 when no slot.
-TnqErr Stream_CreateFileForWrite(const char* path, StreamID* idOut);
+// File streams go through the file layer (platform/file.h), whose error
+// codes they answer as they are.
+
+// Creates or replaces the file (word-aligning).  100 when no slot.
+TnqErr Stream_CreateFileForWrite(OSPathRef* path, StreamID* idOut);
 // Opens an existing file (word-aligning); its length becomes the size.
 // 24 when it cannot be opened.
-TnqErr Stream_OpenFileForRead(const char* path, StreamID* idOut);
-// Makes a unique path beside `path` (path + "XXXXXX" through mkstemp),
-// copies it into pathOut (capacity bytes, terminated) and opens it for
-// writing.  101 when no path can be made or it does not fit.
-TnqErr Stream_CreateTempFile(const char* path, char* pathOut, size_t capacity, StreamID* idOut);
-// A file stream on standard output (debug dumps); closing it only flushes.
+TnqErr Stream_OpenFileForRead(OSPathRef* path, StreamID* idOut);
+// Makes a new file with an unpredictable name beside `path`
+// (OS_FileMakeTempPath, its reference in *tempOut) and opens it for
+// writing.  101 when no name can be made.
+TnqErr Stream_CreateTempFile(OSPathRef* path, OSPathRef* tempOut, StreamID* idOut);
+// The end of a safe save on a stream from Stream_CreateTempFile: closes
+// it and, when neither the writing nor the closing failed, moves the
+// temporary file over the final one (OS_FileReplace) and releases its
+// reference.  Otherwise the temporary file is deleted and the final one
+// left untouched; a failed move (22) leaves both files as they are and
+// keeps the temporary reference.  Answers the first error.
+TnqErr Stream_CloseAndReplace(StreamID id, OSPathRef* finalPath, OSPathRef* tempPath);
+// A file stream on standard output (debug dumps); closing it leaves
+// standard output open.
 TnqErr Stream_OpenStdout(StreamID* idOut);
 // Block memory with a first block of firstBlockSize bytes (0: 2048).
 TnqErr Stream_OpenMemory(uint32_t firstBlockSize, Bool align, StreamID* idOut);
@@ -144,8 +153,9 @@ TnqErr Stream_ClearClosedMark(StreamID id);
 // Frees what the stream owns (blocks, scratch; never a caller's buffer)
 // and the slot.  Close a file stream first.
 void Stream_Dispose(StreamID id);
-// Deletes a file; 24 when it cannot.
-TnqErr Stream_DeleteFile(const char* path);
+// Deletes a file and releases its path reference (OS_FileDelete): 24 when
+// there is none, 22 when it cannot be deleted.
+TnqErr Stream_DeleteFile(OSPathRef* path);
 TnqErr Stream_GetStatus(StreamID id, StreamStatus* statusOut);
 // Hands the whole data of a stream to the caller as one Mem_Allocate block
 // (*lengthOut its size).  A block-memory stream is disposed.  Null with

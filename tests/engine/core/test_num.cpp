@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "engine/calc/calc.h"
@@ -198,6 +200,43 @@ TEST(NumParse, FailsWithoutMemory) {
     double value = 0;
     int32_t decimals = 0;
     EXPECT_FALSE(Num_ParseUTF16(U("2").c_str(), &value, &decimals));
+}
+
+TEST(NumFormatC, GeneralFormMatchesPrintfInTheCLocale) {
+    SeparatorGuard guard;
+    Num_SetDecimalSeparator(',');  // never used by these conversions
+    const double values[] = {0.1, 2, 1e300, -0.5, 1e21, 1e-5, 1.5, 123456789012345678.0, 0.0, -0.0,
+                             5e-324, 1.7976931348623157e308, -2.5e-300, 1.0 / 3, 100, 0.0001};
+    for (int precision : {17, 7, 6, 1}) {
+        for (double v : values) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.*g", precision, v);
+            char text[64];
+            const size_t n = Num_FormatGeneral(text, sizeof text, v, precision);
+            EXPECT_STREQ(text, expected) << precision;
+            EXPECT_EQ(n, std::strlen(expected));
+        }
+    }
+    char text[8];
+    EXPECT_EQ(Num_FormatGeneral(text, sizeof text, std::numeric_limits<double>::infinity(), 17), 3u);
+    EXPECT_STREQ(text, "inf");
+    Num_FormatGeneral(text, sizeof text, -std::numeric_limits<double>::infinity(), 17);
+    EXPECT_STREQ(text, "-inf");
+    Num_FormatGeneral(text, sizeof text, std::numeric_limits<double>::quiet_NaN(), 17);
+    EXPECT_STREQ(text, "nan");
+    EXPECT_EQ(Num_FormatGeneral(text, 4, 0.125, 17), 3u) << "cut to the buffer";
+    EXPECT_STREQ(text, "0.1");
+}
+
+TEST(NumFormatC, IntegersAreDecimalDigits) {
+    const int64_t values[] = {0, -3, 42, 2147483647, -2147483647 - 1, INT64_MIN, INT64_MAX};
+    for (int64_t v : values) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
+        char text[32];
+        EXPECT_EQ(Num_FormatInteger(text, sizeof text, v), std::strlen(expected));
+        EXPECT_STREQ(text, expected);
+    }
 }
 
 // The values of typed numbers ("pi/2" is 1.5707963267949 with decimals -1,

@@ -217,16 +217,19 @@ TEST_F(StreamTest, NullStreamCountsWhatWouldBeWritten) {
 }
 
 TEST_F(StreamTest, FileStreamWritesAndReadsBackChunks) {
-    char path[256];
+    OSPathRef folder = nullptr;
+    ASSERT_EQ(OS_FilePathFromUTF8(&folder, "/tmp/corvantis-stream-"), 0u);
+    OSPathRef path = nullptr;
     StreamID id = 0;
-    ASSERT_EQ(Stream_CreateTempFile("/tmp/corvantis-stream-", path, sizeof path, &id), 0u);
+    ASSERT_EQ(Stream_CreateTempFile(&folder, &path, &id), 0u);
+    OS_FileDisposePath(&folder);
     const Bytes data = Sequence(301);
     ASSERT_EQ(Stream_WriteChunk(id, 301, 900, data.data()), 0u);
     ASSERT_EQ(Stream_WriteChunk(id, 0, 901, nullptr), 0u);
     EXPECT_EQ(Stream_Close(id, nullptr), 0u);
     EXPECT_EQ(Stream_GetRecord(id), nullptr) << "a closed file stream frees its slot";
 
-    ASSERT_EQ(Stream_OpenFileForRead(path, &id), 0u);
+    ASSERT_EQ(Stream_OpenFileForRead(&path, &id), 0u);
     uint32_t size = 0;
     ASSERT_EQ(Stream_GetSize(id, &size), 0u);
     EXPECT_EQ(size, 8u + 302u + 8u);
@@ -246,11 +249,14 @@ TEST_F(StreamTest, FileStreamWritesAndReadsBackChunks) {
     ASSERT_EQ(Stream_Read(id, &byte, 1), 0u);
     EXPECT_EQ(byte, data[0]);
     EXPECT_EQ(Stream_Close(id, nullptr), 0u);
-    EXPECT_EQ(Stream_DeleteFile(path), 0u);
+    const std::string name = OS_FilePathUTF8(&path);
+    EXPECT_EQ(Stream_DeleteFile(&path), 0u);
+    EXPECT_EQ(path, nullptr) << "deleting releases the path";
 
-    EXPECT_EQ(Stream_OpenFileForRead(path, &id), kStreamErrNotReadable);
+    ASSERT_EQ(OS_FilePathFromUTF8(&path, name.c_str()), 0u);
+    EXPECT_EQ(Stream_OpenFileForRead(&path, &id), kStreamErrNotReadable);
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(Stream_DeleteFile(path), kStreamErrNotReadable);
+    EXPECT_EQ(Stream_DeleteFile(&path), kStreamErrNotReadable);
 }
 
 // ---- The sticky first error -------------------------------------------------------------
@@ -545,6 +551,48 @@ TEST_F(StreamTest, TextLinesEndAtLfCrOrCrLf) {
     EXPECT_EQ(Utf8(out), "last");
     Mem_Free(out);
     Stream_Dispose(second);
+}
+
+TEST_F(StreamTest, TextLinesAreConvertedFromTheirEncoding) {
+    const Bytes text = {'c', 'a', 'f', 0x8E, '\n', 'o', 0xFF, '\n'};
+    struct Case {
+        int encoding;
+        std::u16string first;
+        std::u16string second;
+        Bool lossy;
+    };
+    const Case cases[] = {
+        {kTextEncMacRoman, u"caf\u00E9", u"o\u02C7", 0},
+        // UTF-16 names no 8-bit encoding: the bytes read as ASCII.
+        {kTextEncUTF16, u"caf\uFFFD", u"o\uFFFD", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const StreamID id = OnExactBlock(text);
+        UniChar* out = nullptr;
+        Bool lossy = 9;
+        ASSERT_EQ(Stream_ReadTextLine(id, &out, c.encoding, &lossy), 0u);
+        EXPECT_EQ(std::u16string(out), c.first);
+        EXPECT_EQ(lossy, c.lossy);
+        Mem_Free(out);
+        ASSERT_EQ(Stream_ReadTextLine(id, &out, c.encoding, &lossy), 0u);
+        EXPECT_EQ(std::u16string(out), c.second);
+        Mem_Free(out);
+        Stream_Dispose(id);
+    }
+}
+
+TEST_F(StreamTest, TextLineWithoutMemoryGivesNoString) {
+    const std::string text = "line\n";
+    const StreamID id = OnExactBlock(Bytes(text.begin(), text.end()));
+    UniChar* out = nullptr;
+    {
+        // The line buffer is had; its conversion is not.
+        FailAllocations failing(1);
+        EXPECT_EQ(Stream_ReadTextLine(id, &out, kTextEncUTF8, nullptr), kStreamErrOutOfMemory);
+    }
+    EXPECT_EQ(out, nullptr);
+    Stream_Dispose(id);
 }
 
 TEST_F(StreamTest, EndlessTextLineIsDamaged) {
