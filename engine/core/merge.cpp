@@ -37,7 +37,9 @@ MergeEntry* EntryAt(const MergeWork* work, int64_t i) {
 MergeReparentRecord* ReparentAt(const MergeWork* work, int64_t i) {
     return static_cast<MergeReparentRecord*>(PagedArray_Element(work->reparents, i));
 }
-GObjRef* FlipAt(const MergeWork* work, int64_t i) { return static_cast<GObjRef*>(PagedArray_Element(work->flips, i)); }
+MergeFlip* FlipAt(const MergeWork* work, int64_t i) {
+    return static_cast<MergeFlip*>(PagedArray_Element(work->flips, i));
+}
 
 Bool IsPoint(GObjRef obj) { return obj && obj->d.kind == kKindPoint; }
 Bool IsPicture(GObjRef obj) { return obj && obj->d.kind == kKindPicture; }
@@ -220,11 +222,18 @@ Bool Merge_FlipOrientation(GObjRef obj) {
     }
 }
 
-void Merge_ApplyFlips(const GObjRef* objects, uint32_t count) {
+void Merge_ApplyFlips(MergeFlip* flips, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        GObjRef obj = objects[i];
+        GObjRef obj = flips[i].obj;
         if (!obj) continue;
-        Merge_FlipOrientation(obj);
+        if (obj->d.relation == kConstraintPointOnPath) {
+            // An exchange, so that undo and redo give the parameter back exactly.
+            const double now = Point_ThreadReal(obj, 0);
+            Point_SetThreadReals(obj, &flips[i].parameter, 1);
+            flips[i].parameter = now;
+        } else {
+            Merge_FlipOrientation(obj);
+        }
         if (GObj_IsLinked(obj)) Depend_UpdateDescendants(obj);
     }
 }
@@ -241,10 +250,11 @@ TnqErr Merge_FlipDependents(MergeWork* work, GObjRef obj) {
         if (relation != kConstraintIntersection1 && relation != kConstraintIntersection2 &&
             relation != kConstraintPointOnPath)
             continue;
-        GObjRef* slot = FlipAt(work, work->flipCount);
+        MergeFlip* slot = FlipAt(work, work->flipCount);
         if (!slot) return 100;
+        const double before = relation == kConstraintPointOnPath ? Point_ThreadReal(child, 0) : 0.0;
         if (!Merge_FlipOrientation(child)) return 100;
-        *slot = child;
+        *slot = MergeFlip{child, before};
         ++work->flipCount;
     }
     return 0;
@@ -256,7 +266,7 @@ Bool Merge_NewWork(MergeWork* work) {
     *work = MergeWork{};
     work->entries = PagedArray_New(sizeof(MergeEntry), 0, kWorkPageElements, kMemZeroFill);
     work->reparents = PagedArray_New(sizeof(MergeReparentRecord), 0, kWorkPageElements, kMemZeroFill);
-    work->flips = PagedArray_New(sizeof(GObjRef), 0, kWorkPageElements, kMemZeroFill);
+    work->flips = PagedArray_New(sizeof(MergeFlip), 0, kWorkPageElements, kMemZeroFill);
     if (work->entries && work->reparents && work->flips) return 1;
     Merge_DisposeWork(work, 0);
     return 0;
@@ -433,7 +443,7 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
         if (ListsSomeObjectTwice(ReparentAt(work, i)->obj->parents)) ++keptReparents;
     constexpr int64_t kMaxEntries = kUndoItemMaxLength / sizeof(MergeEntry);
     constexpr int64_t kMaxReparents = kUndoItemMaxLength / sizeof(MergeReparentRecord);
-    constexpr int64_t kMaxFlips = kUndoItemMaxLength / sizeof(GObjRef);
+    constexpr int64_t kMaxFlips = kUndoItemMaxLength / sizeof(MergeFlip);
     if (work->entryCount > kMaxEntries || keptReparents > kMaxReparents || work->flipCount > kMaxFlips)
         return 100;
     const Bool withEntries = work->entryCount > 0;
@@ -453,7 +463,7 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
     }
     if (work->flipCount > 0) {
         ++items;
-        bytes += size_t(work->flipCount) * sizeof(GObjRef);
+        bytes += size_t(work->flipCount) * sizeof(MergeFlip);
     }
     if (dropped && dropped->obj) {
         ++items;
@@ -486,8 +496,8 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
     }
     work->reparentCount = 0;
     if (work->flipCount > 0) {
-        Undo_AddItem(&cursor, kUndoItemFlips, uint32_t(work->flipCount * sizeof(GObjRef)));
-        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(GObjRef)) Mem_Store(cursor, *FlipAt(work, i));
+        Undo_AddItem(&cursor, kUndoItemFlips, uint32_t(work->flipCount * sizeof(MergeFlip)));
+        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(MergeFlip)) Mem_Store(cursor, *FlipAt(work, i));
     }
     if (dropped && dropped->obj) {
         Undo_AddItem(&cursor, dropped->itemKind == kUndoItemDroppedShown ? kUndoItemDroppedShown : kUndoItemDroppedObject,
@@ -587,20 +597,87 @@ TnqErr ApplySplitPointItem(Bool isUndo, const UndoItem* items, uint32_t) {
 
 TnqErr ApplySplitFromItem(Bool isUndo, const UndoItem* items, uint32_t) {
     if (items[0].length < sizeof(MergeSplitFromRecord)) return 0;
-    const MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(items[0].payload);
-    return Merge_ApplySplitFrom(isUndo, &record);
+    MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(items[0].payload);
+    const TnqErr err = Merge_ApplySplitFrom(isUndo, &record);
+    Mem_Store(items[0].payload, record);
+    return err;
 }
 
 TnqErr ApplyFlipsItem(Bool, const UndoItem* items, uint32_t) {
-    for (uint32_t i = 0; i + 1 <= items[0].length / sizeof(GObjRef); ++i) {
-        const GObjRef obj = Mem_Load<GObjRef>(items[0].payload + size_t(i) * sizeof(GObjRef));
-        Merge_ApplyFlips(&obj, 1);
+    for (uint32_t i = 0; i < items[0].length / sizeof(MergeFlip); ++i) {
+        uint8_t* at = items[0].payload + size_t(i) * sizeof(MergeFlip);
+        MergeFlip flip = Mem_Load<MergeFlip>(at);
+        Merge_ApplyFlips(&flip, 1);
+        Mem_Store(at, flip);
     }
     return 0;
 }
 
 // Re-parent records are applied with their item 3; alone they do nothing.
 TnqErr ApplyNothing(Bool, const UndoItem*, uint32_t) { return 0; }
+
+// ---- The objects each item names (Undo_VisitHistoryObjects) ----------------------------
+
+void VisitListItems(GObjListHandle list, UndoObjectVisitor visit, void* refcon) {
+    const uint32_t count = GObjList_Count(list);
+    for (uint32_t i = 0; i < count; ++i)
+        if (GObjRef obj = GObjList_GetItem(list, i)) visit(obj, refcon);
+}
+
+void ReplacementsObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t i = 0; i < item->length / sizeof(MergeEntry); ++i) {
+        const MergeEntry entry = Mem_Load<MergeEntry>(item->payload + size_t(i) * sizeof(MergeEntry));
+        if (entry.obj) visit(entry.obj, refcon);
+        if (entry.replacement) visit(entry.replacement, refcon);
+    }
+}
+
+void AttachObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < sizeof(MergeAttachRecord)) return;
+    const MergeAttachRecord record = Mem_Load<MergeAttachRecord>(item->payload);
+    if (record.obj) visit(record.obj, refcon);
+    if (record.target) visit(record.target, refcon);
+}
+
+void SplitPointObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < sizeof(MergeSplitPointHead)) return;
+    const GObjRef point = Mem_Load<MergeSplitPointHead>(item->payload).point;
+    if (point) visit(point, refcon);
+    const uint32_t count = (item->length - sizeof(MergeSplitPointHead)) / sizeof(MergeSplitPair);
+    for (uint32_t i = 0; i < count; ++i) {
+        const MergeSplitPair pair =
+            Mem_Load<MergeSplitPair>(item->payload + sizeof(MergeSplitPointHead) + size_t(i) * sizeof(MergeSplitPair));
+        if (pair.child) visit(pair.child, refcon);
+        if (pair.parent) visit(pair.parent, refcon);
+    }
+}
+
+void SplitFromObjects(const UndoItem* item, Bool redoSide, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < sizeof(MergeSplitFromRecord)) return;
+    const MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(item->payload);
+    if (record.obj) visit(record.obj, refcon);
+    // Done, the record holds the former parents; undone, the point has them
+    // back and the record's copy of the handle is not to be trusted.
+    if (!redoSide) VisitListItems(record.parents, visit, refcon);
+}
+
+void ReparentObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t i = 0; i < item->length / sizeof(MergeReparentRecord); ++i) {
+        const MergeReparentRecord record =
+            Mem_Load<MergeReparentRecord>(item->payload + size_t(i) * sizeof(MergeReparentRecord));
+        if (record.obj) visit(record.obj, refcon);
+        VisitListItems(record.parents, visit, refcon);
+    }
+}
+
+void FlipObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t i = 0; i < item->length / sizeof(MergeFlip); ++i)
+        if (GObjRef obj = Mem_Load<MergeFlip>(item->payload + size_t(i) * sizeof(MergeFlip)).obj) visit(obj, refcon);
+}
+
+// GObj_MoveAfterParents moves an object without numbering the list: the
+// descendants are reordered on fresh numbers.
+void ReorderMovedDescendants(GObjRef obj) { Depend_ReorderAfterParents(obj, 0, 0); }
 
 }  // namespace
 
@@ -629,16 +706,17 @@ void Merge_DisposeReparentRecords(const UndoItem* item, Bool) {
 }
 
 void Merge_Register() {
-    Undo_RegisterItemKind(kUndoItemReplacements,
-                          UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements, SpanReplacements});
-    Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr});
-    Undo_RegisterItemKind(kUndoItemSplitPoint,
-                          UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord, nullptr});
-    Undo_RegisterItemKind(kUndoItemSplitFrom,
-                          UndoItemKindProcs{ApplySplitFromItem, Merge_DisposeSplitFromRecord, nullptr});
-    Undo_RegisterItemKind(kUndoItemReparents, UndoItemKindProcs{ApplyNothing, Merge_DisposeReparentRecords, nullptr});
-    Undo_RegisterItemKind(kUndoItemFlips, UndoItemKindProcs{ApplyFlipsItem, nullptr, nullptr});
-    GObj_SetDescendantReorderProc(Depend_ReorderChildren);
+    Undo_RegisterItemKind(kUndoItemReplacements, UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements,
+                                                                   SpanReplacements, nullptr, ReplacementsObjects});
+    Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr, nullptr, AttachObjects});
+    Undo_RegisterItemKind(kUndoItemSplitPoint, UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord,
+                                                                 nullptr, nullptr, SplitPointObjects});
+    Undo_RegisterItemKind(kUndoItemSplitFrom, UndoItemKindProcs{ApplySplitFromItem, Merge_DisposeSplitFromRecord,
+                                                                nullptr, nullptr, SplitFromObjects});
+    Undo_RegisterItemKind(kUndoItemReparents, UndoItemKindProcs{ApplyNothing, Merge_DisposeReparentRecords, nullptr,
+                                                                nullptr, ReparentObjects});
+    Undo_RegisterItemKind(kUndoItemFlips, UndoItemKindProcs{ApplyFlipsItem, nullptr, nullptr, nullptr, FlipObjects});
+    GObj_SetDescendantReorderProc(ReorderMovedDescendants);
 }
 
 // ---- Dependence and the menu -------------------------------------------------------------------
