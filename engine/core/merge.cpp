@@ -141,11 +141,20 @@ TnqErr UndoEntry(const MergeEntry& entry) {
     return 0;
 }
 
-void RestoreReparents(const MergeReparentRecord* records, uint32_t count) {
+// Records read in place, from an aligned array or from an undo item's
+// payload (items are not aligned): applying an item then needs no memory.
+template <typename T>
+struct Packed {
+    const void* bytes;
+    T operator[](uint32_t i) const { return Mem_Load<T>(static_cast<const uint8_t*>(bytes) + size_t(i) * sizeof(T)); }
+};
+
+void RestoreReparents(Packed<MergeReparentRecord> records, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        GObjRef obj = records[i].obj;
+        const MergeReparentRecord record = records[i];
+        GObjRef obj = record.obj;
         uint32_t savedCount = 0;
-        GObjRef* saved = GObjList_GetItemsAndCount(records[i].parents, &savedCount);
+        GObjRef* saved = GObjList_GetItemsAndCount(record.parents, &savedCount);
         uint32_t currentCount = 0;
         GObjRef* current = GObjList_GetItemsAndCount(obj->parents, &currentCount);
         if (!saved || savedCount != currentCount) continue;
@@ -156,12 +165,23 @@ void RestoreReparents(const MergeReparentRecord* records, uint32_t count) {
 
 Bool IsShownAndExists(GObjRef obj) { return obj && GObj_IsLinked(obj) && obj->d.hidden == 0 && obj->geomExists; }
 
+TnqErr ApplyReplacements(Bool isUndo, Packed<MergeEntry> entries, uint32_t count, Packed<MergeReparentRecord> reparents,
+                         uint32_t reparentCount, Bool select);
+
 }  // namespace
 
 // ---- Applying replacements ------------------------------------------------------------
 
 TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t count,
                                const MergeReparentRecord* reparents, uint32_t reparentCount, Bool select) {
+    return ApplyReplacements(isUndo, Packed<MergeEntry>{entries}, count, Packed<MergeReparentRecord>{reparents},
+                             reparentCount, select);
+}
+
+namespace {
+
+TnqErr ApplyReplacements(Bool isUndo, Packed<MergeEntry> entries, uint32_t count, Packed<MergeReparentRecord> reparents,
+                         uint32_t reparentCount, Bool select) {
     Sketch* sketch = Sketch_GetCurrent();
     if (!sketch || count == 0) return 0;
     ++sketch->SketchGraphStability;
@@ -201,6 +221,8 @@ TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t 
     Listener_Broadcast(&sketch->listeningQueue, sketch, kSketchMergeChanged);
     return 0;
 }
+
+}  // namespace
 
 // ---- Flipping --------------------------------------------------------------------------
 
@@ -427,7 +449,7 @@ void Merge_Revert(MergeWork* work) {
     work->appliedCount = 0;
     for (int64_t i = 0; i < work->reparentCount; ++i) {
         MergeReparentRecord* record = ReparentAt(work, i);
-        RestoreReparents(record, 1);
+        RestoreReparents(Packed<MergeReparentRecord>{record}, 1);
         GObjList_Dispose(&record->parents);
     }
     work->reparentCount = 0;
@@ -553,30 +575,64 @@ TnqErr Merge_MergePoints(GObjRef a, GObjRef b, Bool fromDrag, const MergeDropped
 
 namespace {
 
-// Copies an item's unaligned payload into an aligned block.
-template <typename T>
-T* CopyPayload(const UndoItem& item, uint32_t* countOut) {
-    *countOut = item.length / sizeof(T);
-    if (*countOut == 0) return nullptr;
-    auto* copy = static_cast<T*>(Mem_Allocate(size_t(*countOut) * sizeof(T), 0));
-    if (copy) std::memcpy(copy, item.payload, size_t(*countOut) * sizeof(T));
-    return copy;
+TnqErr ApplyReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t count) {
+    const uint32_t entryCount = items[0].length / sizeof(MergeEntry);
+    uint32_t reparentCount = 0;
+    const void* reparents = nullptr;
+    if (count > 1 && items[1].kind == kUndoItemReparents) {
+        reparentCount = items[1].length / sizeof(MergeReparentRecord);
+        reparents = items[1].payload;
+    }
+    return ApplyReplacements(isUndo, Packed<MergeEntry>{items[0].payload}, entryCount,
+                             Packed<MergeReparentRecord>{reparents}, reparentCount, 1);
 }
 
-TnqErr ApplyReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t count) {
-    uint32_t entryCount = 0, reparentCount = 0;
-    MergeEntry* entries = CopyPayload<MergeEntry>(items[0], &entryCount);
-    MergeReparentRecord* reparents = nullptr;
-    if (count > 1 && items[1].kind == kUndoItemReparents)
-        reparents = CopyPayload<MergeReparentRecord>(items[1], &reparentCount);
-    TnqErr err = 0;
-    if ((entryCount && !entries) || (reparentCount && !reparents)) {
-        err = 100;
-    } else {
-        err = Merge_ApplyReplacements(isUndo, entries, entryCount, reparents, reparentCount, 1);
+// Before a replacements item is applied: room in every children list its
+// entries will add to, so that no entry fails half-way (an entry that
+// failed would have the entries before it put back, which may itself need
+// the memory that just ran out).  Undoing, each object comes back into its
+// parents' children lists; doing, each replacement takes its object's
+// children, including those the object takes from earlier entries.
+TnqErr PrepareReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t) {
+    const uint32_t count = items[0].length / sizeof(MergeEntry);
+    if (count == 0) return 0;
+    auto entryAt = [&](uint32_t i) { return Mem_Load<MergeEntry>(items[0].payload + size_t(i) * sizeof(MergeEntry)); };
+    auto* children = static_cast<uint64_t*>(Mem_Allocate(sizeof(uint64_t) * count, kMemZeroFill));
+    if (!children) return 100;
+    uint64_t links = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const MergeEntry entry = entryAt(i);
+        if (!entry.obj) continue;
+        if (isUndo) {
+            children[i] = GObjList_Count(entry.obj->parents);
+        } else if (entry.replacement) {
+            children[i] = GObjList_Count(entry.obj->children);
+            for (uint32_t k = 0; k < i; ++k)
+                if (entryAt(k).replacement == entry.obj) children[i] += children[k];
+        }
+        links += children[i];
     }
-    Mem_Free(entries);
-    Mem_Free(reparents);
+    TnqErr err = 0;
+    GObjRef* parents = nullptr;
+    if (links > SIZE_MAX / sizeof(GObjRef)) err = 100;
+    if (err == 0 && links > 0) {
+        parents = static_cast<GObjRef*>(Mem_Allocate(size_t(links) * sizeof(GObjRef), 0));
+        if (!parents) err = 100;
+    }
+    if (err == 0 && links > 0) {
+        size_t n = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const MergeEntry entry = entryAt(i);
+            if (isUndo) {
+                for (uint64_t k = 0; k < children[i]; ++k) parents[n++] = GObjList_GetItem(entry.obj->parents, int64_t(k));
+            } else {
+                for (uint64_t k = 0; k < children[i]; ++k) parents[n++] = entry.replacement;
+            }
+        }
+        err = Undo_ReserveChildRoom(parents, n);
+    }
+    Mem_Free(parents);
+    Mem_Free(children);
     return err;
 }
 
@@ -706,8 +762,9 @@ void Merge_DisposeReparentRecords(const UndoItem* item, Bool) {
 }
 
 void Merge_Register() {
-    Undo_RegisterItemKind(kUndoItemReplacements, UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements,
-                                                                   SpanReplacements, nullptr, ReplacementsObjects});
+    Undo_RegisterItemKind(kUndoItemReplacements,
+                          UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements, SpanReplacements,
+                                            PrepareReplacementsItem, ReplacementsObjects});
     Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr, nullptr, AttachObjects});
     Undo_RegisterItemKind(kUndoItemSplitPoint, UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord,
                                                                  nullptr, nullptr, SplitPointObjects});

@@ -279,20 +279,22 @@ TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length) {
             if (pairAt(j).parent == parent) return false;
         return true;
     };
-    // Room first: once the children move, nothing may fail.
-    if (isUndo) {
-        uint32_t moving = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            if (pairAt(i).parent != point) ++moving;
-        if (!GObjList_EnsureRoom(&point->children, moving)) return 100;
-    } else {
+    // Room first: once the children move, nothing may fail.  Undoing, the
+    // point takes back every child that moved; doing, each new point takes
+    // its children.  Room made for one list may trim another, which
+    // Undo_ReserveChildRoom checks again.
+    if (count > 0) {
+        auto* parents = static_cast<GObjRef*>(Mem_Allocate(sizeof(GObjRef) * count, 0));
+        if (!parents) return 100;
+        size_t n = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            if (!firstOfParent(i)) continue;
-            uint32_t same = 0;
-            for (uint32_t j = i; j < count; ++j)
-                if (pairAt(j).parent == pairAt(i).parent) ++same;
-            if (!GObjList_EnsureRoom(&pairAt(i).parent->children, same)) return 100;
+            const GObjRef parent = pairAt(i).parent;
+            if (!parent || parent == point) continue;
+            parents[n++] = isUndo ? point : parent;
         }
+        const TnqErr err = Undo_ReserveChildRoom(parents, n);
+        Mem_Free(parents);
+        if (err) return err;
     }
 
     // The point toggles between its two positions.

@@ -425,6 +425,12 @@ uint32_t GroupInOrder(const StepPlan& plan, uint32_t k, Bool isUndo) { return is
 TnqErr PreparePlan(const StepPlan& plan, Bool isUndo) {
     TnqErr err = 0;
     for (uint32_t k = 0; k < plan.groups && err == 0; ++k) err = RunGroup(plan, GroupInOrder(plan, k, isUndo), isUndo, 1);
+    // Room one group secured may have been trimmed by the next group's
+    // (a list block that does not fit trims every list first): the groups
+    // before the last are prepared once more, which costs nothing where the
+    // room still holds.
+    for (uint32_t k = 0; k + 1 < plan.groups && err == 0; ++k)
+        err = RunGroup(plan, GroupInOrder(plan, k, isUndo), isUndo, 1);
     return err;
 }
 
@@ -602,8 +608,7 @@ Bool RegisterWithParents(GObjRef obj) {
 
 // Before objects come back: room in each parent's children list for the
 // objects of the item that will register with it, so that relinking does
-// not run out of memory half-way.  Making room may trim other lists, so
-// the rooms are checked again until they all hold.
+// not run out of memory half-way.
 TnqErr ReserveForRelink(const UndoItem* item) {
     uint32_t objects = ObjectCount(item);
     uint64_t links = 0;
@@ -621,24 +626,7 @@ TnqErr ReserveForRelink(const UndoItem* item) {
         GObjRef* items = GObjList_GetItemsAndCount(obj->parents, &count);
         for (uint32_t k = 0; k < count; ++k) parents[n++] = items[k];
     }
-    std::sort(parents, parents + n);
-    TnqErr err = 0;
-    constexpr int kRounds = 4;
-    for (int round = 0; round < kRounds; ++round) {
-        Bool held = 1;
-        for (size_t i = 0; i < n && err == 0;) {
-            size_t j = i;
-            while (j < n && parents[j] == parents[i]) ++j;
-            uint32_t count = 0;
-            uint32_t capacity = GObjList_GetCount(parents[i]->children, &count);
-            if (uint64_t{capacity} < uint64_t{count} + (j - i)) {
-                held = 0;
-                if (!GObjList_EnsureRoom(&parents[i]->children, static_cast<uint32_t>(j - i))) err = 100;
-            }
-            i = j;
-        }
-        if (held || err) break;
-    }
+    const TnqErr err = Undo_ReserveChildRoom(parents, n);
     Mem_Free(parents);
     return err;
 }
@@ -949,6 +937,32 @@ Bool Undo_RecomputeChanged(GObjRef chain) {
 }
 
 void Undo_SetParameterExchangeProc(UndoParameterExchangeProc proc) { gParameterExchange = proc; }
+
+TnqErr Undo_ReserveChildRoom(GObjRef* parents, size_t count) {
+    if (count == 0) return 0;
+    std::sort(parents, parents + count);
+    // Making room may trim other lists (a list block that does not fit
+    // trims every list first), so the rooms are checked again until they
+    // all hold.
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        Bool held = 1;
+        for (size_t i = 0; i < count;) {
+            size_t j = i;
+            while (j < count && parents[j] == parents[i]) ++j;
+            if (j - i > UINT32_MAX) return 100;
+            uint32_t have = 0;
+            uint32_t capacity = GObjList_GetCount(parents[i]->children, &have);
+            if (uint64_t{capacity} < uint64_t{have} + (j - i)) {
+                held = 0;
+                if (!GObjList_EnsureRoom(&parents[i]->children, static_cast<uint32_t>(j - i))) return 100;
+            }
+            i = j;
+        }
+        if (held) return 0;
+    }
+    return 100;  // the rooms kept trimming each other: rather refuse the step than fail half-way
+}
 
 // ---- Deletion and re-integration ----------------------------------------------------------
 

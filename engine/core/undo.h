@@ -322,6 +322,13 @@ void GObj_UnlinkForUndo(GObjRef obj, uint32_t roleMessage);
 // was with its parents list, when its parents cannot register it.
 TnqErr GObj_ResetRestoredState(GObjRef obj);
 
+// Room in the children lists of the objects given (each as often as it
+// will gain a child) for that many more children, so that registering the
+// children later needs no memory.  The array is sorted in place.  100 when
+// memory runs out, or when the rooms keep trimming each other (making room
+// for one list may trim the others).
+TnqErr Undo_ReserveChildRoom(GObjRef* parents, size_t count);
+
 // Recomputes the objects of a chain (nextArg) changed in place and their
 // descendants in sketch order; the chain's own objects only add their
 // bounds to the redrawn area.  False when memory ran out, everything then
