@@ -156,7 +156,7 @@ enum class Op {
     Midpoint,      // of a segment
     Intersect,     // relation x of two paths
     OnPath,        // a path, where the user clicks (x, y)
-    Drag,          // a point to (x, y), or a point on a path to parameter x
+    Drag,          // a free point to (x, y), a point on a path to its place nearest (x, y)
     Hide,
     Show,
     Delete,
@@ -254,8 +254,6 @@ public:
         }
         CheckInvariants();
     }
-
-    size_t Position() const { return at_; }
 
 private:
     void Edit(const Step& s) {
