@@ -268,7 +268,7 @@ inline void ExpectRect(const INT_Rect& r, INT_Rect expected) {
 //
 // What an undo must give back and a redo must make again.  Relinking puts an
 // object back at the end of the object list and into its layer ring by the
-// ring's insertion rules (Part 1.109), and registers it again at the end of
+// ring's insertion rules of undo, and registers it again at the end of
 // its parents' children lists, so neither the list order, the ring order nor
 // the order of a children list is part of the state: the objects are kept
 // sorted, each children list and each ring as a sorted set.  The list's
