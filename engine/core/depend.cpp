@@ -7,6 +7,7 @@
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
 #include "engine/core/sketch.h"
+#include "engine/core/undo.h"
 
 namespace {
 
@@ -241,16 +242,22 @@ void ClearRecordedFlagsFrom(GObjRef chain) {
 
 // ---- Generation marks -----------------------------------------------------------
 
+void Depend_ResetMarks(Sketch* sketch) {
+    if (sketch == nullptr) return;
+    for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) obj->affectUs = 0;
+    // The objects the history holds out of the list keep marks too, and a
+    // walk (the relink of an undo) tests them: they start again as well.
+    Undo_VisitHistoryObjects(sketch, [](GObjRef obj, void*) { obj->affectUs = 0; }, nullptr);
+    sketch->maxAffectValue = 0;
+}
+
 uint32_t Depend_NewMarks(uint32_t count) {
     if (count == 0) count = 1;
     Sketch* sketch = Sketch_GetCurrent();
     if (sketch == nullptr) return 1;
     // Marks one above the counter are lent out briefly (GObj_MoveAfterParents),
     // so keep that value free as well.
-    if (sketch->maxAffectValue > UINT32_MAX - count - 1) {
-        for (GObjRef obj = sketch->firstGObj; obj != nullptr; obj = obj->nextGObj) obj->affectUs = 0;
-        sketch->maxAffectValue = 0;
-    }
+    if (count > UINT32_MAX - 1 || sketch->maxAffectValue > UINT32_MAX - count - 1) Depend_ResetMarks(sketch);
     uint32_t first = sketch->maxAffectValue + 1;
     sketch->maxAffectValue += count;
     return first;

@@ -15,6 +15,18 @@
 // with null) or as null-terminated arrays; nextArg belongs to whoever
 // wrote it last.
 //
+// The mark protocol.  A fresh mark never equals a stale one because every
+// object the sketch owns, linked or held by the undo history, carries a
+// mark no greater than the counter:
+//
+//   - marks come only from Depend_NewMarks, and the counter only grows;
+//   - list positions (Depend_NumberInListOrder) are a block of fresh marks
+//     too, so a later walk's mark lies above every position;
+//   - the one reset, when the counter would wrap, sets the marks of every
+//     linked object and of every object the history names to 0.
+//
+// Whoever writes affectUs writes a mark it took, a list position, or 0.
+//
 // The depth-first walks keep their visitor and refcon on their own frame,
 // so a visitor may start any other walk (in either direction) without
 // disturbing the walk that called it.  They descend with a stack of their
@@ -31,10 +43,15 @@
 
 // Takes `count` (at least 1) consecutive fresh marks from the current
 // sketch's maxAffectValue and returns the first.  When the counter would
-// wrap, every linked object's mark is reset to 0 and counting starts again,
+// wrap, the marks are reset (Depend_ResetMarks) and counting starts again,
 // so a fresh mark never equals a stale one.
 uint32_t Depend_NewMarks(uint32_t count);
 inline uint32_t Depend_NewMark() { return Depend_NewMarks(1); }
+
+// Sets the mark of every object the sketch owns to 0: the linked objects
+// and every object its undo history names (Undo_VisitHistoryObjects); the
+// counter starts again from 0.
+void Depend_ResetMarks(Sketch* sketch);
 
 // ---- Walks ----------------------------------------------------------------------
 
@@ -106,12 +123,14 @@ Bool Construct_MarkDescendants(GObjRef chain, GObjRecordedEntry** out);
 // ---- Dependency order -------------------------------------------------------------
 //
 // After a renumbering each linked object's affectUs is its position in the
-// object list (0, 1, 2, ...) and Sketch.maxAffectValue the count.  The
-// reordering keeps these numbers up to date as it moves objects, so a run
-// of moves needs one renumbering first.
+// object list counted from a fresh base (base, base + 1, ...), the block
+// being taken from the mark counter: Sketch.maxAffectValue ends at the last
+// position and never moves back.  Only the order of the numbers matters.
+// The reordering keeps these numbers up to date as it moves objects, so a
+// run of moves needs one renumbering first.
 
-// Sets every linked object's affectUs to its list position and
-// maxAffectValue to the count.
+// Numbers every linked object with its list position, as a block of fresh
+// marks (Depend_NewMarks of the object count).
 void Depend_NumberInListOrder();
 
 // Moves the object right after the latest of its linked parents (the one

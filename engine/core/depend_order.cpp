@@ -1,8 +1,9 @@
 // Keeping the object list in dependency order when parents change.
 //
-// The numbers in affectUs are list positions here (Depend_NumberInListOrder);
-// a move renumbers exactly the objects it passes, so the numbers stay
-// current through a whole run of moves.
+// The numbers in affectUs are list positions here (Depend_NumberInListOrder),
+// counted from a block of fresh marks; a move renumbers exactly the objects
+// it passes, within the block, so the numbers stay current through a whole
+// run of moves.
 #include "engine/core/depend.h"
 
 #include "engine/core/mem.h"
@@ -21,9 +22,13 @@ struct ReorderFrame {
 void Depend_NumberInListOrder() {
     Sketch* sketch = Sketch_GetCurrent();
     if (!sketch) return;
-    uint32_t n = 0;
+    // The positions are marks taken from the counter, never numbers below
+    // it: setting the counter back to the count would let later walks hand
+    // out marks that objects held by the history still carry.
+    uint32_t count = 0;
+    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) ++count;
+    uint32_t n = Depend_NewMarks(count);
     for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) obj->affectUs = n++;
-    sketch->maxAffectValue = n;
 }
 
 Bool Depend_MoveAfterLatestParent(GObjRef obj) {

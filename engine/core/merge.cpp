@@ -37,7 +37,9 @@ MergeEntry* EntryAt(const MergeWork* work, int64_t i) {
 MergeReparentRecord* ReparentAt(const MergeWork* work, int64_t i) {
     return static_cast<MergeReparentRecord*>(PagedArray_Element(work->reparents, i));
 }
-GObjRef* FlipAt(const MergeWork* work, int64_t i) { return static_cast<GObjRef*>(PagedArray_Element(work->flips, i)); }
+MergeFlip* FlipAt(const MergeWork* work, int64_t i) {
+    return static_cast<MergeFlip*>(PagedArray_Element(work->flips, i));
+}
 
 Bool IsPoint(GObjRef obj) { return obj && obj->d.kind == kKindPoint; }
 Bool IsPicture(GObjRef obj) { return obj && obj->d.kind == kKindPicture; }
@@ -139,11 +141,20 @@ TnqErr UndoEntry(const MergeEntry& entry) {
     return 0;
 }
 
-void RestoreReparents(const MergeReparentRecord* records, uint32_t count) {
+// Records read in place, from an aligned array or from an undo item's
+// payload (items are not aligned): applying an item then needs no memory.
+template <typename T>
+struct Packed {
+    const void* bytes;
+    T operator[](uint32_t i) const { return Mem_Load<T>(static_cast<const uint8_t*>(bytes) + size_t(i) * sizeof(T)); }
+};
+
+void RestoreReparents(Packed<MergeReparentRecord> records, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        GObjRef obj = records[i].obj;
+        const MergeReparentRecord record = records[i];
+        GObjRef obj = record.obj;
         uint32_t savedCount = 0;
-        GObjRef* saved = GObjList_GetItemsAndCount(records[i].parents, &savedCount);
+        GObjRef* saved = GObjList_GetItemsAndCount(record.parents, &savedCount);
         uint32_t currentCount = 0;
         GObjRef* current = GObjList_GetItemsAndCount(obj->parents, &currentCount);
         if (!saved || savedCount != currentCount) continue;
@@ -154,12 +165,23 @@ void RestoreReparents(const MergeReparentRecord* records, uint32_t count) {
 
 Bool IsShownAndExists(GObjRef obj) { return obj && GObj_IsLinked(obj) && obj->d.hidden == 0 && obj->geomExists; }
 
+TnqErr ApplyReplacements(Bool isUndo, Packed<MergeEntry> entries, uint32_t count, Packed<MergeReparentRecord> reparents,
+                         uint32_t reparentCount, Bool select);
+
 }  // namespace
 
 // ---- Applying replacements ------------------------------------------------------------
 
 TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t count,
                                const MergeReparentRecord* reparents, uint32_t reparentCount, Bool select) {
+    return ApplyReplacements(isUndo, Packed<MergeEntry>{entries}, count, Packed<MergeReparentRecord>{reparents},
+                             reparentCount, select);
+}
+
+namespace {
+
+TnqErr ApplyReplacements(Bool isUndo, Packed<MergeEntry> entries, uint32_t count, Packed<MergeReparentRecord> reparents,
+                         uint32_t reparentCount, Bool select) {
     Sketch* sketch = Sketch_GetCurrent();
     if (!sketch || count == 0) return 0;
     ++sketch->SketchGraphStability;
@@ -200,6 +222,8 @@ TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t 
     return 0;
 }
 
+}  // namespace
+
 // ---- Flipping --------------------------------------------------------------------------
 
 Bool Merge_FlipOrientation(GObjRef obj) {
@@ -220,11 +244,18 @@ Bool Merge_FlipOrientation(GObjRef obj) {
     }
 }
 
-void Merge_ApplyFlips(const GObjRef* objects, uint32_t count) {
+void Merge_ApplyFlips(MergeFlip* flips, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        GObjRef obj = objects[i];
+        GObjRef obj = flips[i].obj;
         if (!obj) continue;
-        Merge_FlipOrientation(obj);
+        if (obj->d.relation == kConstraintPointOnPath) {
+            // An exchange, so that undo and redo give the parameter back exactly.
+            const double now = Point_ThreadReal(obj, 0);
+            Point_SetThreadReals(obj, &flips[i].parameter, 1);
+            flips[i].parameter = now;
+        } else {
+            Merge_FlipOrientation(obj);
+        }
         if (GObj_IsLinked(obj)) Depend_UpdateDescendants(obj);
     }
 }
@@ -241,10 +272,11 @@ TnqErr Merge_FlipDependents(MergeWork* work, GObjRef obj) {
         if (relation != kConstraintIntersection1 && relation != kConstraintIntersection2 &&
             relation != kConstraintPointOnPath)
             continue;
-        GObjRef* slot = FlipAt(work, work->flipCount);
+        MergeFlip* slot = FlipAt(work, work->flipCount);
         if (!slot) return 100;
+        const double before = relation == kConstraintPointOnPath ? Point_ThreadReal(child, 0) : 0.0;
         if (!Merge_FlipOrientation(child)) return 100;
-        *slot = child;
+        *slot = MergeFlip{child, before};
         ++work->flipCount;
     }
     return 0;
@@ -256,7 +288,7 @@ Bool Merge_NewWork(MergeWork* work) {
     *work = MergeWork{};
     work->entries = PagedArray_New(sizeof(MergeEntry), 0, kWorkPageElements, kMemZeroFill);
     work->reparents = PagedArray_New(sizeof(MergeReparentRecord), 0, kWorkPageElements, kMemZeroFill);
-    work->flips = PagedArray_New(sizeof(GObjRef), 0, kWorkPageElements, kMemZeroFill);
+    work->flips = PagedArray_New(sizeof(MergeFlip), 0, kWorkPageElements, kMemZeroFill);
     if (work->entries && work->reparents && work->flips) return 1;
     Merge_DisposeWork(work, 0);
     return 0;
@@ -417,7 +449,7 @@ void Merge_Revert(MergeWork* work) {
     work->appliedCount = 0;
     for (int64_t i = 0; i < work->reparentCount; ++i) {
         MergeReparentRecord* record = ReparentAt(work, i);
-        RestoreReparents(record, 1);
+        RestoreReparents(Packed<MergeReparentRecord>{record}, 1);
         GObjList_Dispose(&record->parents);
     }
     work->reparentCount = 0;
@@ -433,7 +465,7 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
         if (ListsSomeObjectTwice(ReparentAt(work, i)->obj->parents)) ++keptReparents;
     constexpr int64_t kMaxEntries = kUndoItemMaxLength / sizeof(MergeEntry);
     constexpr int64_t kMaxReparents = kUndoItemMaxLength / sizeof(MergeReparentRecord);
-    constexpr int64_t kMaxFlips = kUndoItemMaxLength / sizeof(GObjRef);
+    constexpr int64_t kMaxFlips = kUndoItemMaxLength / sizeof(MergeFlip);
     if (work->entryCount > kMaxEntries || keptReparents > kMaxReparents || work->flipCount > kMaxFlips)
         return 100;
     const Bool withEntries = work->entryCount > 0;
@@ -453,7 +485,7 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
     }
     if (work->flipCount > 0) {
         ++items;
-        bytes += size_t(work->flipCount) * sizeof(GObjRef);
+        bytes += size_t(work->flipCount) * sizeof(MergeFlip);
     }
     if (dropped && dropped->obj) {
         ++items;
@@ -486,8 +518,8 @@ TnqErr Merge_CommitUndo(MergeWork* work, const MergeAttachRecord* attach, const 
     }
     work->reparentCount = 0;
     if (work->flipCount > 0) {
-        Undo_AddItem(&cursor, kUndoItemFlips, uint32_t(work->flipCount * sizeof(GObjRef)));
-        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(GObjRef)) Mem_Store(cursor, *FlipAt(work, i));
+        Undo_AddItem(&cursor, kUndoItemFlips, uint32_t(work->flipCount * sizeof(MergeFlip)));
+        for (int64_t i = 0; i < work->flipCount; ++i, cursor += sizeof(MergeFlip)) Mem_Store(cursor, *FlipAt(work, i));
     }
     if (dropped && dropped->obj) {
         Undo_AddItem(&cursor, dropped->itemKind == kUndoItemDroppedShown ? kUndoItemDroppedShown : kUndoItemDroppedObject,
@@ -543,30 +575,64 @@ TnqErr Merge_MergePoints(GObjRef a, GObjRef b, Bool fromDrag, const MergeDropped
 
 namespace {
 
-// Copies an item's unaligned payload into an aligned block.
-template <typename T>
-T* CopyPayload(const UndoItem& item, uint32_t* countOut) {
-    *countOut = item.length / sizeof(T);
-    if (*countOut == 0) return nullptr;
-    auto* copy = static_cast<T*>(Mem_Allocate(size_t(*countOut) * sizeof(T), 0));
-    if (copy) std::memcpy(copy, item.payload, size_t(*countOut) * sizeof(T));
-    return copy;
+TnqErr ApplyReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t count) {
+    const uint32_t entryCount = items[0].length / sizeof(MergeEntry);
+    uint32_t reparentCount = 0;
+    const void* reparents = nullptr;
+    if (count > 1 && items[1].kind == kUndoItemReparents) {
+        reparentCount = items[1].length / sizeof(MergeReparentRecord);
+        reparents = items[1].payload;
+    }
+    return ApplyReplacements(isUndo, Packed<MergeEntry>{items[0].payload}, entryCount,
+                             Packed<MergeReparentRecord>{reparents}, reparentCount, 1);
 }
 
-TnqErr ApplyReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t count) {
-    uint32_t entryCount = 0, reparentCount = 0;
-    MergeEntry* entries = CopyPayload<MergeEntry>(items[0], &entryCount);
-    MergeReparentRecord* reparents = nullptr;
-    if (count > 1 && items[1].kind == kUndoItemReparents)
-        reparents = CopyPayload<MergeReparentRecord>(items[1], &reparentCount);
-    TnqErr err = 0;
-    if ((entryCount && !entries) || (reparentCount && !reparents)) {
-        err = 100;
-    } else {
-        err = Merge_ApplyReplacements(isUndo, entries, entryCount, reparents, reparentCount, 1);
+// Before a replacements item is applied: room in every children list its
+// entries will add to, so that no entry fails half-way (an entry that
+// failed would have the entries before it put back, which may itself need
+// the memory that just ran out).  Undoing, each object comes back into its
+// parents' children lists; doing, each replacement takes its object's
+// children, including those the object takes from earlier entries.
+TnqErr PrepareReplacementsItem(Bool isUndo, const UndoItem* items, uint32_t) {
+    const uint32_t count = items[0].length / sizeof(MergeEntry);
+    if (count == 0) return 0;
+    auto entryAt = [&](uint32_t i) { return Mem_Load<MergeEntry>(items[0].payload + size_t(i) * sizeof(MergeEntry)); };
+    auto* children = static_cast<uint64_t*>(Mem_Allocate(sizeof(uint64_t) * count, kMemZeroFill));
+    if (!children) return 100;
+    uint64_t links = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const MergeEntry entry = entryAt(i);
+        if (!entry.obj) continue;
+        if (isUndo) {
+            children[i] = GObjList_Count(entry.obj->parents);
+        } else if (entry.replacement) {
+            children[i] = GObjList_Count(entry.obj->children);
+            for (uint32_t k = 0; k < i; ++k)
+                if (entryAt(k).replacement == entry.obj) children[i] += children[k];
+        }
+        links += children[i];
     }
-    Mem_Free(entries);
-    Mem_Free(reparents);
+    TnqErr err = 0;
+    GObjRef* parents = nullptr;
+    if (links > SIZE_MAX / sizeof(GObjRef)) err = 100;
+    if (err == 0 && links > 0) {
+        parents = static_cast<GObjRef*>(Mem_Allocate(size_t(links) * sizeof(GObjRef), 0));
+        if (!parents) err = 100;
+    }
+    if (err == 0 && links > 0) {
+        size_t n = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const MergeEntry entry = entryAt(i);
+            if (isUndo) {
+                for (uint64_t k = 0; k < children[i]; ++k) parents[n++] = GObjList_GetItem(entry.obj->parents, int64_t(k));
+            } else {
+                for (uint64_t k = 0; k < children[i]; ++k) parents[n++] = entry.replacement;
+            }
+        }
+        err = Undo_ReserveChildRoom(parents, n);
+    }
+    Mem_Free(parents);
+    Mem_Free(children);
     return err;
 }
 
@@ -587,20 +653,87 @@ TnqErr ApplySplitPointItem(Bool isUndo, const UndoItem* items, uint32_t) {
 
 TnqErr ApplySplitFromItem(Bool isUndo, const UndoItem* items, uint32_t) {
     if (items[0].length < sizeof(MergeSplitFromRecord)) return 0;
-    const MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(items[0].payload);
-    return Merge_ApplySplitFrom(isUndo, &record);
+    MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(items[0].payload);
+    const TnqErr err = Merge_ApplySplitFrom(isUndo, &record);
+    Mem_Store(items[0].payload, record);
+    return err;
 }
 
 TnqErr ApplyFlipsItem(Bool, const UndoItem* items, uint32_t) {
-    for (uint32_t i = 0; i + 1 <= items[0].length / sizeof(GObjRef); ++i) {
-        const GObjRef obj = Mem_Load<GObjRef>(items[0].payload + size_t(i) * sizeof(GObjRef));
-        Merge_ApplyFlips(&obj, 1);
+    for (uint32_t i = 0; i < items[0].length / sizeof(MergeFlip); ++i) {
+        uint8_t* at = items[0].payload + size_t(i) * sizeof(MergeFlip);
+        MergeFlip flip = Mem_Load<MergeFlip>(at);
+        Merge_ApplyFlips(&flip, 1);
+        Mem_Store(at, flip);
     }
     return 0;
 }
 
 // Re-parent records are applied with their item 3; alone they do nothing.
 TnqErr ApplyNothing(Bool, const UndoItem*, uint32_t) { return 0; }
+
+// ---- The objects each item names (Undo_VisitHistoryObjects) ----------------------------
+
+void VisitListItems(GObjListHandle list, UndoObjectVisitor visit, void* refcon) {
+    const uint32_t count = GObjList_Count(list);
+    for (uint32_t i = 0; i < count; ++i)
+        if (GObjRef obj = GObjList_GetItem(list, i)) visit(obj, refcon);
+}
+
+void ReplacementsObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t i = 0; i < item->length / sizeof(MergeEntry); ++i) {
+        const MergeEntry entry = Mem_Load<MergeEntry>(item->payload + size_t(i) * sizeof(MergeEntry));
+        if (entry.obj) visit(entry.obj, refcon);
+        if (entry.replacement) visit(entry.replacement, refcon);
+    }
+}
+
+void AttachObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < sizeof(MergeAttachRecord)) return;
+    const MergeAttachRecord record = Mem_Load<MergeAttachRecord>(item->payload);
+    if (record.obj) visit(record.obj, refcon);
+    if (record.target) visit(record.target, refcon);
+}
+
+void SplitPointObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < sizeof(MergeSplitPointHead)) return;
+    const GObjRef point = Mem_Load<MergeSplitPointHead>(item->payload).point;
+    if (point) visit(point, refcon);
+    const uint32_t count = (item->length - sizeof(MergeSplitPointHead)) / sizeof(MergeSplitPair);
+    for (uint32_t i = 0; i < count; ++i) {
+        const MergeSplitPair pair =
+            Mem_Load<MergeSplitPair>(item->payload + sizeof(MergeSplitPointHead) + size_t(i) * sizeof(MergeSplitPair));
+        if (pair.child) visit(pair.child, refcon);
+        if (pair.parent) visit(pair.parent, refcon);
+    }
+}
+
+void SplitFromObjects(const UndoItem* item, Bool redoSide, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < sizeof(MergeSplitFromRecord)) return;
+    const MergeSplitFromRecord record = Mem_Load<MergeSplitFromRecord>(item->payload);
+    if (record.obj) visit(record.obj, refcon);
+    // Done, the record holds the former parents; undone, the point has them
+    // back and the record's copy of the handle is not to be trusted.
+    if (!redoSide) VisitListItems(record.parents, visit, refcon);
+}
+
+void ReparentObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t i = 0; i < item->length / sizeof(MergeReparentRecord); ++i) {
+        const MergeReparentRecord record =
+            Mem_Load<MergeReparentRecord>(item->payload + size_t(i) * sizeof(MergeReparentRecord));
+        if (record.obj) visit(record.obj, refcon);
+        VisitListItems(record.parents, visit, refcon);
+    }
+}
+
+void FlipObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t i = 0; i < item->length / sizeof(MergeFlip); ++i)
+        if (GObjRef obj = Mem_Load<MergeFlip>(item->payload + size_t(i) * sizeof(MergeFlip)).obj) visit(obj, refcon);
+}
+
+// GObj_MoveAfterParents moves an object without numbering the list: the
+// descendants are reordered on fresh numbers.
+void ReorderMovedDescendants(GObjRef obj) { Depend_ReorderAfterParents(obj, 0, 0); }
 
 }  // namespace
 
@@ -630,15 +763,17 @@ void Merge_DisposeReparentRecords(const UndoItem* item, Bool) {
 
 void Merge_Register() {
     Undo_RegisterItemKind(kUndoItemReplacements,
-                          UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements, SpanReplacements});
-    Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr});
-    Undo_RegisterItemKind(kUndoItemSplitPoint,
-                          UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord, nullptr});
-    Undo_RegisterItemKind(kUndoItemSplitFrom,
-                          UndoItemKindProcs{ApplySplitFromItem, Merge_DisposeSplitFromRecord, nullptr});
-    Undo_RegisterItemKind(kUndoItemReparents, UndoItemKindProcs{ApplyNothing, Merge_DisposeReparentRecords, nullptr});
-    Undo_RegisterItemKind(kUndoItemFlips, UndoItemKindProcs{ApplyFlipsItem, nullptr, nullptr});
-    GObj_SetDescendantReorderProc(Depend_ReorderChildren);
+                          UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements, SpanReplacements,
+                                            PrepareReplacementsItem, ReplacementsObjects});
+    Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr, nullptr, AttachObjects});
+    Undo_RegisterItemKind(kUndoItemSplitPoint, UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord,
+                                                                 nullptr, nullptr, SplitPointObjects});
+    Undo_RegisterItemKind(kUndoItemSplitFrom, UndoItemKindProcs{ApplySplitFromItem, Merge_DisposeSplitFromRecord,
+                                                                nullptr, nullptr, SplitFromObjects});
+    Undo_RegisterItemKind(kUndoItemReparents, UndoItemKindProcs{ApplyNothing, Merge_DisposeReparentRecords, nullptr,
+                                                                nullptr, ReparentObjects});
+    Undo_RegisterItemKind(kUndoItemFlips, UndoItemKindProcs{ApplyFlipsItem, nullptr, nullptr, nullptr, FlipObjects});
+    GObj_SetDescendantReorderProc(ReorderMovedDescendants);
 }
 
 // ---- Dependence and the menu -------------------------------------------------------------------

@@ -86,15 +86,33 @@ struct MergeSplitPair {
 };
 static_assert(sizeof(MergeSplitPair) == 16, "a split pair is 16 bytes");
 
-// Item 6: the definition the point had before it was split from it.
+// Item 6: the definition the point had before it was split from it, and
+// where it stood then (a point's location, the bounds of a point or
+// picture).  Doing keeps the place and moves the object from it; undoing
+// puts it back before the recompute, so that an object that does not exist
+// keeps its place too and a redo lands exactly where the split did.
 struct MergeSplitFromRecord {
     GObjRef obj;
     uint64_t relation;
     uint64_t genus;
     GObjListHandle parents;
     GObjListHandle dataThread;
+    double x;
+    double y;
+    INT_Rect bounds;
 };
-static_assert(sizeof(MergeSplitFromRecord) == 40, "a split-from record is 40 bytes");
+static_assert(sizeof(MergeSplitFromRecord) == 64, "a split-from record is 64 bytes");
+
+// A flipped object and the payload unit of item 30.  Flipping swaps a first
+// and a second intersection, which is its own inverse, and takes a point on
+// a path from t to 1 - t, which is not exactly (1 - (1 - t) rounds): so the
+// record keeps the parameter the next application gives the point back,
+// and each application exchanges it with the point's own.
+struct MergeFlip {
+    GObjRef obj;
+    double parameter;  // a point on a path: the parameter the next application sets
+};
+static_assert(sizeof(MergeFlip) == 16, "a flip record is 16 bytes");
 
 // The intersection a drop made or showed, for the merge's undo record.
 struct MergeDroppedObject {
@@ -107,7 +125,7 @@ struct MergeDroppedObject {
 struct MergeWork {
     PagedArray* entries;    // MergeEntry
     PagedArray* reparents;  // MergeReparentRecord
-    PagedArray* flips;      // GObjRef
+    PagedArray* flips;      // MergeFlip
     int64_t entryCount;
     int64_t appliedCount;   // entries 0 .. appliedCount - 1 are applied
     int64_t reparentCount;
@@ -275,8 +293,11 @@ TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t 
                                const MergeReparentRecord* reparents, uint32_t reparentCount, Bool select);
 TnqErr Merge_ApplyAttach(Bool isUndo, const MergeAttachRecord* record);
 TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length);
-TnqErr Merge_ApplySplitFrom(Bool isUndo, const MergeSplitFromRecord* record);
-void Merge_ApplyFlips(const GObjRef* objects, uint32_t count);
+TnqErr Merge_ApplySplitFrom(Bool isUndo, MergeSplitFromRecord* record);
+// Applies each flip again (the inverse of the last application) and
+// recomputes the linked objects' dependents; the records keep what the next
+// application undoes.
+void Merge_ApplyFlips(MergeFlip* flips, uint32_t count);
 
 void Merge_DisposeReplacements(const UndoItem* item, Bool redoSide);
 void Merge_DisposeSplitPointRecord(const UndoItem* item, Bool redoSide);

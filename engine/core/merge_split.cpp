@@ -279,20 +279,22 @@ TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length) {
             if (pairAt(j).parent == parent) return false;
         return true;
     };
-    // Room first: once the children move, nothing may fail.
-    if (isUndo) {
-        uint32_t moving = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            if (pairAt(i).parent != point) ++moving;
-        if (!GObjList_EnsureRoom(&point->children, moving)) return 100;
-    } else {
+    // Room first: once the children move, nothing may fail.  Undoing, the
+    // point takes back every child that moved; doing, each new point takes
+    // its children.  Room made for one list may trim another, which
+    // Undo_ReserveChildRoom checks again.
+    if (count > 0) {
+        auto* parents = static_cast<GObjRef*>(Mem_Allocate(sizeof(GObjRef) * count, 0));
+        if (!parents) return 100;
+        size_t n = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            if (!firstOfParent(i)) continue;
-            uint32_t same = 0;
-            for (uint32_t j = i; j < count; ++j)
-                if (pairAt(j).parent == pairAt(i).parent) ++same;
-            if (!GObjList_EnsureRoom(&pairAt(i).parent->children, same)) return 100;
+            const GObjRef parent = pairAt(i).parent;
+            if (!parent || parent == point) continue;
+            parents[n++] = isUndo ? point : parent;
         }
+        const TnqErr err = Undo_ReserveChildRoom(parents, n);
+        Mem_Free(parents);
+        if (err) return err;
     }
 
     // The point toggles between its two positions.
@@ -451,7 +453,8 @@ TnqErr SplitFrom(GObjRef obj) {
     if (!record) return 100;
     if (broken) Undo_AddObjectItem(&cursor, broken, chain, kUndoItemSplitBroken);
     Undo_AddItem(&cursor, kUndoItemSplitFrom, sizeof(MergeSplitFromRecord));
-    Mem_Store(cursor, MergeSplitFromRecord{obj, obj->d.relation, obj->d.genus, obj->parents, obj->dataThread});
+    Mem_Store(cursor, MergeSplitFromRecord{obj, obj->d.relation, obj->d.genus, obj->parents, obj->dataThread, 0.0, 0.0,
+                                           obj->geomBounds});
     Sel_DeselectAll();
     const TnqErr err = Undo_CommitRecord(record, 1);
     if (err) Undo_DropRedo(Sketch_GetCurrent(), nullptr);
@@ -460,13 +463,25 @@ TnqErr SplitFrom(GObjRef obj) {
 
 }  // namespace
 
-TnqErr Merge_ApplySplitFrom(Bool isUndo, const MergeSplitFromRecord* record) {
+TnqErr Merge_ApplySplitFrom(Bool isUndo, MergeSplitFromRecord* record) {
     GObjRef obj = record->obj;
     Sketch* sketch = Sketch_GetCurrent();
     if (!obj || !sketch) return 0;
     if (!isUndo) {
         ++sketch->SketchGraphStability;
         Sketch_InvalObject(obj);
+        // The definition and the place as they are now, for the undo: the
+        // lists may not be those the record was made with, since undoing
+        // an earlier step (a merge onto a path) and redoing it makes new ones.
+        record->relation = obj->d.relation;
+        record->genus = obj->d.genus;
+        record->parents = obj->parents;
+        record->dataThread = obj->dataThread;
+        record->bounds = obj->geomBounds;
+        if (!IsPicture(obj)) {
+            record->x = Point_Data(obj)->x;
+            record->y = Point_Data(obj)->y;
+        }
         GObj_DetachFromParents(obj);
         // The record holds the lists until the split is undone.
         obj->parents = 0;
@@ -493,6 +508,14 @@ TnqErr Merge_ApplySplitFrom(Bool isUndo, const MergeSplitFromRecord* record) {
         obj->d.relation = uint32_t(record->relation);
         obj->d.genus = uint32_t(record->genus);
         obj->dataThread = record->dataThread;
+        // Back where it stood: the recompute moves an object that exists,
+        // one that does not keeps this place.
+        Sketch_InvalObject(obj);
+        if (!IsPicture(obj)) {
+            Point_Data(obj)->x = record->x;
+            Point_Data(obj)->y = record->y;
+        }
+        obj->geomBounds = record->bounds;
         GObj_RecomputeAndRedraw(obj);
         if (IsPicture(obj)) Picture_UpdateAnchoredFlag(obj);
         Depend_ReorderAfterParents(obj, 1, 0);

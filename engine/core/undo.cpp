@@ -110,21 +110,51 @@ void DisposeCallbackItem(const UndoItem* item, Bool redoSide) {
     if (ReadCallback(item, &callbackRecord, &dispatcher)) dispatcher(callbackRecord, redoSide ? 0 : 1, nullptr);
 }
 
+// The objects of an item made of object references.
+void ObjectItemObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t offset = 0; offset + 8 <= item->length; offset += 8) {
+        GObjRef obj;
+        std::memcpy(&obj, item->payload + offset, sizeof obj);
+        if (obj) visit(obj, refcon);
+    }
+}
+
+// A saved data thread names its object first.
+void SavedThreadObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    if (item->length < 8) return;
+    GObjRef obj;
+    std::memcpy(&obj, item->payload, sizeof obj);
+    if (obj) visit(obj, refcon);
+}
+
+// {parameter, value} pairs ended by a null parameter.
+void ParamValueObjects(const UndoItem* item, Bool, UndoObjectVisitor visit, void* refcon) {
+    for (uint32_t offset = 0; offset + 16 <= item->length; offset += 16) {
+        GObjRef parameter;
+        std::memcpy(&parameter, item->payload + offset, sizeof parameter);
+        if (!parameter) return;
+        visit(parameter, refcon);
+    }
+}
+
 // One row a line, in kind order; rows not listed are empty.
 struct CoreKindRow {
     uint32_t kind;
     UndoItemKindProcs procs;
 };
 constexpr CoreKindRow kCoreKinds[] = {
-    {kUndoItemConstruct, {ApplyConstruct, DisposeConstructItem, nullptr, PrepareConstruct}},
-    {kUndoItemDelete, {ApplyDelete, DisposeDeleteItem, nullptr, PrepareDelete}},
-    {kUndoItemHide, {ApplyHide, nullptr, nullptr, nullptr}},
-    {kUndoItemShow, {ApplyShow, nullptr, nullptr, nullptr}},
-    {kUndoItemMove, {ApplyMove, nullptr, SpanMove, nullptr}},
-    {kUndoItemMoveAlt, {ApplyMove, nullptr, SpanMove, nullptr}},
-    {kUndoItemSelect, {ApplySelect, nullptr, nullptr, nullptr}},
-    {kUndoItemCallback, {ApplyCallback, DisposeCallbackItem, nullptr, nullptr}},
-    {kUndoItemSelection, {ApplySelection, nullptr, nullptr, nullptr}},
+    {kUndoItemConstruct, {ApplyConstruct, DisposeConstructItem, nullptr, PrepareConstruct, ObjectItemObjects}},
+    {kUndoItemDelete, {ApplyDelete, DisposeDeleteItem, nullptr, PrepareDelete, ObjectItemObjects}},
+    {kUndoItemHide, {ApplyHide, nullptr, nullptr, nullptr, ObjectItemObjects}},
+    {kUndoItemShow, {ApplyShow, nullptr, nullptr, nullptr, ObjectItemObjects}},
+    {kUndoItemMove, {ApplyMove, nullptr, SpanMove, nullptr, ObjectItemObjects}},
+    {kUndoItemMoveAlt, {ApplyMove, nullptr, SpanMove, nullptr, ObjectItemObjects}},
+    // Consumed by the moves; only their objects are read here.
+    {kUndoItemSavedThread, {nullptr, nullptr, nullptr, nullptr, SavedThreadObjects}},
+    {kUndoItemParamValues, {nullptr, nullptr, nullptr, nullptr, ParamValueObjects}},
+    {kUndoItemSelect, {ApplySelect, nullptr, nullptr, nullptr, ObjectItemObjects}},
+    {kUndoItemCallback, {ApplyCallback, DisposeCallbackItem, nullptr, nullptr, nullptr}},
+    {kUndoItemSelection, {ApplySelection, nullptr, nullptr, nullptr, ObjectItemObjects}},
 };
 
 void InstallCoreKinds() {
@@ -395,6 +425,12 @@ uint32_t GroupInOrder(const StepPlan& plan, uint32_t k, Bool isUndo) { return is
 TnqErr PreparePlan(const StepPlan& plan, Bool isUndo) {
     TnqErr err = 0;
     for (uint32_t k = 0; k < plan.groups && err == 0; ++k) err = RunGroup(plan, GroupInOrder(plan, k, isUndo), isUndo, 1);
+    // Room one group secured may have been trimmed by the next group's
+    // (a list block that does not fit trims every list first): the groups
+    // before the last are prepared once more, which costs nothing where the
+    // room still holds.
+    for (uint32_t k = 0; k + 1 < plan.groups && err == 0; ++k)
+        err = RunGroup(plan, GroupInOrder(plan, k, isUndo), isUndo, 1);
     return err;
 }
 
@@ -491,10 +527,28 @@ Bool Undo_RegisterItemKind(uint32_t kind, const UndoItemKindProcs& procs) {
     if (procs.dispose) row.dispose = procs.dispose;
     if (procs.span) row.span = procs.span;
     if (procs.prepare) row.prepare = procs.prepare;
+    if (procs.objects) row.objects = procs.objects;
     return 1;
 }
 
 void Undo_ResetItemKinds() { InstallCoreKinds(); }
+
+void Undo_VisitHistoryObjects(Sketch* sketch, UndoObjectVisitor visit, void* refcon) {
+    if (!sketch || !visit) return;
+    UndoRecord* record = sketch->currentUndo ? sketch->currentUndo : sketch->currentRedo;
+    if (!record) return;
+    while (record->older) record = record->older;
+    // The records up to currentUndo are done; the newer ones are undone.
+    Bool redoSide = sketch->currentUndo == nullptr;
+    for (; record; record = record->newer) {
+        WalkItems(record, [&](uint32_t, const UndoItem& item) {
+            const UndoItemKindProcs* procs = KindProcs(item.kind);
+            if (procs && procs->objects) procs->objects(&item, redoSide, visit, refcon);
+            return true;
+        });
+        if (record == sketch->currentUndo) redoSide = 1;
+    }
+}
 
 // ---- Object items ----------------------------------------------------------------------
 
@@ -554,8 +608,7 @@ Bool RegisterWithParents(GObjRef obj) {
 
 // Before objects come back: room in each parent's children list for the
 // objects of the item that will register with it, so that relinking does
-// not run out of memory half-way.  Making room may trim other lists, so
-// the rooms are checked again until they all hold.
+// not run out of memory half-way.
 TnqErr ReserveForRelink(const UndoItem* item) {
     uint32_t objects = ObjectCount(item);
     uint64_t links = 0;
@@ -573,24 +626,7 @@ TnqErr ReserveForRelink(const UndoItem* item) {
         GObjRef* items = GObjList_GetItemsAndCount(obj->parents, &count);
         for (uint32_t k = 0; k < count; ++k) parents[n++] = items[k];
     }
-    std::sort(parents, parents + n);
-    TnqErr err = 0;
-    constexpr int kRounds = 4;
-    for (int round = 0; round < kRounds; ++round) {
-        Bool held = 1;
-        for (size_t i = 0; i < n && err == 0;) {
-            size_t j = i;
-            while (j < n && parents[j] == parents[i]) ++j;
-            uint32_t count = 0;
-            uint32_t capacity = GObjList_GetCount(parents[i]->children, &count);
-            if (uint64_t{capacity} < uint64_t{count} + (j - i)) {
-                held = 0;
-                if (!GObjList_EnsureRoom(&parents[i]->children, static_cast<uint32_t>(j - i))) err = 100;
-            }
-            i = j;
-        }
-        if (held || err) break;
-    }
+    const TnqErr err = Undo_ReserveChildRoom(parents, n);
     Mem_Free(parents);
     return err;
 }
@@ -641,6 +677,12 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
     Sketch* sketch = Sketch_GetCurrent();
     uint32_t objects = ObjectCount(item);
     if (!sketch || objects == 0) return 0;
+    // The objects held out of the sketch are marked afresh: a mark they kept
+    // from an earlier walk must not count as this walk's.
+    for (uint32_t i = 0; i < objects; ++i) {
+        GObjRef obj = ObjectAt(item, i);
+        if (obj && !GObj_IsLinked(obj)) obj->affectUs = 0;
+    }
     uint32_t mark = Depend_NewMark();
     uint32_t pending = 0;
     for (uint32_t i = 0; i < objects; ++i) {
@@ -823,6 +865,17 @@ void ExchangeParameterValues(const UndoItem* item) {
     }
 }
 
+// Whether a saved data thread of the group (kind 24) belongs to obj.
+Bool ThreadWasExchanged(const UndoItem* items, uint32_t count, GObjRef obj) {
+    for (uint32_t i = 2; i < count; ++i) {
+        if (items[i].kind != kUndoItemSavedThread || items[i].length < 8) continue;
+        GObjRef owner;
+        std::memcpy(&owner, items[i].payload, sizeof owner);
+        if (owner == obj) return 1;
+    }
+    return 0;
+}
+
 TnqErr ApplyMove(Bool, const UndoItem* items, uint32_t count) {
     for (uint32_t i = 2; i < count; ++i) {
         if (items[i].kind == kUndoItemSavedThread) ExchangeThreadWords(&items[i]);
@@ -846,7 +899,11 @@ TnqErr ApplyMove(Bool, const UndoItem* items, uint32_t count) {
             snapshot = transfer.destination;  // the next object's record follows
         }
         if (obj->d.kind == kKindPoint) {
-            if (Construct_HasFlag(obj->d.relation, kConstraintFlagPointsLast)) Point_ConstrainUnitPoint(obj);
+            // A point whose path parameters came back with it already stands
+            // where they put it; placing it again from its location would
+            // only round them anew, so that undo and redo drift.
+            if (Construct_HasFlag(obj->d.relation, kConstraintFlagPointsLast) && !ThreadWasExchanged(items, count, obj))
+                Point_ConstrainUnitPoint(obj);
             // The bounds follow the exchanged location, saturated rather
             // than wrapped at the 16-bit range.
             Point_RefreshBounds(obj);
@@ -880,6 +937,32 @@ Bool Undo_RecomputeChanged(GObjRef chain) {
 }
 
 void Undo_SetParameterExchangeProc(UndoParameterExchangeProc proc) { gParameterExchange = proc; }
+
+TnqErr Undo_ReserveChildRoom(GObjRef* parents, size_t count) {
+    if (count == 0) return 0;
+    std::sort(parents, parents + count);
+    // Making room may trim other lists (a list block that does not fit
+    // trims every list first), so the rooms are checked again until they
+    // all hold.
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        Bool held = 1;
+        for (size_t i = 0; i < count;) {
+            size_t j = i;
+            while (j < count && parents[j] == parents[i]) ++j;
+            if (j - i > UINT32_MAX) return 100;
+            uint32_t have = 0;
+            uint32_t capacity = GObjList_GetCount(parents[i]->children, &have);
+            if (uint64_t{capacity} < uint64_t{have} + (j - i)) {
+                held = 0;
+                if (!GObjList_EnsureRoom(&parents[i]->children, static_cast<uint32_t>(j - i))) return 100;
+            }
+            i = j;
+        }
+        if (held) return 0;
+    }
+    return 100;  // the rooms kept trimming each other: rather refuse the step than fail half-way
+}
 
 // ---- Deletion and re-integration ----------------------------------------------------------
 

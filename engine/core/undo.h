@@ -179,16 +179,23 @@ inline UndoRecord* const kUndoSavedStateLost = reinterpret_cast<UndoRecord*>(~ui
 // prepare (isUndo, items, count): called for every group before the step
 //     changes anything; secures what apply will need (memory) so that apply
 //     does not fail half-way; answers 0 or the error that cancels the step.
+// objects (item, redoSide, visit, refcon): calls visit on every object the
+//     item names, in the sketch or held out of it, its record being on the
+//     redo side or not (Undo_VisitHistoryObjects); null for a kind that
+//     names none.
 //
 // An apply that fails leaves its own items as they were; the step then
 // applies the groups it already applied the other way, last first, so a
 // failed step leaves the sketch as it found it.  Apply procedures are
 // therefore each other's inverse for undo and redo.
+using UndoObjectVisitor = void (*)(GObjRef obj, void* refcon);
+
 struct UndoItemKindProcs {
     TnqErr (*apply)(Bool isUndo, const UndoItem* items, uint32_t count);
     void (*dispose)(const UndoItem* item, Bool redoSide);
     uint32_t (*span)(const UndoItem* items, uint32_t remaining);
     TnqErr (*prepare)(Bool isUndo, const UndoItem* items, uint32_t count) = nullptr;
+    void (*objects)(const UndoItem* item, Bool redoSide, UndoObjectVisitor visit, void* refcon) = nullptr;
 };
 
 // Non-null procedures replace the row's.  False for kind 0 and for the
@@ -199,6 +206,14 @@ Bool Undo_RegisterItemKind(uint32_t kind, const UndoItemKindProcs& procs);
 // 22, 27, 28 and 29 (kinds 24, 25 and the snapshot are consumed by the
 // moves); every other row empty.
 void Undo_ResetItemKinds();
+
+// Calls visit on every object the records of the sketch's history name,
+// on the undo and the redo side, through each kind's objects procedure
+// (an object named by several items is visited once for each).  Every
+// object a record names is alive while the record is in the history, so
+// this reaches the objects the history holds out of the sketch.  A
+// callback item's record is opaque and is not looked into.
+void Undo_VisitHistoryObjects(Sketch* sketch, UndoObjectVisitor visit, void* refcon);
 
 // The dispatcher of a callback item (kind 28), whose payload is
 // {callback record, dispatcher}: operation 0 and 1 free the record (dropped
@@ -306,6 +321,13 @@ void GObj_UnlinkForUndo(GObjRef obj, uint32_t roleMessage);
 // state of 2 or 4 and invalidates it.  100, and the object left out as it
 // was with its parents list, when its parents cannot register it.
 TnqErr GObj_ResetRestoredState(GObjRef obj);
+
+// Room in the children lists of the objects given (each as often as it
+// will gain a child) for that many more children, so that registering the
+// children later needs no memory.  The array is sorted in place.  100 when
+// memory runs out, or when the rooms keep trimming each other (making room
+// for one list may trim the others).
+TnqErr Undo_ReserveChildRoom(GObjRef* parents, size_t count);
 
 // Recomputes the objects of a chain (nextArg) changed in place and their
 // descendants in sketch order; the chain's own objects only add their

@@ -13,12 +13,19 @@
 //   CloseSketch         Sketch_Dispose, the previous sketch current again
 //   List, Numbers       exact-size lists: null when empty or out of memory
 //   CheckedList, ...    lists grown by GObjList_Append, every append expected
+//   FillArena           no free room left in the arena: the next list that
+//                       grows makes the arena grow
 //   NewRecord           allocated, parents attached, genus set; not linked
 //   Bare                NewRecord, existing, linked at the end; not computed
 //   StandInKind         a kind row with only its instance size
 //   FillStraight        a stand-in straight record's data from two points
 //   ExpectPoint, ...    points and rectangles compared field by field
 //   Drag                a point moved as the user moves it, dependents updated
+//   SketchSnapshot      the whole sketch as undo must give it back: objects,
+//                       parents, children, list and layer membership, hidden
+//                       state, class data; SameSketch compares two
+//   MarksAreFresh       every object the sketch owns, linked or held by the
+//                       history, carries a mark no greater than the counter
 //   SketchTest          reset tables, the fixture's kinds, a current sketch
 //   RealKindsTest       SketchTest over the engine's own kinds
 //
@@ -31,6 +38,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/commands/uic.h"
@@ -43,6 +52,7 @@
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
+#include "engine/documents/codec.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
 #include "engine/objects/pathclass.h"
@@ -133,6 +143,22 @@ inline std::vector<GObjRef> Items(GObjListHandle list) {
     uint32_t count = 0;
     GObjRef* items = GObjList_GetItemsAndCount(list, &count);
     return std::vector<GObjRef>(items, items + count);
+}
+
+// Fills every free block of the current arena with a full list, so that the
+// next list that needs room makes the arena grow (a heap request).
+inline void FillArena() {
+    std::vector<GObjListBlockInfo> blocks(1 << 14);
+    for (int guard = 0; guard < 1000; ++guard) {
+        int64_t n = GObjList_DebugBlocks(blocks.data(), static_cast<int64_t>(blocks.size()));
+        ASSERT_GE(n, 0);
+        uint32_t largest = 0;
+        for (int64_t i = 0; i < n && i < static_cast<int64_t>(blocks.size()); ++i)
+            if (blocks[i].isFree && blocks[i].size > largest) largest = blocks[i].size;
+        if (largest == 0) return;
+        GObjListHandle filler = 0;
+        ASSERT_TRUE(GObjList_New(largest, largest, &filler));
+    }
 }
 
 // The reals of a data thread.
@@ -236,6 +262,195 @@ inline void ExpectRect(const INT_Rect& r, INT_Rect expected) {
     EXPECT_EQ(r.left, expected.left);
     EXPECT_EQ(r.bottom, expected.bottom);
     EXPECT_EQ(r.right, expected.right);
+}
+
+// ---- Whole-sketch snapshots -----------------------------------------------------------
+//
+// What an undo must give back and a redo must make again.  Relinking puts an
+// object back at the end of the object list and into its layer ring by the
+// ring's insertion rules of undo, and registers it again at the end of
+// its parents' children lists, so neither the list order, the ring order nor
+// the order of a children list is part of the state: the objects are kept
+// sorted, each children list and each ring as a sorted set.  The list's
+// dependency order is checked on its own (ListIsInDependencyOrder).  The
+// class data and bounds of an object that does not exist are whatever its
+// last computation left, so they are kept only for objects that exist.
+
+struct ObjectSnapshot {
+    GObjRef obj = nullptr;
+    GObjPersistent_InternalStruct d{};
+    uint8_t exists = 0;
+    std::vector<GObjRef> parents;   // in order
+    std::vector<GObjRef> children;  // sorted
+    std::vector<uint64_t> thread;   // the data-thread words
+    std::vector<uint8_t> classData; // the class record as a move's snapshot stores it
+    INT_Rect bounds{};
+    int layer = -1;                 // the ring the object is in; -1 none
+    GObjRef proxy = nullptr;        // inSketchMergedProxy
+
+    bool operator==(const ObjectSnapshot& o) const {
+        return obj == o.obj && std::memcmp(&d, &o.d, sizeof d) == 0 && exists == o.exists && parents == o.parents &&
+               children == o.children && thread == o.thread && classData == o.classData &&
+               std::memcmp(&bounds, &o.bounds, sizeof bounds) == 0 && layer == o.layer && proxy == o.proxy;
+    }
+};
+
+struct SketchSnapshot {
+    std::vector<ObjectSnapshot> objects;  // the linked objects, sorted by address
+    std::vector<std::vector<GObjRef>> layers;
+    uint32_t userHidden = 0;
+
+    bool operator==(const SketchSnapshot& o) const {
+        return objects == o.objects && layers == o.layers && userHidden == o.userHidden;
+    }
+};
+
+// The class record of the object in a snapshot buffer (the move items' form);
+// empty for a kind without one.
+inline std::vector<uint8_t> ClassRecordBytes(GObjRef obj) {
+    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
+    const uint32_t size = row.classRecord ? Codec_GetClassDataSize(obj) : 0;
+    if (size == 0) return {};
+    std::vector<uint8_t> bytes(size);
+    CodecTransfer transfer;
+    Codec_InitTransfer(&transfer, kCodecTransfer, 1, Codec_LiveSide(obj),
+                       Codec_BufferSide(kCodecSnapshot, bytes.data(), size, nullptr));
+    row.classRecord(&transfer, obj);
+    return bytes;
+}
+
+inline SketchSnapshot TakeSnapshot(Sketch* sketch) {
+    SketchSnapshot s;
+    for (int layer = 0; layer < kDrawingLayerCount; ++layer) {
+        std::vector<GObjRef> ring;
+        if (GObjRef head = sketch->drawingLayerHead[layer]) {
+            GObjRef at = head;
+            do {
+                ring.push_back(at);
+                at = at->u.layer.next;
+            } while (at != head && at != kNotListed && ring.size() < 100000);
+        }
+        std::sort(ring.begin(), ring.end());
+        s.layers.push_back(ring);
+    }
+    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) {
+        ObjectSnapshot o;
+        o.obj = obj;
+        o.d = obj->d;
+        o.exists = obj->geomExists;
+        o.parents = Items(obj->parents);
+        o.children = Items(obj->children);
+        std::sort(o.children.begin(), o.children.end());
+        for (GObjRef word : Items(obj->dataThread)) {
+            uint64_t bits;
+            std::memcpy(&bits, &word, sizeof bits);
+            o.thread.push_back(bits);
+        }
+        if (obj->geomExists) {
+            o.classData = ClassRecordBytes(obj);
+            o.bounds = obj->geomBounds;
+        }
+        for (int layer = 0; layer < kDrawingLayerCount; ++layer)
+            if (std::binary_search(s.layers[layer].begin(), s.layers[layer].end(), obj)) o.layer = layer;
+        o.proxy = obj->inSketchMergedProxy;
+        s.objects.push_back(o);
+    }
+    std::sort(s.objects.begin(), s.objects.end(),
+              [](const ObjectSnapshot& a, const ObjectSnapshot& b) { return a.obj < b.obj; });
+    s.userHidden = sketch->numUserHiddenGObjs;
+    return s;
+}
+
+// Equal snapshots, or the first difference in words.
+inline ::testing::AssertionResult SameSketch(const SketchSnapshot& expected, const SketchSnapshot& actual) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    std::ostringstream why;
+    auto name = [](const ObjectSnapshot& o) {
+        std::ostringstream n;
+        n << "object " << static_cast<const void*>(o.obj) << " (kind " << o.d.kind << ", relation " << o.d.relation
+          << ")";
+        return n.str();
+    };
+    size_t i = 0, j = 0;
+    const auto& e = expected.objects;
+    const auto& a = actual.objects;
+    while (i < e.size() || j < a.size()) {
+        if (j == a.size() || (i < e.size() && e[i].obj < a[j].obj)) {
+            why << name(e[i]) << " is missing from the sketch; ";
+            ++i;
+        } else if (i == e.size() || a[j].obj < e[i].obj) {
+            why << name(a[j]) << " should not be in the sketch; ";
+            ++j;
+        } else {
+            const ObjectSnapshot& x = e[i];
+            const ObjectSnapshot& y = a[j];
+            if (!(x == y)) {
+                why << name(x) << " differs in";
+                if (std::memcmp(&x.d, &y.d, sizeof x.d) != 0) why << " its persistent part (hidden " << x.d.hidden
+                                                                  << " -> " << y.d.hidden << ")";
+                if (x.exists != y.exists) why << " existence";
+                if (x.parents != y.parents) why << " parents";
+                if (x.children != y.children) why << " children";
+                if (x.thread != y.thread) why << " data thread";
+                if (x.classData != y.classData) why << " class data";
+                if (std::memcmp(&x.bounds, &y.bounds, sizeof x.bounds) != 0) why << " bounds";
+                if (x.layer != y.layer) why << " layer (" << x.layer << " -> " << y.layer << ")";
+                if (x.proxy != y.proxy) why << " merge proxy";
+                why << "; ";
+            }
+            ++i;
+            ++j;
+        }
+    }
+    if (expected.layers != actual.layers) why << "the layer rings differ; ";
+    if (expected.userHidden != actual.userHidden)
+        why << "user-hidden count " << expected.userHidden << " -> " << actual.userHidden << "; ";
+    return ::testing::AssertionFailure() << why.str();
+}
+
+// The object list keeps every object after its parents, parents and children
+// lists agree, and every object is in the ring of its layer.
+inline ::testing::AssertionResult ListIsInDependencyOrder(Sketch* sketch) {
+    std::vector<GObjRef> seen;
+    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) {
+        const std::vector<GObjRef> parents = Items(obj->parents);
+        for (GObjRef parent : parents) {
+            if (!GObj_IsLinked(parent)) return ::testing::AssertionFailure() << "a parent is not in the sketch";
+            if (std::find(seen.begin(), seen.end(), parent) == seen.end())
+                return ::testing::AssertionFailure() << "a parent stands after its child";
+            const auto listing = std::count(parents.begin(), parents.end(), parent);
+            const auto children = Items(parent->children);
+            if (std::count(children.begin(), children.end(), obj) != listing)
+                return ::testing::AssertionFailure() << "children and parents lists disagree";
+        }
+        for (GObjRef child : Items(obj->children))
+            if (!GObj_IsLinked(child)) return ::testing::AssertionFailure() << "a child is not in the sketch";
+        seen.push_back(obj);
+    }
+    if (seen.empty() ? sketch->lastGObj != nullptr : sketch->lastGObj != seen.back())
+        return ::testing::AssertionFailure() << "the list's last object is wrong";
+    return ::testing::AssertionSuccess();
+}
+
+// The generation-mark invariant (depend.h): every linked object and every
+// object the history names carries a mark no greater than the counter, so
+// no fresh mark can equal it.
+inline ::testing::AssertionResult MarksAreFresh(Sketch* sketch) {
+    struct Check {
+        uint32_t counter;
+        uint32_t above = 0;
+    } check{sketch->maxAffectValue};
+    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj)
+        if (obj->affectUs > check.counter) ++check.above;
+    Undo_VisitHistoryObjects(
+        sketch,
+        [](GObjRef obj, void* refcon) {
+            auto* c = static_cast<Check*>(refcon);
+            if (obj->affectUs > c->counter) ++c->above;
+        },
+        &check);
+    if (check.above == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << check.above << " objects carry marks above the counter " << check.counter;
 }
 
 // ---- Fixtures ---------------------------------------------------------------------

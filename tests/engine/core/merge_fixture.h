@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "engine/core/constraint.h"
@@ -70,12 +71,14 @@ inline std::vector<ObjectState> Snapshot(Sketch* sketch) {
 // Every object after all its parents, every parent listing the object once
 // per time the object lists it.
 inline ::testing::AssertionResult GraphIsConsistent(Sketch* sketch) {
+    // Positions of its own: the check leaves the objects' marks alone.
+    std::map<GObjRef, uint32_t> position;
     uint32_t n = 0;
-    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) obj->affectUs = n++;
+    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) position[obj] = n++;
     for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) {
         for (GObjRef parent : Items(obj->parents)) {
             if (!GObj_IsLinked(parent)) return ::testing::AssertionFailure() << "a parent is not linked";
-            if (parent->affectUs >= obj->affectUs) return ::testing::AssertionFailure() << "a parent stands after its child";
+            if (position[parent] >= position[obj]) return ::testing::AssertionFailure() << "a parent stands after its child";
             uint32_t listed = 0, listing = 0;
             for (GObjRef p : Items(obj->parents)) listing += p == parent;
             for (GObjRef c : Items(parent->children)) listed += c == obj;

@@ -47,14 +47,18 @@ TEST_F(DependOrder, MovesAfterTheLatestParentAndRenumbersWhatItPassed) {
     };
     for (const Case& k : cases) {
         PutAfter(sketch, k.obj, k.putAfter);
+        const uint32_t counterBefore = sketch->maxAffectValue;
         Depend_NumberInListOrder();
         const uint32_t stability = sketch->SketchGraphStability;
         EXPECT_EQ(Depend_MoveAfterLatestParent(k.obj), k.moves ? 1 : 0) << k.what;
         EXPECT_EQ(ListOrder(sketch), k.order) << k.what;
         EXPECT_EQ(sketch->SketchGraphStability, stability + (k.moves ? 1u : 0u)) << k.what;
-        // The numbers stay the list positions.
-        uint32_t n = 0;
+        // The numbers stay the list positions, counted from fresh marks:
+        // never above the counter, never below what it stood at before.
+        uint32_t n = sketch->firstGObj->affectUs;
+        EXPECT_GT(n, counterBefore) << k.what;
         for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) EXPECT_EQ(obj->affectUs, n++) << k.what;
+        EXPECT_EQ(sketch->maxAffectValue, n - 1) << k.what;
         if (sketch->lastGObj != lone) PutAfter(sketch, lone, sketch->lastGObj);
     }
 }

@@ -37,6 +37,7 @@ constexpr uint32_t kGroupDocumentChanged = 4;
 
 using testing_support::CheckedList;
 using testing_support::CheckedNumbers;
+using testing_support::FillArena;
 using testing_support::Items;
 
 // Everything a step changes, to compare before and after.
@@ -448,22 +449,6 @@ TEST_F(UndoStep, ANewStepDropsTheRedoSide) {
 }
 
 // ---- Failures -----------------------------------------------------------------------
-
-// Fills every free block of the current arena with a full list, so that the
-// next list that needs room makes the arena grow (a heap request).
-void FillArena() {
-    std::vector<GObjListBlockInfo> blocks(1 << 14);
-    for (int guard = 0; guard < 1000; ++guard) {
-        int64_t n = GObjList_DebugBlocks(blocks.data(), static_cast<int64_t>(blocks.size()));
-        ASSERT_GE(n, 0);
-        uint32_t largest = 0;
-        for (int64_t i = 0; i < n && i < static_cast<int64_t>(blocks.size()); ++i)
-            if (blocks[i].isFree && blocks[i].size > largest) largest = blocks[i].size;
-        if (largest == 0) return;
-        GObjListHandle filler = 0;
-        ASSERT_TRUE(GObjList_New(largest, largest, &filler));
-    }
-}
 
 TEST_F(UndoStep, AStepThatRunsOutOfMemoryLeavesTheSketchAsItWas) {
     // A point with five segments (one with a midpoint), deleted; its
