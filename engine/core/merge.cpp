@@ -647,6 +647,15 @@ TnqErr ApplyAttachItem(Bool isUndo, const UndoItem* items, uint32_t) {
     return Merge_ApplyAttach(isUndo, &record);
 }
 
+// Doing an attach adds lists.  On redo it comes last, after the items that
+// follow it, which could not all be put back if it then ran out of memory:
+// its room is secured before the step begins.  Undoing it only frees.
+TnqErr PrepareAttachItem(Bool isUndo, const UndoItem* items, uint32_t) {
+    if (isUndo || items[0].length < sizeof(MergeAttachRecord)) return 0;
+    const MergeAttachRecord record = Mem_Load<MergeAttachRecord>(items[0].payload);
+    return Merge_SecureAttach(&record);
+}
+
 TnqErr ApplySplitPointItem(Bool isUndo, const UndoItem* items, uint32_t) {
     return Merge_ApplySplitPoint(isUndo, items[0].payload, items[0].length);
 }
@@ -765,7 +774,8 @@ void Merge_Register() {
     Undo_RegisterItemKind(kUndoItemReplacements,
                           UndoItemKindProcs{ApplyReplacementsItem, Merge_DisposeReplacements, SpanReplacements,
                                             PrepareReplacementsItem, ReplacementsObjects});
-    Undo_RegisterItemKind(kUndoItemAttach, UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr, nullptr, AttachObjects});
+    Undo_RegisterItemKind(kUndoItemAttach,
+                          UndoItemKindProcs{ApplyAttachItem, nullptr, nullptr, PrepareAttachItem, AttachObjects});
     Undo_RegisterItemKind(kUndoItemSplitPoint, UndoItemKindProcs{ApplySplitPointItem, Merge_DisposeSplitPointRecord,
                                                                  nullptr, nullptr, SplitPointObjects});
     Undo_RegisterItemKind(kUndoItemSplitFrom, UndoItemKindProcs{ApplySplitFromItem, Merge_DisposeSplitFromRecord,

@@ -292,6 +292,11 @@ void Merge_Revert(MergeWork* work);
 TnqErr Merge_ApplyReplacements(Bool isUndo, const MergeEntry* entries, uint32_t count,
                                const MergeReparentRecord* reparents, uint32_t reparentCount, Bool select);
 TnqErr Merge_ApplyAttach(Bool isUndo, const MergeAttachRecord* record);
+// Before a step does an attach (the prepare of item 4): room for the lists
+// it adds, so that the attach cannot fail once the step has begun.  The
+// free object holds the room as empty lists, which it keeps when the step
+// does not go ahead.  100 without memory.
+TnqErr Merge_SecureAttach(const MergeAttachRecord* record);
 TnqErr Merge_ApplySplitPoint(Bool isUndo, uint8_t* payload, uint32_t length);
 TnqErr Merge_ApplySplitFrom(Bool isUndo, MergeSplitFromRecord* record);
 // Applies each flip again (the inverse of the last application) and

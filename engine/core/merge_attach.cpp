@@ -122,31 +122,80 @@ int32_t Merge_AnimateTo(GObjRef obj, RealPoint target) {
 
 // ---- Attach records ----------------------------------------------------------------------------
 
+namespace {
+
+// The words of the data thread an attach gives its (free) object: the path
+// class's for a point on a path.  False when the attach does nothing: no
+// object or target, or a path without a closest point.
+Bool AttachThreadWords(const MergeAttachRecord& record, const PathClassRow** rowOut, uint32_t* wordsOut) {
+    *rowOut = nullptr;
+    *wordsOut = 0;
+    if (!record.obj || !record.target) return 0;
+    if (record.relation != kMergeAttachPointOnPath) {
+        *wordsOut = kPictureOnPointThreadWords;
+        return 1;
+    }
+    const PathClassRow* row = Path_ClassRow(record.target);
+    if (!row || !row->closestPoint || row->parameterItems == 0 || row->parameterItems > kMaxPathItems) return 0;
+    *rowOut = row;
+    *wordsOut = row->parameterItems;
+    return 1;
+}
+
+// A free object's lists hold nothing: any list it has is room only, and
+// goes when the room is not to be kept.
+void ReleaseAttachRoom(GObjRef obj) {
+    if (GObjList_Count(obj->parents) == 0) GObjList_Dispose(&obj->parents);
+    if (GObjList_Count(obj->dataThread) == 0) GObjList_Dispose(&obj->dataThread);
+}
+
+// Room for everything doing the attach adds: the free object's parents
+// list and data thread, held by the object as empty lists with room, and
+// the object's place in the target's children list.  Each is a few items
+// at most, which no trimming of the lists takes back.  100 (the object's
+// lists as they were) without memory.
+TnqErr SecureAttachRoom(GObjRef obj, GObjRef target, uint32_t words) {
+    GObjRef parents[1] = {target};
+    if (GObjList_EnsureRoom(&obj->parents, 1) && GObjList_EnsureRoom(&obj->dataThread, words) &&
+        Undo_ReserveChildRoom(parents, 1) == 0)
+        return 0;
+    ReleaseAttachRoom(obj);
+    return 100;
+}
+
+}  // namespace
+
+TnqErr Merge_SecureAttach(const MergeAttachRecord* record) {
+    const PathClassRow* row = nullptr;
+    uint32_t words = 0;
+    if (!AttachThreadWords(*record, &row, &words)) return 0;
+    return SecureAttachRoom(record->obj, record->target, words);
+}
+
 TnqErr Merge_ApplyAttach(Bool isUndo, const MergeAttachRecord* record) {
     GObjRef obj = record->obj;
     GObjRef target = record->target;
     if (!obj || !target) return 0;
     const Bool onPath = record->relation == kMergeAttachPointOnPath;
     if (!isUndo) {
-        const PathClassRow* row = onPath ? Path_ClassRow(target) : nullptr;
-        if (onPath && (!row || !row->closestPoint || row->parameterItems == 0 || row->parameterItems > kMaxPathItems))
-            return 0;
-        const uint32_t words = onPath ? row->parameterItems : kPictureOnPointThreadWords;
-        GObjListHandle parents = 0;
-        GObjListHandle thread = 0;
-        if (!GObjList_New(1, 1, &parents)) return 100;
+        const PathClassRow* row = nullptr;
+        uint32_t words = 0;
+        if (!AttachThreadWords(*record, &row, &words)) return 0;
+        // A step secured the room before it began (Merge_SecureAttach), so
+        // that an attach applied after other items cannot fail; a merge
+        // being made secures it here, before anything changes.
+        if (TnqErr err = SecureAttachRoom(obj, target, words)) return err;
+        GObjListHandle parents = obj->parents;
+        obj->parents = 0;
+        GObjList_SetCount(parents, 1);
         GObjList_Items(parents)[0] = target;
-        if (!GObjList_New(words, words, &thread)) {
-            GObjList_Dispose(&parents);
-            return 100;
-        }
-        for (uint32_t i = 0; i < words; ++i) GObjList_Items(thread)[i] = nullptr;
         if (!GObj_SetParents(obj, parents)) {
-            GObjList_Dispose(&thread);
+            ReleaseAttachRoom(obj);
             return 100;
         }
         Sketch_InvalObject(obj);
-        obj->dataThread = thread;
+        GObjList_SetCount(obj->dataThread, words);
+        for (uint32_t i = 0; i < words; ++i) GObjList_Items(obj->dataThread)[i] = nullptr;
         obj->d.relation = record->relation;
         if (onPath) {
             obj->d.genus = kGenusPointOnPath;

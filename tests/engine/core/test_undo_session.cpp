@@ -9,11 +9,14 @@
 // undone and redone at once; undo, redo, Undo All and Redo All are checked
 // against the model.  The same sessions run again with the heap refusing
 // each allocation of every undo and redo in turn: a refused step leaves
-// the sketch as it was.
+// the sketch as it was.  Last, single steps on a full arena show that the
+// merge items secure their room before a step changes anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -81,6 +84,17 @@ GObjRef RecordedPoint(double x, double y) {
     Point_SetLocation(p, 1, nullptr, 0, x, y);
     GObj_Recompute(p, nullptr, 1);
     return p;
+}
+
+// A locus {traced, path, driver} recorded as one Construct step.  The
+// engine does not build loci yet: the record is bare, linked at the end,
+// and computed once as every later step will compute it; merging reads its
+// parents as a locus's.
+GObjRef RecordedLocus(GObjRef traced, GObjRef path, GObjRef driver) {
+    GObjRef locus = testing_support::Bare(kKindSampledCurve, kConstraintGeomLocus, kGenusLocus, {traced, path, driver});
+    if (!locus) return nullptr;
+    GObj_Recompute(locus, nullptr, 1);
+    return Undo_RecordNewObject(locus, 1, 0);
 }
 
 // A drag of a free point to (x, y), or of a point on a path to the place
@@ -154,6 +168,7 @@ enum class Op {
     Circle,        // centre, point on it
     Polygon,       // three or more corners
     Midpoint,      // of a segment
+    Locus,         // traced object, path, driver (a bare record)
     Intersect,     // relation x of two paths
     OnPath,        // a path, where the user clicks (x, y)
     Drag,          // a free point to (x, y), a point on a path to its place nearest (x, y)
@@ -193,8 +208,8 @@ public:
 
     // The step in words, for the failure messages.
     std::string Describe(const Step& s) const {
-        static const char* const kNames[] = {"point",  "segment", "circle", "polygon", "midpoint", "intersect",
-                                             "onPath", "drag",    "hide",   "show",    "delete",   "merge",
+        static const char* const kNames[] = {"point",  "segment", "circle", "polygon", "midpoint", "locus", "intersect",
+                                             "onPath", "drag",    "hide",   "show",    "delete", "merge",
                                              "mergeOntoPath", "split", "undo", "redo", "undoAll", "redoAll"};
         std::string out = kNames[int(s.op)];
         for (int i : s.objects) {
@@ -296,6 +311,9 @@ private:
         }
         case Op::Midpoint:
             made.push_back(Built(kConstraintMidpoint, {Obj(s, 0)}));
+            break;
+        case Op::Locus:
+            made.push_back(RecordedLocus(Obj(s, 0), Obj(s, 1), Obj(s, 2)));
             break;
         case Op::Intersect:
             made.push_back(Built(uint32_t(s.x), {Obj(s, 0), Obj(s, 1)}));
@@ -411,6 +429,9 @@ private:
 struct SessionCase {
     const char* what;
     std::vector<Step> steps;
+    // Item kinds that one record of the history must hold together at the
+    // end, so that the session is known to reach the step it is about.
+    std::vector<uint32_t> oneRecordHolds = {};
 };
 
 const std::vector<SessionCase>& Sessions() {
@@ -585,8 +606,65 @@ const std::vector<SessionCase>& Sessions() {
              {Op::UndoAll},
              {Op::RedoAll},
          }},
+        // The merge's record holds the attach and the loci it deleted, and a
+        // redo does the attach last.  Seven loci leave the path's children
+        // list, which the attach's first new list then trims, and the
+        // target's list has no room for the point once it has left it: an
+        // attach that ran out of memory then would leave the loci gone, the
+        // room to bring them back trimmed away.
+        {"a merge onto a path deletes the loci that would now drive themselves",
+         {
+             {Op::Point, {}, 0, 0},          // 0: the point merged onto the path
+             {Op::Point, {}, 60, 40},        // 1
+             {Op::Segment, {0, 1}},          // 2: the loci's path, built on 0
+             {Op::Point, {}, 100, 0},        // 3: a driver of loci
+             {Op::Point, {}, 100, 80},       // 4: another
+             {Op::Segment, {3, 4}},          // 5: the path 0 goes onto, built on the drivers
+             {Op::Midpoint, {5}},            // 6: what else stands on 5, 6 to 9
+             {Op::OnPath, {5}, 110, 20},     // 7
+             {Op::OnPath, {5}, 110, 40},     // 8
+             {Op::OnPath, {5}, 110, 60},     // 9
+             {Op::Midpoint, {2}},            // 10: the traced points, 10 to 16
+             {Op::OnPath, {2}, 6, 4},        // 11
+             {Op::OnPath, {2}, 12, 8},       // 12
+             {Op::OnPath, {2}, 18, 12},      // 13
+             {Op::OnPath, {2}, 24, 16},      // 14
+             {Op::OnPath, {2}, 36, 24},      // 15
+             {Op::OnPath, {2}, 42, 28},      // 16
+             {Op::Locus, {10, 2, 3}},        // 17: the loci, 17 to 23
+             {Op::Locus, {11, 2, 3}},        // 18
+             {Op::Locus, {12, 2, 3}},        // 19
+             {Op::Locus, {13, 2, 3}},        // 20
+             {Op::Locus, {14, 2, 4}},        // 21
+             {Op::Locus, {15, 2, 4}},        // 22
+             {Op::Locus, {16, 2, 4}},        // 23
+             {Op::MergeOntoPath, {0, 5}},    // 2 now depends on 3 and 4 through 0: the loci go
+             {Op::Undo},
+             {Op::Redo},
+             {Op::Drag, {0}, 90, 60},
+             {Op::Undo},
+             {Op::Undo},
+             {Op::Redo},
+             {Op::Redo},
+             {Op::UndoAll},
+             {Op::RedoAll},
+         },
+         {kUndoItemAttach, kUndoItemReplacements}},
     };
     return cases;
+}
+
+// Whether a record of the history holds items of every kind listed.
+bool SomeRecordHolds(Sketch* sketch, const std::vector<uint32_t>& kinds) {
+    for (UndoRecord* record = sketch->currentUndo; record; record = record->older) {
+        std::vector<uint32_t> held;
+        UndoItem item{};
+        for (uint32_t i = 0; Undo_GetItem(record, i, &item); ++i) held.push_back(item.kind);
+        bool all = true;
+        for (uint32_t kind : kinds) all = all && std::find(held.begin(), held.end(), kind) != held.end();
+        if (all) return true;
+    }
+    return false;
 }
 
 void RunSession(Sketch* sketch, const SessionCase& k, bool inject) {
@@ -599,6 +677,9 @@ void RunSession(Sketch* sketch, const SessionCase& k, bool inject) {
     session.Run({Op::UndoAll}, std::string(k.what) + ", final Undo All");
     session.Run({Op::RedoAll}, std::string(k.what) + ", final Redo All");
     EXPECT_GT(session.steps, 5) << k.what;
+    if (!k.oneRecordHolds.empty()) {
+        EXPECT_TRUE(SomeRecordHolds(sketch, k.oneRecordHolds)) << k.what;
+    }
     if (inject) {
         EXPECT_GT(session.refusedSteps, session.steps) << k.what;
     }
@@ -912,6 +993,140 @@ TEST_F(UndoSession, MovingAnObjectAfterItsParentsReordersItsDescendantsOnFreshNu
     GObj_MoveAfterParents(m);
     EXPECT_TRUE(GraphIsConsistent(sketch));
     EXPECT_EQ(sketch->lastGObj, k);
+}
+
+// ---- Room secured before a step changes anything ---------------------------------------------
+//
+// A step whose lists must grow asks the heap for more arena.  The steps
+// below run on a full arena with every list at its count, so that each
+// list they grow makes such a request, and the watch tells whether any
+// request came after the step had begun to change the sketch.
+
+class ArenaWatch {
+public:
+    // begun: whether the sketch already shows a change of the step.
+    // refuse: the arena requests are refused.
+    ArenaWatch(std::function<bool()> begun, bool refuse) : begun_(std::move(begun)), refuse_(refuse) {
+        Mem_SetFailureProc(&ArenaWatch::Proc, this);
+    }
+    ~ArenaWatch() { Mem_SetFailureProc(nullptr, nullptr); }
+    ArenaWatch(const ArenaWatch&) = delete;
+    ArenaWatch& operator=(const ArenaWatch&) = delete;
+
+    long requests = 0;  // requests for more arena
+    long late = 0;      // of them, made once the step had begun
+
+private:
+    // The arena grows in steps of 16384 bytes: a request for its size and
+    // that much more.  Everything else a small sketch's step asks for is
+    // far smaller.
+    static bool Proc(size_t size, void* refcon) {
+        auto* self = static_cast<ArenaWatch*>(refcon);
+        if (size != GObjList_ArenaBytes() + 16384) return false;
+        ++self->requests;
+        if (self->begun_()) ++self->late;
+        return self->refuse_;
+    }
+
+    std::function<bool()> begun_;
+    bool refuse_;
+};
+
+void Squeeze() {
+    GObjList_Trim(0);
+    testing_support::FillArena();
+}
+
+// One undo or redo from `from` to `to` on a squeezed arena: refused, it
+// answers 100 and leaves the sketch and the history as they were; granted,
+// it gives `to`.  Either way every request for arena comes before the step
+// begins to change the sketch.
+void ExpectRoomFirst(Sketch* sketch, Bool isUndo, const SketchSnapshot& from, const SketchSnapshot& to,
+                     const std::function<bool()>& begun, const char* what) {
+    SCOPED_TRACE(what);
+    UndoRecord* undo = sketch->currentUndo;
+    UndoRecord* redo = sketch->currentRedo;
+    Squeeze();
+    {
+        ArenaWatch watch(begun, true);
+        EXPECT_EQ(Undo_Step(isUndo), 100u);
+        EXPECT_GT(watch.requests, 0) << "the step needs no room: the test does not reach what it is about";
+        EXPECT_EQ(watch.late, 0) << "room asked for after the step began";
+    }
+    EXPECT_TRUE(SameSketch(from, TakeSnapshot(sketch)));
+    EXPECT_TRUE(ListIsInDependencyOrder(sketch));
+    EXPECT_EQ(sketch->currentUndo, undo);
+    EXPECT_EQ(sketch->currentRedo, redo);
+    Squeeze();
+    {
+        ArenaWatch watch(begun, false);
+        ASSERT_EQ(Undo_Step(isUndo), 0u);
+        EXPECT_GT(watch.requests, 0);
+        EXPECT_EQ(watch.late, 0) << "room asked for after the step began";
+    }
+    EXPECT_TRUE(SameSketch(to, TakeSnapshot(sketch)));
+    EXPECT_TRUE(ListIsInDependencyOrder(sketch));
+}
+
+// The replacements item reserves the room of all its entries before the
+// first is applied.  Merging A into B: AC becomes BC, and M, the midpoint
+// of AC, becomes the midpoint of BC.  Redoing, B takes AC (B has the room)
+// before BC takes the three points on AC (BC has not); undoing, M comes
+// back onto BC (which has the room) before AC comes back onto C (which has
+// not).  Entry by entry, the room BC or C lacks would be asked for only
+// after the entry before had changed the sketch.
+TEST_F(UndoSession, TheMergeItemReservesTheRoomOfAllItsEntriesFirst) {
+    GObjRef a = RecordedPoint(0, 0);
+    GObjRef b = RecordedPoint(40, 0);
+    GObjRef c = RecordedPoint(20, 40);
+    GObjRef ac = Built(kConstraintSegment, {a, c});
+    GObjRef bc = Built(kConstraintSegment, {b, c});
+    GObjRef midBc = Built(kConstraintMidpoint, {bc});
+    GObjRef onBc = Built(kConstraintPointOnPath, {bc}, Numbers({0.25}));
+    GObjRef m = Built(kConstraintMidpoint, {ac});
+    GObjRef onAc1 = Built(kConstraintPointOnPath, {ac}, Numbers({0.2}));
+    GObjRef onAc2 = Built(kConstraintPointOnPath, {ac}, Numbers({0.8}));
+    ASSERT_TRUE(a && b && c && ac && bc && midBc && onBc && m && onAc1 && onAc2);
+    for (int i = 0; i < 4; ++i) {  // more children of C, so that its list is trimmed once AC has left it
+        GObjRef d = RecordedPoint(60 + 10 * i, 80);
+        ASSERT_NE(Built(kConstraintSegment, {c, d}), nullptr);
+    }
+    const SketchSnapshot before = TakeSnapshot(sketch);
+    ASSERT_TRUE(RunMenuCommand({b, a}, kMergeSlotMerge, kMergeArgPoints));
+    ASSERT_EQ(ac->inSketchMergedProxy, bc);
+    ASSERT_EQ(m->inSketchMergedProxy, midBc);
+    ASSERT_EQ(Items(onAc1->parents), (std::vector<GObjRef>{bc}));
+    const SketchSnapshot after = TakeSnapshot(sketch);
+
+    ExpectRoomFirst(sketch, 1, after, before, [=] { return GObj_IsLinked(m) || GObj_IsLinked(ac); }, "undo");
+    ExpectRoomFirst(sketch, 0, before, after, [=] { return !GObj_IsLinked(a) || !GObj_IsLinked(ac); }, "redo");
+}
+
+// Redoing a merge onto a path runs its attach last, after the loci the
+// merge deleted have gone again; the lists the attach adds are secured
+// before any of that, so that a refusal finds the sketch unchanged.
+TEST_F(UndoSession, TheAttachSecuresItsListsBeforeTheLociGo) {
+    GObjRef x = RecordedPoint(0, 0);
+    GObjRef path = Built(kConstraintSegment, {x, RecordedPoint(60, 40)});
+    GObjRef driver = RecordedPoint(100, 0);
+    GObjRef target = Built(kConstraintSegment, {driver, RecordedPoint(100, 80)});
+    GObjRef traced = Built(kConstraintMidpoint, {path});
+    GObjRef locus = RecordedLocus(traced, path, driver);
+    ASSERT_TRUE(x && path && driver && target && traced && locus);
+    // Four more children of the target: trimmed once x has left it, its
+    // children list has no room for x.
+    for (double y : {20.0, 40.0, 60.0, 70.0})
+        ASSERT_NE(Built(kConstraintPointOnPath, {target}, ThreadAt(target, 100, y)), nullptr);
+    const SketchSnapshot before = TakeSnapshot(sketch);
+    ASSERT_TRUE(RunMenuCommand({target, x}, kMergeSlotMerge, kMergeArgOntoPath));
+    ASSERT_EQ(x->d.relation, kConstraintPointOnPath);
+    ASSERT_FALSE(GObj_IsLinked(locus));
+    const SketchSnapshot after = TakeSnapshot(sketch);
+    ASSERT_EQ(Undo_Step(1), 0u);
+    ASSERT_TRUE(SameSketch(before, TakeSnapshot(sketch)));
+
+    ExpectRoomFirst(sketch, 0, before, after,
+                    [=] { return !GObj_IsLinked(locus) || x->d.relation != kConstraintFree; }, "redo");
 }
 
 }  // namespace
