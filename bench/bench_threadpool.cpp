@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/threadpool.h"
+#include "engine/base/threadpool.h"
 #include "platform/os.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/core/strres.h"
+#include "engine/base/strres.h"
 #include "engine/mfs/mfs.h"
 
 namespace {

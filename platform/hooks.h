@@ -7,7 +7,7 @@
 // application fills the table at launch.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct ColorPalette;
 

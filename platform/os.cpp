@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/strres.h"
+#include "engine/base/strres.h"
 #include "platform/hooks.h"
 #include "platform/responder.h"
 

@@ -7,7 +7,7 @@
 // every modal request is answered from its queue instead.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // ---- Alerts -------------------------------------------------------------------
 

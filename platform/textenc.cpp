@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 
 // One row a line, by index; a trailing star in the menu column means the
 // encoding menu offers the row.

@@ -19,8 +19,8 @@
 // form as references to the program's constant pool.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // ---- Tokens -------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "engine/commands/prefs.h"
 
-#include "engine/core/color.h"
+#include "engine/base/color.h"
 #include "platform/fontregistry.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // commands layer.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 #include "engine/mfs/mfs.h"
 
 inline constexpr int kTextStyleCount = 6;

@@ -21,9 +21,9 @@
 // keyboard selection's cycling.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // ---- Construction analysis --------------------------------------------------------
 

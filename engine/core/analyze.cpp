@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
+#include "engine/base/mem.h"
+#include "engine/base/pagedarray.h"
 #include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/pagedarray.h"
 #include "engine/core/sketch.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The random interior colour of new objects, kept apart from the palette
 // code because it reads the current sketch's preferences.
-#include "engine/core/color.h"
+#include "engine/base/color.h"
 
 #include "engine/core/sketch.h"
 

@@ -38,7 +38,7 @@
 //                that starts with 0 accepts any parents.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/genus.h"
 

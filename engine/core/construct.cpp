@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/color.h"
-#include "engine/core/constants.h"
+#include "engine/base/color.h"
+#include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/mfs/label.h"

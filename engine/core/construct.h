@@ -21,9 +21,9 @@
 // init procedure called with a null object whenever no new object takes it.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // ---- Construction status ----------------------------------------------------------
 //

@@ -7,7 +7,7 @@
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"

@@ -19,9 +19,9 @@
 // Everything here acts on the current sketch.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // ---- Creation lists ----------------------------------------------------------------
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "engine/base/mem.h"
 #include "engine/core/analysis.h"
 #include "engine/core/constraint.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // current through a whole run of moves.
 #include "engine/core/depend.h"
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/core/sketch.h"
 
 namespace {

@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/kindname.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
+#include "engine/base/strres.h"
+#include "engine/base/ustr.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindname.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
 #include "engine/core/sketch.h"
-#include "engine/core/strres.h"
-#include "engine/core/ustr.h"
 #include "engine/mfs/label.h"
 #include "engine/objects/point.h"
 

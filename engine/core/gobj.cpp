@@ -10,13 +10,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/listener.h"
+#include "engine/base/mem.h"
 #include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
-#include "engine/core/mem.h"
 #include "engine/core/pick.h"
 #include "engine/core/role.h"
 #include "engine/core/sketch.h"

@@ -19,8 +19,8 @@
 // list" and is distinct from null ("last in the list").
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 #include "engine/mfs/mfs.h"
 
 struct ListenerNode;

@@ -14,8 +14,8 @@
 
 #include <cstring>
 
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
-#include "engine/core/mem.h"
 
 struct SharedConstraintState;
 

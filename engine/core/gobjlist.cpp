@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 // names a plausible block and that a count stays within the capacity.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // An arena; its layout is private to this module (above).
 struct GObjListArena;

@@ -16,10 +16,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/constants.h"
+#include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 
 namespace {

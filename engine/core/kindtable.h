@@ -17,7 +17,7 @@
 //   row k:  constants (fixed)  |  core defaults  |  registered procedures
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct GCtx;  // a drawing context of the graphics layer
 struct CodecContext;

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "engine/base/geom.h"
+#include "engine/base/intgeom.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/role.h"
 #include "engine/core/select.h"

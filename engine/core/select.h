@@ -17,9 +17,9 @@
 // scratch chain through GObjectStruct.nextArg that every user overwrites.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // The command groups a selection change affects: 1, 5, 7, 8 and 14.
 inline constexpr uint32_t kSelectionGroupsMask = 16802;

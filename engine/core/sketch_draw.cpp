@@ -11,9 +11,9 @@
 // or above (or at the end of the pass), so traces lie above interiors and
 // pictures and below everything else.
 
-#include "engine/core/intgeom.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/overlay.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/overlay.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfsedit.h"

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/base/kindname.h"
+#include "engine/base/mem.h"
+#include "engine/base/ustr.h"
 #include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindname.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
-#include "engine/core/ustr.h"
 #include "engine/documents/codec.h"
 #include "engine/interact/motion.h"
 #include "engine/interact/track.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/mem.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/strrecord.h"
+#include "engine/documents/strrecord.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 // memory, the object data thread and the packed 32-bit real.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The version of the archive being written or read: four 32-bit fields
 // (the image classes read formatVersion as the fourth).

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "engine/core/mem.h"
-#include "engine/core/pagedarray.h"
+#include "engine/base/mem.h"
+#include "engine/base/pagedarray.h"
 #include "platform/textenc.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // shown flag, and nothing is placed.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct GCtx;
 struct Sketch;

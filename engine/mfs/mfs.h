@@ -39,8 +39,8 @@
 // line-break state, and the frame's owner disposes them.
 #pragma once
 
-#include "engine/core/color.h"
-#include "engine/core/types.h"
+#include "engine/base/color.h"
+#include "engine/base/types.h"
 
 struct MFS_NodeStruct;
 

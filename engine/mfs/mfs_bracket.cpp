@@ -14,7 +14,7 @@
 //      inset t, bar thickness b and serif length s from the height.
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/mfs/mfs.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

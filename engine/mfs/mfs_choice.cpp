@@ -12,8 +12,8 @@
 // with 5 pixels on each side and 3 above and below.
 #include <cstring>
 
+#include "engine/base/mem.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/mfs.h"
 #include "platform/gctx.h"

@@ -4,7 +4,7 @@
 // structural kinds (row, vertical stack, style node).
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/mfs/mfs.h"
 
 namespace {

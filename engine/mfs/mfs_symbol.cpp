@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/strres.h"
+#include "engine/base/strres.h"
 #include "engine/mfs/mfs.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

@@ -9,7 +9,7 @@
 // used: they snap to the start of the pair.
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/mfs/mfs.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

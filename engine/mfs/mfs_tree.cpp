@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/mfs/mfs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // step instead of dropping a record.
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/mfs/mfs.h"
 #include "platform/mfsos.h"
 

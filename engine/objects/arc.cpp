@@ -9,14 +9,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/constants.h"
+#include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/base/rand.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/circle.h"

@@ -27,9 +27,9 @@
 // not here.
 #pragma once
 
-#include "engine/core/geom.h"
+#include "engine/base/geom.h"
+#include "engine/base/types.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/types.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
 

@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/constants.h"
+#include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/base/rand.h"
+#include "engine/base/units.h"
 #include "engine/core/constraint.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
-#include "engine/core/units.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/isect.h"
 #include "engine/objects/point.h"

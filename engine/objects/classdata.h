@@ -13,9 +13,9 @@
 //                 | IteratedImageData (15)
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/types.h"
 #include "engine/mfs/mfs.h"
 
 // Kind 1.

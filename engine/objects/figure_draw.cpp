@@ -12,9 +12,9 @@
 
 #include "engine/objects/figure_draw.h"
 
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/classdata.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/core/geom.h"
-#include "engine/core/mem.h"
+#include "engine/base/geom.h"
+#include "engine/base/mem.h"
 #include "engine/objects/pathclass.h"
 
 namespace {

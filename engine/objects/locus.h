@@ -7,6 +7,6 @@
 // curve answers layer 13, which is no drawing layer, so it is not drawn.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 uint32_t Locus_GetDrawingLayer(GObjRef curve);

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/intgeom.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"

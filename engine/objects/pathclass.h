@@ -10,9 +10,9 @@
 //         6 sampled curve, 7 arc
 #pragma once
 
+#include "engine/base/geom.h"
+#include "engine/base/types.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
-#include "engine/core/types.h"
 
 struct CodecContext;
 

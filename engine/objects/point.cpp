@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/mfs/label.h"

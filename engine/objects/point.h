@@ -37,9 +37,9 @@
 //   80  []           parents [X, Y, C]    84  []           parents [r, theta, C]
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/types.h"
 #include "engine/objects/classdata.h"
 
 struct CodecContext;

@@ -16,9 +16,9 @@
 // does; two circles try s then -s.
 #include <cmath>
 
+#include "engine/base/geom.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
 #include "engine/core/gobjlist.h"
 #include "engine/objects/point.h"
 

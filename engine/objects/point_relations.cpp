@@ -7,9 +7,9 @@
 // when the point exists.
 #include <cmath>
 
+#include "engine/base/units.h"
 #include "engine/core/constraint.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/units.h"
 #include "engine/objects/axis.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/iterate.h"

@@ -33,8 +33,8 @@
 // below n).  A stored index is checked before it is used.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/types.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/base/rand.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "platform/drawmetrics.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvantis/AppDelegate.h"
-#include "engine/core/color.h"
+#include "engine/base/color.h"
 #include "engine/core/kindtable.h"
 #include "engine/mfs/mfs.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/color.h"
+#include "engine/base/color.h"
 #include "engine/core/kindtable.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"

@@ -33,13 +33,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/base/intgeom.h"
 #include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/core/mem.h"
-#include "engine/core/types.h"
+#include "engine/base/mem.h"
+#include "engine/base/types.h"
 
 namespace testing_support {
 

@@ -5,9 +5,9 @@
 
 #include "engine/commands/prefs.h"
 
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "tests/support/test_support.h"
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/job.h"
+#include "engine/base/listener.h"
+#include "engine/base/overlay.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/job.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
-#include "engine/core/overlay.h"
 #include "engine/core/sketch.h"
 #include "tests/engine/core/sketch_fixture.h"
 #include "tests/support/test_support.h"

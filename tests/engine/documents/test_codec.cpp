@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/strrecord.h"
 #include "engine/documents/codec.h"
+#include "engine/documents/strrecord.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
-#include "engine/core/num.h"
+#include "engine/base/num.h"
 #include "engine/mfs/mfs.h"
 #include "platform/fontregistry.h"
 

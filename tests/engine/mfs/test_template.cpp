@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "platform/textenc.h"
 #include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/intgeom.h"
+#include "engine/base/intgeom.h"
 #include "engine/mfs/mfs.h"
 #include "platform/textenc.h"
 #include "tests/engine/core/sketch_fixture.h"

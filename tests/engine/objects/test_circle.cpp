@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "circlearc_fixture.h"
-#include "engine/core/constants.h"
-#include "engine/core/units.h"
+#include "engine/base/constants.h"
+#include "engine/base/units.h"
 #include "engine/objects/isect.h"
 #include "engine/objects/point.h"
 #include "platform/drawmetrics.h"

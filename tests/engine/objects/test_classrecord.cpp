@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/geom.h"
+#include "engine/base/geom.h"
 #include "engine/core/kindtable.h"
 #include "engine/documents/codec.h"
 #include "engine/documents/stream.h"

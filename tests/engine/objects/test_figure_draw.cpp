@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/mem.h"
 #include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/figure_draw.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/geom.h"
+#include "engine/base/geom.h"
 #include "straight_fixture.h"
 
 namespace straight_test {
