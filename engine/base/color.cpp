@@ -4,8 +4,6 @@
 
 #include "engine/base/mem.h"
 #include "engine/base/rand.h"
-#include "engine/commands/prefs.h"
-#include "platform/hooks.h"
 
 namespace {
 
@@ -54,6 +52,7 @@ constexpr int kInteriorComponent = 3;
 constexpr int kRandomInteriorTries = 10;
 
 ColorPalette* gCurrentPalette = nullptr;
+ColorPaletteInstalledProc gPaletteInstalled = nullptr;
 
 ColorPalette* NewEmptyPalette() {
     return static_cast<ColorPalette*>(Mem_Allocate(sizeof(ColorPalette), kMemZeroFill));
@@ -90,8 +89,10 @@ void Color_SetCurrentPalette(ColorPalette* palette) {
     gCurrentPalette = palette;
     // The colour menus keep no copy: they read the palette until the next
     // one is installed.
-    OS_ShellHooks().rebuildColorMenus(palette);
+    if (gPaletteInstalled) gPaletteInstalled(palette);
 }
+
+void Color_SetPaletteInstalledProc(ColorPaletteInstalledProc proc) { gPaletteInstalled = proc; }
 
 ColorPalette* Color_GetCurrentPalette() { return gCurrentPalette; }
 

@@ -20,8 +20,6 @@
 
 #include "engine/base/types.h"
 
-struct ColorPrefStruct;
-
 // ---- Records ----------------------------------------------------------------------
 
 // A palette entry: a colour, or (for palettes that name colours by number) a
@@ -60,9 +58,14 @@ inline Bool Color_RGBEqual(const RGBColorStruct& a, const RGBColorStruct& b) { r
 ColorPalette* Color_NewDefaultPalette();
 
 // Installs palette (or none) as the current palette, taking ownership, and
-// lets the colour menus rebuild.  The previous palette is freed when it is
-// not the one installed.
+// tells the procedure registered for it (the colour menus rebuild).  The
+// previous palette is freed when it is not the one installed.
 void Color_SetCurrentPalette(ColorPalette* palette);
+
+// Called with each palette installed (or null); the platform registers the
+// rebuild of the colour menus once at start.  Null: nobody is told.
+using ColorPaletteInstalledProc = void (*)(const ColorPalette* palette);
+void Color_SetPaletteInstalledProc(ColorPaletteInstalledProc proc);
 
 ColorPalette* Color_GetCurrentPalette();
 
@@ -84,16 +87,26 @@ ColorPalette* Color_PaletteFrom8BitBytes(const uint8_t* bytes, size_t size);
 size_t Color_PaletteTo8Bit(const ColorPalette* palette, uint8_t* out);
 
 // ---- Colour preferences -------------------------------------------------------------
+//
+// Every sketch keeps one record of colour preferences (with its other
+// preferences, engine/commands/prefs.h); component 3 colours interiors.
+
+inline constexpr int kColorComponentCount = 15;
+
+struct ColorPrefStruct {
+    RGBColorStruct component[kColorComponentCount];
+    int32_t fadeTracesSpeed;  // a negative value keeps the speed while fading is off
+    uint8_t updateColorPrefsWhenApplyingNewObjectColors;
+    uint8_t randomInteriorColors;
+};
 
 // Fills the default colour-preference components (kColorComponentCount of
 // them); components 9 and 11 keep the value they have.
 void Color_SetDefaultColorPrefs(RGBColorStruct* component);
 
-// With a current palette of two entries or more, sets colour-preference
-// component 3 (interiors) of the current sketch to a random palette colour.
-void Color_RandomInteriorColor();
-
-// The same on a given colour-preference record (no record: nothing).
+// With a current palette of two entries or more, sets component 3
+// (interiors) of the record to a random palette colour (no record:
+// nothing).  New objects take the current sketch's record.
 void Color_RandomInteriorColorIn(ColorPrefStruct* colors);
 
 // The colour that stands for "no colour" in text styles.

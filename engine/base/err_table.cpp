@@ -4,7 +4,7 @@
 // once); the help state is 0 or an entry of string list 23; flags 1 marks a
 // notice (shown with "OK"), 0 an error (shown with "Cancel").  Codes are
 // unique and ascending; codes 0, 9 and 105 and any unknown code have no row.
-#include "engine/base/mem.h"
+#include "engine/base/err.h"
 
 const TnqErrMessageRow TnqErr_MessageTable[kTnqErrMessageRowCount] = {
     {1, 0, 1, 0, 1},

@@ -4,11 +4,6 @@
 
 #include "engine/base/constants.h"
 #include "engine/base/intgeom.h"
-#include "engine/core/genus.h"
-#include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/sketch.h"
-#include "engine/objects/classdata.h"
 
 namespace {
 
@@ -207,8 +202,8 @@ double Geom_ProjectPointOnLine(RealPoint p, RealPoint* out, RealPoint origin, Bo
     return t;
 }
 
-Bool Geom_PointNearLine(INT_Point p, const RealPoint segment[2], int32_t penWidth) {
-    const double tolerance = std::trunc(Sketch_HitTolerance() + (penWidth + 1) / 2);
+Bool Geom_PointNearLine(INT_Point p, const RealPoint segment[2], int32_t penWidth, double hitTolerance) {
+    const double tolerance = std::trunc(hitTolerance + (penWidth + 1) / 2);
     const double dx = segment[1].x - segment[0].x, dy = segment[1].y - segment[0].y;
     const double cross = (p.y - segment[0].y) * dx - (p.x - segment[0].x) * dy;
     return cross * cross < (dx * dx + dy * dy) * tolerance * tolerance;
@@ -281,25 +276,6 @@ Bool Geom_IntersectLines(const GeomLine* l1, int32_t shape1, const GeomLine* l2,
     return 1;
 }
 
-Bool Geom_GetStraightLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut) {
-    if (obj->d.kind == kKindStraight || obj->d.kind == kKindAxis) {
-        const StraightData* s = Straight_Data(obj);
-        if (lineOut) Geom_MakeLine(s->p0, s->p1, lineOut);
-        if (shapeOut) *shapeOut = static_cast<int32_t>(Genus_Row(obj->d.genus).shapeOrSecond);
-        if (isArcOut) *isArcOut = 0;
-        return 1;
-    }
-    if (obj->d.kind == kKindArc && Arc_Data(obj)->orientation == 0) {
-        // A straight arc keeps p0 in its centre and p1 in (radius, a0).
-        const ArcData* arc = Arc_Data(obj);
-        if (lineOut) Geom_MakeLine(arc->centre, RealPoint{arc->radius, arc->a0}, lineOut);
-        if (shapeOut) *shapeOut = kGeomShapeSegment;
-        if (isArcOut) *isArcOut = 1;
-        return 1;
-    }
-    return 0;
-}
-
 Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine* l2, int32_t shape2,
                              RealPoint* far1Out, RealPoint* sharedOut, RealPoint* far2Out) {
     struct Pair {
@@ -347,13 +323,6 @@ Bool Geom_RayHitPolygonVertices(const GeomLine* ray, const RealPoint* vertices, 
     return found;
 }
 
-Bool Geom_RayHitPolygon(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut) {
-    if (!polygon || polygon->d.kind != kKindPolygon || !polygon->geomExists) return 0;
-    const PolygonData* p = Polygon_Data(polygon);
-    if (!p->vertices) return 0;
-    return Geom_RayHitPolygonVertices(ray, p->vertices, p->vertexCount, &polygon->geomBounds, pointOut);
-}
-
 // ---- Circles --------------------------------------------------------------
 
 namespace {
@@ -378,26 +347,6 @@ void Geom_MakeCircleRecord(RealPoint centre, GeomCircle* record, double radius) 
     record->radius = radius;
     record->isArc = 0;
     record->orientation = 1;
-}
-
-Bool Geom_CircleFromObject(GObjRef obj, GeomCircle* record) {
-    if (!obj) return 0;
-    if (obj->d.kind == kKindCircle || obj->d.kind == kKindCircleInterior) {
-        const CircleData* c = Circle_Data(obj);
-        Geom_MakeCircleRecord(c->centre, record, c->radius);
-        return 1;
-    }
-    if (obj->d.kind == kKindArc || obj->d.kind == kKindArcInterior) {
-        const ArcData* arc = Arc_Data(obj);
-        if (arc->orientation == 0) return 0;  // straight: a segment, not a circle
-        Geom_MakeCircleRecord(arc->centre, record, arc->radius);
-        record->isArc = 1;
-        record->orientation = arc->orientation > 0 ? 1 : -1;
-        record->spanStart = arc->pseudoStart;
-        record->spanEnd = arc->pseudoEnd;
-        return 1;
-    }
-    return 0;
 }
 
 Bool Geom_IntersectLineCircle(const GeomLine* line, int32_t shape, const GeomCircle* circle, int32_t selector,

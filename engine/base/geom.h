@@ -26,11 +26,12 @@
 //          2            pseudo-angle, plus 8 if below start, is at most end;
 //                       so end may exceed 8 for a span that crosses 0.
 //
-// The object-level wrappers come with the object model: Geom_GetStraightLine
-// (the line record and shape of a straight object, or the chord of a
-// collinear arc), Geom_MakeCircleRecord (a bare circle record) and
-// Geom_RayHitPolygon (a ray against a polygon object, over
-// Geom_RayHitPolygonVertices with the polygon's vertices and geomBounds).
+// Nothing here knows an object: the kinds turn their class data into these
+// records themselves (Straight_GetLine, the line record and shape of a
+// straight object or the chord of a collinear arc; Circle_GetRecord;
+// Polygon_RayHit, a ray against a polygon object over
+// Geom_RayHitPolygonVertices), and Geom_MakeCircleRecord makes a bare
+// circle record.
 //
 // No procedure here reports an error code: degenerate input answers false
 // and leaves the outputs it has not written untouched.  The outputs of the
@@ -116,9 +117,10 @@ Bool Geom_ClockwiseAngleToPoint(RealPoint a, RealPoint b, RealPoint p, double* a
 double Geom_ProjectPointOnLine(RealPoint p, RealPoint* out, RealPoint origin, Bool clampStart,
                                Bool clampEnd, double dx, double dy);
 
-// Whether p lies within the pick tolerance (plus half the pen width) of the
-// infinite line through segment[0] and segment[1].
-Bool Geom_PointNearLine(INT_Point p, const RealPoint segment[2], int32_t penWidth);
+// Whether p lies within the pick tolerance (hitTolerance, the sketch's
+// Sketch_HitTolerance, plus half the pen width) of the infinite line
+// through segment[0] and segment[1].
+Bool Geom_PointNearLine(INT_Point p, const RealPoint segment[2], int32_t penWidth, double hitTolerance);
 
 // Snaps the direction from anchor to *pInOut to a multiple of 15 degrees,
 // keeping the distance.
@@ -133,14 +135,6 @@ void Geom_MakeLine(RealPoint p0, RealPoint p1, GeomLine* lineOut);
 Bool Geom_IntersectLines(const GeomLine* l1, int32_t shape1, const GeomLine* l2, int32_t shape2,
                          RealPoint* pointOut, double paramsOut[2]);
 
-// The line record of a straight object: kinds 2 and 9 give their defining
-// points and, as the shape, the shape genus of their genus (12, 13, 14; 33
-// for axes, which counts as unbounded); an arc (kind 12) through three
-// collinear points (orientation 0) gives the segment between its ends,
-// shape 14, marked as an arc.  False for every other object.  Each output
-// may be null; with none the procedure only answers.
-Bool Geom_GetStraightLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut);
-
 // Whether two straight objects share an end point (p0 always counts, p1
 // only for a segment); gives the shared point and each object's other end.
 Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine* l2, int32_t shape2,
@@ -151,23 +145,11 @@ Bool Geom_LinesShareEndpoint(const GeomLine* l1, int32_t shape1, const GeomLine*
 Bool Geom_RayHitPolygonVertices(const GeomLine* ray, const RealPoint* vertices, int32_t n,
                                 const INT_Rect* bounds, RealPoint* pointOut);
 
-// The same for a polygon object (kind 4), over its vertices and geomBounds;
-// false for any other object, and for a polygon that does not exist.
-Bool Geom_RayHitPolygon(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut);
-
 // ---- Circles --------------------------------------------------------------
 
 // A bare circle record for the intersection procedures: the centre and
 // radius, no span, orientation +1.
 void Geom_MakeCircleRecord(RealPoint centre, GeomCircle* record, double radius);
-
-// The circle record of a curved object: a circle or circle interior (kinds
-// 3 and 5) gives its centre and radius; a curved arc or arc interior
-// (kinds 12 and 13, orientation +1 or -1) gives its centre, radius and
-// orientation and, marked as an arc, its span in pseudo-angles
-// (pseudoStart, pseudoEnd).  False, the record untouched, for a straight
-// arc (orientation 0; see Geom_GetStraightLine) and every other object.
-Bool Geom_CircleFromObject(GObjRef obj, GeomCircle* record);
 
 // One intersection of a straight object with a circle or arc: the selector
 // (+1 or -1) times the circle's orientation chooses the root with the

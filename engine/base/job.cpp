@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-#include "platform/os.h"
-
 namespace {
 
 JobStruct* gJobList = nullptr;
@@ -11,6 +9,17 @@ JobStruct* gJobBeingRun = nullptr;   // cleared by Job_Stop to tell the runner
 JobStruct* gJobVisitNext = nullptr;  // moved on by Job_Stop
 int32_t gFrameBackOff = 0;
 Bool gFrameLate = 0;
+JobClock gClock = {nullptr, nullptr};
+
+void SetDeadline(uint64_t* deadline, uint64_t n) {
+    if (gClock.setDeadline) {
+        gClock.setDeadline(deadline, n);
+    } else {
+        *deadline = 0;
+    }
+}
+
+Bool DeadlinePassed(uint64_t deadline) { return gClock.deadlinePassed ? gClock.deadlinePassed(deadline) : 1; }
 
 uint64_t TicksOf(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0; }
 
@@ -60,8 +69,8 @@ PassResult RunPass() {
         gJobVisitNext = job->nextJob;
         bool due = true;
         if (job->priority == 0) {
-            due = OS_TickDeadlinePassed(job->nextRun);
-            if (due) OS_SetTickDeadline(&job->nextRun, TicksOf(job->fixedPeriod));
+            due = DeadlinePassed(job->nextRun);
+            if (due) SetDeadline(&job->nextRun, TicksOf(job->fixedPeriod));
         }
         if (due) {
             gJobBeingRun = job;
@@ -79,6 +88,10 @@ PassResult RunPass() {
 
 }  // namespace
 
+// ---- The clock ----------------------------------------------------------------
+
+void Job_SetClock(const JobClock* clock) { gClock = clock ? *clock : JobClock{nullptr, nullptr}; }
+
 // ---- Scheduling ---------------------------------------------------------------
 
 void Job_Start(JobStruct* job, JobAction action, int64_t delay, int64_t period) {
@@ -86,14 +99,14 @@ void Job_Start(JobStruct* job, JobAction action, int64_t delay, int64_t period) 
     job->action = action;
     job->priority = 0;
     job->fixedPeriod = period;
-    OS_SetTickDeadline(&job->nextRun, TicksOf(delay));
+    SetDeadline(&job->nextRun, TicksOf(delay));
     job->active = 1;
     PushAtHead(job);
 }
 
 void Job_SetInterval(JobStruct* job, int64_t delay, int64_t period) {
     job->fixedPeriod = period;
-    OS_SetTickDeadline(&job->nextRun, TicksOf(delay));
+    SetDeadline(&job->nextRun, TicksOf(delay));
 }
 
 void Job_Queue(JobStruct* job, JobAction action, int32_t priority) {

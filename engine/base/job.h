@@ -33,6 +33,21 @@ struct JobStruct {
     Bool active;
 };
 
+// ---- The clock ----------------------------------------------------------------
+//
+// Deadlines are kept in the platform's ticks (60 a second) and set and
+// tested through the two procedures it registers once at start.  Without a
+// clock every deadline reads as passed, so a timed job is due at every pass.
+
+struct JobClock {
+    // *deadline = now + n ticks; n = 0 gives a deadline that has always passed.
+    void (*setDeadline)(uint64_t* deadline, uint64_t n);
+    Bool (*deadlinePassed)(uint64_t deadline);
+};
+
+// Installs the clock (null: none).
+void Job_SetClock(const JobClock* clock);
+
 // ---- Scheduling ---------------------------------------------------------------
 
 // A timed job, first due after delay ticks and then every period ticks.

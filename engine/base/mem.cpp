@@ -4,9 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/base/strres.h"
-#include "platform/os.h"
-
 namespace {
 
 // The reserve pointers are shared with worker lanes, which allocate too.
@@ -109,59 +106,4 @@ Bool Mem_HasSmallReserve() {
 Bool Mem_HasLargeReserve() {
     std::lock_guard<std::mutex> guard(gReserveLock);
     return gLargeReserve != nullptr;
-}
-
-// ---- Errors -----------------------------------------------------------------
-
-Bool TnqErr_Note(TnqErr* storedPtr, TnqErr code) {
-    if (code > *storedPtr) *storedPtr = code;
-    return TnqErr_IsFatal(*storedPtr);
-}
-
-const TnqErrMessageRow* TnqErr_FindRow(TnqErr code) {
-    for (const TnqErrMessageRow& row : TnqErr_MessageTable)
-        if (row.code == code) return &row;
-    return nullptr;
-}
-
-Bool TnqErr_GetMessage(TnqErr code, UniChar buffer[256]) {
-    const TnqErrMessageRow* row = TnqErr_FindRow(code);
-    if (!row) return 0;
-    StrRes_GetUTF16(8, row->messageIndex, buffer, 256);
-    return 1;
-}
-
-namespace {
-
-// The generic row of a code the table does not hold.
-constexpr TnqErrMessageRow kGenericRow = {0, 6, 7, 0, 0};
-
-const TnqErrMessageRow& RowOrGeneric(TnqErr code) {
-    const TnqErrMessageRow* row = TnqErr_FindRow(code);
-    return row ? *row : kGenericRow;
-}
-
-}  // namespace
-
-Bool TnqErr_Report(TnqErr code, Bool idleProcessing) {
-    // A cancel by the user is never shown, and it is no confirmation either.
-    if (code == 0 || code == 105) return 0;
-    const TnqErrMessageRow& row = RowOrGeneric(code);
-    UniChar message[256];
-    UniChar title[256];
-    StrRes_GetUTF16(8, row.messageIndex, message, 256);
-    StrRes_GetUTF16(8, row.titleIndex, title, 256);
-    return OS_ErrorMessageDialog(title, message, code, row.helpState, idleProcessing,
-                                 row.flags == 1 ? 1 : 0);
-}
-
-Bool TnqErr_Ask(TnqErr code, Bool okCancel, Bool idleProcessing) {
-    if (code == 0) return 1;
-    if (code == 105) return 0;
-    const TnqErrMessageRow& row = RowOrGeneric(code);
-    UniChar message[256];
-    UniChar title[256];
-    StrRes_GetUTF16(8, row.messageIndex, message, 256);
-    StrRes_GetUTF16(8, row.titleIndex, title, 256);
-    return OS_MessageDialog(message, title, okCancel ? 3 : 12, code, idleProcessing);
 }

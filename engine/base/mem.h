@@ -1,4 +1,4 @@
-// Memory manager and error codes.
+// Memory manager.
 //
 // All engine memory comes from Mem_Allocate, a thin layer over the system
 // heap that keeps an emergency reserve of two blocks.  When the heap refuses
@@ -9,9 +9,8 @@
 //        ^                    |
 //        +--Mem_RestoreReserve+
 //
-// The error side folds TnqErr codes (the larger wins), decides which codes
-// are fatal, and turns a code into a text or a modal alert through the
-// constant message table, whose texts live in string list 8.
+// What to tell the user when memory runs out is the error module's part
+// (engine/base/err.h); memory reaches no alert.
 #pragma once
 
 #include <cstring>
@@ -76,39 +75,3 @@ void Mem_SetFailureProc(MemFailProc proc, void* refcon);
 // Which reserve blocks are held now.
 Bool Mem_HasSmallReserve();
 Bool Mem_HasLargeReserve();
-
-// ---- Errors -----------------------------------------------------------------
-
-inline Bool TnqErr_IsFatal(TnqErr code) { return code > 19; }
-
-// Keeps the larger of *storedPtr and code; answers whether the stored code
-// is now fatal.
-Bool TnqErr_Note(TnqErr* storedPtr, TnqErr code);
-
-// One row of the message table.  Indices are 0-based entries of string
-// list 8; the help state is 0 or an entry of string list 23.
-struct TnqErrMessageRow {
-    uint32_t code;
-    uint16_t titleIndex;
-    uint16_t messageIndex;
-    uint32_t helpState;
-    uint8_t flags;  // 1: notice, shown with "OK"; 0: error, shown with "Cancel"
-};
-
-inline constexpr int kTnqErrMessageRowCount = 121;
-extern const TnqErrMessageRow TnqErr_MessageTable[kTnqErrMessageRowCount];
-
-// The first row whose code matches, or null.
-const TnqErrMessageRow* TnqErr_FindRow(TnqErr code);
-
-// Copies the message of code into a 256-unit buffer; false (buffer
-// untouched) when the code has no row.
-Bool TnqErr_GetMessage(TnqErr code, UniChar buffer[256]);
-
-// Shows the modal alert for code.  Answers true when the primary button
-// ended it; codes 0 and 105 show nothing and answer false.
-Bool TnqErr_Report(TnqErr code, Bool idleProcessing);
-
-// Asks the row's question; true for the first button.  Code 0 answers true
-// and 105 false, without an alert.
-Bool TnqErr_Ask(TnqErr code, Bool okCancel, Bool idleProcessing);

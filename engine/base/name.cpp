@@ -4,11 +4,13 @@
 
 #include "engine/base/mem.h"
 #include "engine/base/strres.h"
-#include "platform/os.h"
 
 namespace {
 
 uint32_t gUntitledCounter = 0;
+NameUnusedProc gNameUnused = nullptr;
+
+Bool IsNameUnused(const UniChar* name) { return gNameUnused ? gNameUnused(name) : 1; }
 
 constexpr uint32_t kInterfaceTextsList = 3;
 constexpr uint32_t kUntitledIndex = 9;
@@ -76,6 +78,8 @@ bool IsExtensionAt(const UniChar* s) {
 
 }  // namespace
 
+void Name_SetNameUnusedProc(NameUnusedProc proc) { gNameUnused = proc; }
+
 uint32_t Name_GetUntitledCounter() { return gUntitledCounter; }
 void Name_SetUntitledCounter(uint32_t counter) { gUntitledCounter = counter; }
 
@@ -87,7 +91,7 @@ void Name_MakeUntitled(UniChar* out, size_t capacity) {
         UniChar number[12];
         UnsignedText(++gUntitledCounter, number);
         FormatTemplate(pattern, number, number, out, capacity);
-        if (OS_IsDocumentNameUnused(out)) return;
+        if (IsNameUnused(out)) return;
     }
 }
 
@@ -129,7 +133,7 @@ void Name_MakeCopyName(UniChar* name, size_t capacity) {
         }
         const size_t used = Length(candidate);
         CopyTruncated(candidate + used, capacity - used, extension, kExtensionUnits);
-        if (OS_IsDocumentNameUnused(candidate)) break;
+        if (IsNameUnused(candidate)) break;
         ++copyNumber;
     }
     CopyTruncated(name, capacity, candidate, capacity);
@@ -159,7 +163,7 @@ void Name_TitleFromPath(const UniChar* path, UniChar* out, size_t capacity) {
         size_t start = dot - 2;
         while (start > slash + 1 && IsTitleUnit(path[start - 1])) --start;
         CopyTruncated(out, capacity, path + start, length - start);
-        if (!OS_IsDocumentNameUnused(out)) Name_MakeCopyName(out, capacity);
+        if (!IsNameUnused(out)) Name_MakeCopyName(out, capacity);
         return;
     }
     Name_MakeUntitled(out, capacity);

@@ -4,7 +4,9 @@
 // process-wide counter that is raised before each name is made; copies are
 // called "Name copy", then "Name copy 2", "Name copy 3", ... with a
 // four-unit extension (".tnq") kept at the end.  Whether a name is taken
-// is the platform's answer (OS_IsDocumentNameUnused).  The templates are
+// is the answer of the procedure the platform registers
+// (Name_SetNameUnusedProc: whether an open document bears it); until one
+// is registered every name is free.  The templates are
 // string list 3 entries 9 ("Untitled ^A"), 10 ("^A copy") and 11
 // ("^A copy ^B").
 //
@@ -35,3 +37,8 @@ void Name_TitleFromPath(const UniChar* path, UniChar* out, size_t capacity);
 // The untitled counter, for tests and for documents that restore it.
 uint32_t Name_GetUntitledCounter();
 void Name_SetUntitledCounter(uint32_t counter);
+
+// Whether no open document bears the name (an engine string).  Once at
+// start; null puts back the default, under which every name is free.
+using NameUnusedProc = Bool (*)(const UniChar* name);
+void Name_SetNameUnusedProc(NameUnusedProc proc);

@@ -5,21 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/base/mem.h"
 #include "engine/base/strres.h"
-#include "engine/calc/calc.h"
 
 namespace {
 
 char gDecimalSeparator = '.';
 
 constexpr UniChar kPiUnit = 0x03C0;
-
-// String list 13: the calculator's number characters (the token of each is
-// its position) and operator characters (the token is 0x1000 + position).
-constexpr uint32_t kCalcNamesList = 13;
-constexpr uint32_t kNumberCharsIndex = 26;
-constexpr uint32_t kOperatorCharsIndex = 27;
 
 // x * 12/pi gives the value in twelfths of pi.
 constexpr double kTwelfthsPerRadian = 3.81971863420548;
@@ -132,16 +124,6 @@ int32_t Gcd(int32_t a, int32_t b) {
     return a;
 }
 
-// Position of unit in a terminated text, or -1.
-int32_t IndexOf(const UniChar* text, UniChar unit) {
-    for (int32_t i = 0; text[i]; ++i) {
-        if (text[i] == unit) return i;
-    }
-    return -1;
-}
-
-bool IsDigitToken(uint16_t token) { return token <= 9; }
-
 }  // namespace
 
 char Num_GetDecimalSeparator() { return gDecimalSeparator; }
@@ -205,94 +187,6 @@ void Num_FormatUTF16(UniChar* out, size_t capacity, const double* valuePtr, int3
     size_t n = 0;
     for (; text[n] && n + 1 < capacity; ++n) out[n] = static_cast<unsigned char>(text[n]);
     out[n] = 0;
-}
-
-Bool Num_TokenizeUTF16(const UniChar* text, uint16_t* tokens, size_t capacity, size_t* countOut,
-                       int32_t* decimalsOut) {
-    if (countOut) *countOut = 0;
-    if (!text || !tokens) return 0;
-    UniChar numberChars[256];
-    UniChar operatorChars[256];
-    StrRes_GetUTF16(kCalcNamesList, kNumberCharsIndex, numberChars, 256);
-    StrRes_GetUTF16(kCalcNamesList, kOperatorCharsIndex, operatorChars, 256);
-    const auto separator = static_cast<UniChar>(static_cast<unsigned char>(gDecimalSeparator));
-
-    size_t count = 0;
-    for (size_t i = 0; text[i]; ++i) {
-        const UniChar unit = text[i];
-        if (unit == ' ') continue;
-        uint16_t token;
-        int32_t at;
-        if ((at = IndexOf(operatorChars, unit)) >= 0) {
-            token = static_cast<uint16_t>(kCalcOperatorGroup | at);
-        } else if ((at = IndexOf(numberChars, unit)) >= 0) {
-            token = static_cast<uint16_t>(at);
-        } else if ((unit == 'p' || unit == 'P') && (text[i + 1] == 'i' || text[i + 1] == 'I')) {
-            token = kCalcTokenPi;
-            ++i;
-        } else if (unit == separator) {
-            token = kCalcTokenDecimalPoint;
-        } else {
-            return 0;
-        }
-        if (count == capacity) return 0;
-        tokens[count++] = token;
-    }
-    if (count == 0) return 0;
-
-    // The decimals typed: the longest run of digits after a decimal point,
-    // each run ending at an operator.
-    int32_t decimals = 0;
-    int32_t run = 0;
-    bool afterPoint = false;
-    bool notPlainDecimal = false;
-    for (size_t k = 0; k < count; ++k) {
-        const uint16_t token = tokens[k];
-        if (token == kCalcTokenDecimalPoint) {
-            afterPoint = true;
-            run = 0;
-        } else if (token & kCalcOperatorGroup) {
-            afterPoint = false;
-        } else if (afterPoint && IsDigitToken(token)) {
-            if (++run > decimals) decimals = run;
-        }
-        if (token == kCalcTokenDivide || token == kCalcTokenPi || token == kCalcTokenE)
-            notPlainDecimal = true;
-    }
-    if (countOut) *countOut = count;
-    if (decimalsOut) *decimalsOut = notPlainDecimal ? -1 : decimals;
-    return 1;
-}
-
-Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut) {
-    if (!text || !text[0]) return 0;
-    size_t length = 0;
-    while (text[length]) ++length;
-    if (length > 0x7FFFFFFF) return 0;
-    auto* tokens = static_cast<uint16_t*>(Mem_Allocate(length * sizeof(uint16_t), 0));
-    if (!tokens) return 0;
-
-    size_t count = 0;
-    int32_t decimals = 0;
-    Bool ok = Num_TokenizeUTF16(text, tokens, length, &count, &decimals);
-    double value = 0;
-    if (ok) {
-        CalcExpression expression{UniMeasure_ExprType, static_cast<int32_t>(count), tokens};
-        CalcProgram program{};
-        GObjListHandle parents = 0;  // stays empty: the tokens refer to no parent
-        int32_t errorPosition = 0;
-        ok = Calc_ToPostfix(&expression, 0, nullptr, &program, &parents, &errorPosition) ==
-             kExprCompiled;
-        if (ok) {
-            ok = Calc_Evaluate(&program, nullptr, nullptr, &value) && std::isfinite(value);
-            Calc_DisposeProgram(&program);
-        }
-    }
-    Mem_Free(tokens);
-    if (!ok) return 0;
-    if (valueOut) *valueOut = value;
-    if (decimalsOut) *decimalsOut = decimals;
-    return 1;
 }
 
 Bool Num_IsFinite(double x) { return std::isfinite(x) ? 1 : 0; }

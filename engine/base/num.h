@@ -1,13 +1,12 @@
 // Numbers as text: the display text of a number, fractions of pi, and the
-// parsing of typed numbers.
+// user's decimal separator.
 //
 // Engine number text never depends on the C locale: numbers are formatted
 // with the "C" conventions (a full stop between the integer and the
 // fraction) by code that consults no locale, and the user's decimal
 // separator, found once at start-up, is put in its place afterwards.
-// Typed numbers are read through the expression calculator: the text is
-// mapped to calculator tokens, compiled as a plain calculation and
-// evaluated.
+// Typed numbers are read by the expression calculator
+// (Calc_ParseNumberUTF16), which takes the same separator from here.
 #pragma once
 
 #include "engine/base/types.h"
@@ -32,18 +31,6 @@ void Num_FormatUTF16(UniChar* out, size_t capacity, const double* valuePtr, int3
 // denominator (a divisor of 12) and the sign.
 Bool Num_PiFraction(int32_t* numeratorOut, int32_t* denominatorOut, Bool* negativeOut,
                     double value);
-
-// Parses a typed number expression ("2.50", "pi/2", "3*(1+e)").  True with
-// the value and the number of decimals typed (-1 when the text used "/",
-// pi or e); false for an empty text, an unknown character, an expression
-// the calculator refuses, a value that is not finite, or no memory.
-Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);
-
-// The first steps of Num_ParseUTF16: maps the text to at most capacity
-// calculator tokens and counts the decimals typed.  False for an empty
-// text, an unknown character or too many tokens.
-Bool Num_TokenizeUTF16(const UniChar* text, uint16_t* tokens, size_t capacity, size_t* countOut,
-                       int32_t* decimalsOut);
 
 // Neither NaN nor infinite.
 Bool Num_IsFinite(double x);

@@ -1,7 +1,5 @@
 #include "engine/base/overlay.h"
 
-#include "engine/core/sketch.h"
-
 namespace {
 
 OverlayHook* gOverlayHooks = nullptr;
@@ -15,7 +13,7 @@ OverlayHook** LinkTo(const OverlayHook* hook) {
 
 // Recurses to the oldest hook before calling any, so the successors are
 // taken before any procedure can change the list; the list is short.
-void DrawFrom(OverlayHook* hook, const INT_Rect* updateRect, void* context, Sketch* current) {
+void DrawFrom(OverlayHook* hook, const INT_Rect* updateRect, void* context, const Sketch* current) {
     if (!hook) return;
     DrawFrom(hook->next, updateRect, context, current);
     if (!LinkTo(hook)) return;  // removed by a hook drawn before it
@@ -39,9 +37,9 @@ void Overlay_RemoveHook(OverlayHook* hook) {
     hook->next = nullptr;
 }
 
-void Overlay_DrawAll(const INT_Rect* updateRect, void* context) {
+void Overlay_DrawAll(const INT_Rect* updateRect, void* context, const Sketch* current) {
     if (!updateRect || updateRect->bottom < updateRect->top || updateRect->right < updateRect->left) return;
-    DrawFrom(gOverlayHooks, updateRect, context, Sketch_GetCurrent());
+    DrawFrom(gOverlayHooks, updateRect, context, current);
 }
 
 OverlayHook* Overlay_NewerHook(OverlayHook* a, OverlayHook* b) {

@@ -5,7 +5,8 @@
 // A hook is owned by its module and linked into one process-wide list,
 // newest first; the drawing walks it oldest first so that newer hooks draw
 // on top.  A hook with a sketch draws only while that sketch is current
-// (Sketch_GetCurrent); one without draws on every sketch.  Main thread only.
+// (the drawing tells which one is); one without draws on every sketch.
+// Main thread only.
 //
 //   head -> [newest] -> ... -> [oldest] -> null
 #pragma once
@@ -31,11 +32,11 @@ void Overlay_AddHook(OverlayHook* hook, OverlayProc proc, Sketch* sketch);
 // Unlinks the hook; nothing happens when it is not listed.
 void Overlay_RemoveHook(OverlayHook* hook);
 
-// Calls every hook of the current sketch or of no sketch, oldest first;
-// nothing is drawn for an empty update rectangle.
-// A hook removed by an earlier hook's procedure is not called; hooks added
-// meanwhile wait for the next drawing.
-void Overlay_DrawAll(const INT_Rect* updateRect, void* context);
+// Calls every hook of the given sketch (the current one, as the sketch's
+// drawing passes it) or of no sketch, oldest first; nothing is drawn for an
+// empty update rectangle.  A hook removed by an earlier hook's procedure is
+// not called; hooks added meanwhile wait for the next drawing.
+void Overlay_DrawAll(const INT_Rect* updateRect, void* context, const Sketch* current);
 
 // Which of the two hooks was added more recently (the first met from the
 // head), or null when neither is listed.

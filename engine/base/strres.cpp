@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/base/kindname.h"
-#include "platform/textenc.h"
+#include "engine/base/ustr.h"
 
 const char* StrRes_GetText(uint32_t list, uint32_t index) {
     if (list >= kStrResListCount) return "";
@@ -30,9 +30,8 @@ void StrRes_GetUTF16(uint32_t list, uint32_t index, UniChar* buffer, size_t n) {
     char bytes[256];
     StrRes_GetCString(list, index, bytes, sizeof bytes, 0);
     Bool lossy = 0;
-    UniChar* out = buffer;
-    size_t units = TextEnc_ToUTF16(reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes), &out,
-                                   n - 1, kTextEncUTF8, &lossy);
+    size_t units =
+        UStr_FromUTF8(buffer, n - 1, reinterpret_cast<const uint8_t*>(bytes), std::strlen(bytes), &lossy);
     if (lossy) units = 0;
     buffer[units] = 0;
 }
@@ -58,8 +57,4 @@ void StrRes_GetField(uint32_t list, uint32_t index, int32_t n, UniChar* buffer, 
     size_t length = span.length < capacity - 1 ? span.length : capacity - 1;
     std::memcpy(buffer, entry + span.start, length * sizeof(UniChar));
     buffer[length] = 0;
-}
-
-Bool OS_CheckStringResourceVersion() {
-    return std::strcmp(StrRes_GetText(26, 4), kStrResBuildTag) == 0;
 }

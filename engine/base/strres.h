@@ -13,7 +13,8 @@
 
 inline constexpr uint32_t kStrResListCount = 31;
 
-// The build tag that string list 26 entry 4 must hold for the engine to start.
+// The build tag that string list 26 entry 4 must hold for the engine to start
+// (OS_CheckStringResourceVersion).
 inline constexpr const char* kStrResBuildTag = "MacX_3056_N";
 
 // One row of the list directory.
@@ -49,6 +50,3 @@ Bool StrRes_FindChar(UniChar unit, uint32_t list, uint32_t index, int32_t* posit
 // buffer: at most capacity - 1 units, terminated (nothing is written when
 // capacity is 0).
 void StrRes_GetField(uint32_t list, uint32_t index, int32_t n, UniChar* buffer, size_t capacity);
-
-// True when string list 26 entry 4 equals the build tag exactly.
-Bool OS_CheckStringResourceVersion();

@@ -10,7 +10,6 @@
 
 #include "engine/base/listener.h"
 #include "engine/base/mem.h"
-#include "platform/os.h"
 
 namespace {
 
@@ -23,6 +22,9 @@ enum WorkerState : int32_t {
 };
 
 using Clock = std::chrono::steady_clock;
+
+// The processors the platform counted; read when a pool is made.
+std::atomic<int32_t> gProcessorCount{1};
 
 // A parked worker waits until the current second plus this, then ends.
 constexpr std::chrono::seconds kParkingTime{2};
@@ -203,7 +205,7 @@ void ShutdownListener(void* sender, void* refcon, intptr_t arg);
 // this library need no fallible set-up, so only the array and the shutdown
 // registration can fail.
 bool CreatePool() {
-    int32_t count = OS_ProcessorCount();
+    int32_t count = gProcessorCount.load();
     if (count < 1) count = 1;
     if (count > kThreadPoolMaxWorkers) count = kThreadPoolMaxWorkers;
     auto* workers = static_cast<ThreadPoolWorker*>(
@@ -393,6 +395,8 @@ void ThreadPool_Shutdown() {
     // The listener sees the pool gone and does nothing more.
     if (node) Listener_Remove(&Engine_ShutdownListeners, node);
 }
+
+void ThreadPool_SetProcessorCount(int32_t count) { gProcessorCount.store(count); }
 
 int32_t ThreadPool_WorkerCount() {
     std::lock_guard<std::mutex> pool(gPoolMutex);

@@ -1,9 +1,10 @@
 // The worker pool: runs one batch of equal work items in parallel while the
 // calling (main) thread waits.
 //
-// The pool is made by the first batch: one worker record per processor, at
-// most 512, each with its own mutex and condition variable and, while it
-// has one, its thread.  A worker's state says what its thread does:
+// The pool is made by the first batch: one worker record per processor (as
+// the platform counts them at start, ThreadPool_SetProcessorCount; one
+// until then), at most 512, each with its own mutex and condition variable
+// and, while it has one, its thread.  A worker's state says what its thread does:
 //
 //   0 no thread --reserve--> 1 reserved --hand over--> 2 item handed over
 //        ^                     ^                             |
@@ -61,6 +62,10 @@ void ThreadPool_EndBatch(ThreadPoolBatch* batch);
 // the engine's shutdown list when the pool is made; the next batch makes a
 // new pool.
 void ThreadPool_Shutdown();
+
+// The number of processors; a pool made after this call has one worker per
+// processor.  Once at start, from the platform's count.
+void ThreadPool_SetProcessorCount(int32_t count);
 
 // ---- Inspection ---------------------------------------------------------------
 

@@ -4,7 +4,23 @@
 
 #include "engine/base/constants.h"
 
-const UnitPrefStruct& Units_Current() { return Prefs_App().sketch.units; }
+namespace {
+
+constexpr UnitPrefStruct kNoUnits = {{0, 0, 0}, kUnitsPixels, kUnitsRadians};
+
+UnitsCurrentProc gCurrent = nullptr;
+UnitsPixelsPerUnitProc gPixelsPerUnit = nullptr;
+
+double PixelsPerUnit(int32_t unit) { return gPixelsPerUnit ? gPixelsPerUnit(unit) : 1.0; }
+
+}  // namespace
+
+void Units_SetSource(UnitsCurrentProc current, UnitsPixelsPerUnitProc pixelsPerUnit) {
+    gCurrent = current;
+    gPixelsPerUnit = pixelsPerUnit;
+}
+
+const UnitPrefStruct& Units_Current() { return gCurrent ? gCurrent() : kNoUnits; }
 
 void Units_AngleToRadians(double* valuePtr, int32_t unit) {
     switch (unit) {
@@ -33,10 +49,10 @@ void Units_PixelsToDistance(double* valuePtr) {
 
 void Units_PixelsToUnits(double* valuePtr, int32_t unit) {
     if (unit == kUnitsPixels) return;
-    *valuePtr /= Prefs_PixelsPerUnit(unit);
+    *valuePtr /= PixelsPerUnit(unit);
 }
 
 void Units_UnitsToPixels(double* valuePtr, int32_t unit) {
     if (unit == kUnitsPixels) return;
-    *valuePtr *= Prefs_PixelsPerUnit(unit);
+    *valuePtr *= PixelsPerUnit(unit);
 }

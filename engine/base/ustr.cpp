@@ -6,7 +6,6 @@
 #include "engine/base/kindname.h"
 #include "engine/base/mem.h"
 #include "engine/base/strres.h"
-#include "engine/mfs/label.h"
 
 namespace {
 
@@ -99,6 +98,88 @@ void UStr_CopyFromCString(UniChar* dst, const char* cstr, size_t n) {
 size_t UStr_FromCString(UniChar* dst, const char* cstr, size_t n) {
     UStr_CopyFromCString(dst, cstr, n);
     return std::strlen(cstr);
+}
+
+namespace {
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+// Decodes one UTF-8 sequence at bytes[i] and advances i past it.  A
+// malformed, overlong, surrogate or truncated sequence gives U+FFFD, sets
+// bad and consumes one byte, so decoding resumes at the next byte.
+uint32_t DecodeUTF8(const uint8_t* bytes, size_t count, size_t& i, bool& bad) {
+    const uint8_t lead = bytes[i];
+    size_t extra;
+    uint32_t cp;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        extra = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        extra = 2;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        extra = 3;
+        cp = lead & 0x07;
+    } else {
+        bad = true;
+        ++i;
+        return kReplacementCharacter;
+    }
+    if (count - i <= extra) {
+        bad = true;
+        ++i;
+        return kReplacementCharacter;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+        const uint8_t b = bytes[i + k];
+        if ((b & 0xC0) != 0x80) {
+            bad = true;
+            ++i;
+            return kReplacementCharacter;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr uint32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        bad = true;
+        ++i;
+        return kReplacementCharacter;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+}  // namespace
+
+size_t UStr_FromUTF8(UniChar* dst, size_t maxOut, const uint8_t* bytes, size_t count, Bool* lossy) {
+    size_t written = 0;
+    bool full = false;  // the output has ended; the rest is only checked
+    bool bad = false;
+    for (size_t i = 0; i < count;) {
+        uint32_t cp = DecodeUTF8(bytes, count, i, bad);
+        const size_t n = cp >= 0x10000 ? 2 : 1;
+        if (!dst) {
+            written += n;
+            continue;
+        }
+        if (full || maxOut - written < n) {
+            full = true;
+            continue;
+        }
+        if (n == 2) {
+            cp -= 0x10000;
+            dst[written] = static_cast<UniChar>(0xD800 | (cp >> 10));
+            dst[written + 1] = static_cast<UniChar>(0xDC00 | (cp & 0x3FF));
+        } else {
+            dst[written] = static_cast<UniChar>(cp);
+        }
+        written += n;
+    }
+    if (bad && lossy) *lossy = 1;
+    return written;
 }
 
 void UStr_Concat(UniChar* dst, const UniChar* src) { UStr_Copy(dst + UStr_Length(dst), src); }
@@ -391,6 +472,8 @@ size_t UStr_ExpandCaretTemplate(const UniChar* tmpl, size_t templateLength, Bool
 
 namespace {
 
+UStrObjectTextProcs gObjectTexts = {nullptr, nullptr};
+
 // The text of one message argument, at most kMsgArgTextUnits - 1 units,
 // terminated.
 void MsgArgText(const MsgArg& arg, int32_t variant, UniChar* text) {
@@ -406,10 +489,13 @@ void MsgArgText(const MsgArg& arg, int32_t variant, UniChar* text) {
         KindName_Get(arg.value.kindNoun.genus, arg.value.kindNoun.plural, variant, text, kMsgArgTextUnits);
         break;
     case kMsgArgObjectKind:
-        Label_GetKindAndLabel(arg.value.object.object, variant, arg.value.object.level, text, kMsgArgTextUnits, 1);
+        if (gObjectTexts.kindAndLabel)
+            gObjectTexts.kindAndLabel(arg.value.object.object, variant, arg.value.object.level, text,
+                                      kMsgArgTextUnits, 1);
         break;
     case kMsgArgObjectLabel:
-        Label_GetText(arg.value.object.object, arg.value.object.level, text, kMsgArgTextUnits, 1);
+        if (gObjectTexts.label)
+            gObjectTexts.label(arg.value.object.object, arg.value.object.level, text, kMsgArgTextUnits, 1);
         break;
     case kMsgArgCString:
         if (arg.value.cString) UStr_CopyFromCString(text, arg.value.cString, kMsgArgTextUnits);
@@ -426,6 +512,10 @@ void MsgArgText(const MsgArg& arg, int32_t variant, UniChar* text) {
 }
 
 }  // namespace
+
+void UStr_SetObjectTextProcs(const UStrObjectTextProcs* procs) {
+    gObjectTexts = procs ? *procs : UStrObjectTextProcs{nullptr, nullptr};
+}
 
 size_t UStr_FormatCaretMessage(const UniChar* tmpl, UniChar* out, const MsgArg* args, uint32_t argCount,
                                size_t capacity) {

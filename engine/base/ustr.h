@@ -75,6 +75,15 @@ void UStr_CopyFromCString(UniChar* dst, const char* cstr, size_t n);
 // nothing.  Returns the byte string's length.
 size_t UStr_FromCString(UniChar* dst, const char* cstr, size_t n);
 
+// Decodes count bytes of UTF-8.  With no dst it only measures and answers
+// the full length in units; otherwise it writes at most maxOut units,
+// unterminated, stops before a character whose surrogate pair would not fit
+// whole, and answers the units written.  A malformed, overlong, surrogate
+// or truncated sequence becomes U+FFFD and costs one byte, so decoding goes
+// on at the next byte; *lossy (when given) is then set, for a bad sequence
+// anywhere in the bytes, written or not.  It is never cleared.
+size_t UStr_FromUTF8(UniChar* dst, size_t maxOut, const uint8_t* bytes, size_t count, Bool* lossy);
+
 // Appends src.  Unbounded: new code uses UStr_ConcatLimited.
 void UStr_Concat(UniChar* dst, const UniChar* src);
 
@@ -247,6 +256,20 @@ inline MsgArg MsgArg_UString(const UniChar* s) {
     a.value.uString = s;
     return a;
 }
+
+// The texts of the object arguments come from the label module, which
+// registers its two queries once at engine start (Label_GetText and
+// Label_GetKindAndLabel, of the same form): the label at a naming level,
+// and the kind noun in a noun form, a space and the label.  Until then an
+// object argument gives the empty text.
+struct UStrObjectTextProcs {
+    size_t (*label)(GObjRef obj, uint32_t level, UniChar* buffer, size_t capacity, Bool terminate);
+    size_t (*kindAndLabel)(GObjRef obj, int32_t nounForm, uint32_t level, UniChar* buffer, size_t capacity,
+                           Bool terminate);
+};
+
+// Installs the object-text procedures (null: none).
+void UStr_SetObjectTextProcs(const UStrObjectTextProcs* procs);
 
 // Expands ^A, ^B, ... of tmpl from args (argCount of them) into out, a
 // buffer of capacity units, terminated (nothing is written when capacity is

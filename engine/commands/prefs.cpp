@@ -13,6 +13,12 @@ AppPrefsRecord MakeDefaults() {
 
 AppPrefsRecord gAppPrefs = MakeDefaults();
 
+const UnitPrefStruct& CurrentUnits() { return gAppPrefs.sketch.units; }
+
+// The unit conversions read the current units and the pixels per unit
+// from here, from the start of the program on.
+const bool gUnitsSourceSet = (Units_SetSource(&CurrentUnits, &Prefs_PixelsPerUnit), true);
+
 }  // namespace
 
 AppPrefsRecord& Prefs_App() { return gAppPrefs; }

@@ -254,7 +254,7 @@ void CompleteAppearance(GObjRef obj, const GObjPersistent_InternalStruct& templ,
         if (category != kColorCategoryNone && SameColor(obj->d.color, templ.color)) {
             SketchPrefStruct* prefs = Sketch_GetPrefs();
             if (category == kColorComponentInterior && prefs && prefs->colors.randomInteriorColors)
-                Color_RandomInteriorColor();
+                Color_RandomInteriorColorIn(&prefs->colors);
             obj->d.color = PrefColor(category);
         }
     }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/base/constants.h"
+#include "engine/base/err.h"
 #include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
 #include "engine/core/constraint.h"

@@ -76,7 +76,7 @@ Bool IsCurvedKind(uint32_t kind) { return kind == kKindCircle || kind == kKindAr
 
 Bool CircleInteriorBoundaryHit(INT_Point pt, GObjRef obj) {
     GeomCircle circle;
-    if (!Geom_CircleFromObject(obj, &circle)) return 0;
+    if (!Circle_GetRecord(obj, &circle)) return 0;
     const INT_Point centre = {INT_RoundToCoord(circle.centre.y), INT_RoundToCoord(circle.centre.x)};
     return Circle_HitRing(pt, centre, INT_TruncToInt32(std::round(circle.radius)), obj->d.render.line.width);
 }

@@ -147,7 +147,7 @@ void Sketch_DrawRect(GCtx* context, const INT_Rect* rect, int32_t mode, void*) {
         if (mode != kSketchDrawPicture) pass.DrawTracesOnce(kDrawingLayerCount);
     }
     if (mode == kSketchDrawScreen && walked) {
-        Overlay_DrawAll(&area, context);
+        Overlay_DrawAll(&area, context, sketch);
         // Only a pass that walked the layers knows the extent; an empty
         // update would otherwise report an empty sketch.
         const INT_Rect& known = sketch->mostRecentSignificantPrimalDomain;

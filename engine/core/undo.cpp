@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/base/err.h"
 #include "engine/base/kindname.h"
 #include "engine/base/mem.h"
 #include "engine/base/ustr.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/err.h"
 #include "engine/base/mem.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"

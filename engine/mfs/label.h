@@ -21,6 +21,10 @@ struct Sketch;
 // the label's full length.
 size_t Label_GetText(GObjRef obj, uint32_t level, UniChar* buffer, size_t capacity, Bool terminate);
 
+// Gives message formatting (UStr_FormatCaretMessage) Label_GetText and
+// Label_GetKindAndLabel for its object arguments; once at engine start.
+void Label_RegisterMessageTexts();
+
 // ---- New objects ------------------------------------------------------------------
 
 struct PrivateLabelData;

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "engine/base/constants.h"
+#include "engine/base/err.h"
 #include "engine/base/intgeom.h"
-#include "engine/base/mem.h"
 #include "engine/base/rand.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
@@ -264,7 +264,7 @@ Bool Arc_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t) {
     const int32_t w = CeilPenWidth(obj);
     if (IsStraight(a)) {
         const RealPoint line[2] = {a->centre, StraightEnd(a)};
-        return Geom_PointNearLine(pt, line, w);
+        return Geom_PointNearLine(pt, line, w, Sketch_HitTolerance());
     }
     if (!Circle_HitRing(pt, a->icentre, a->iradius, w)) return 0;
     return Geom_PseudoAngleInSpan(Geom_PseudoAngle(a->centre, RealOf(pt)), a->pseudoStart, a->pseudoEnd);
@@ -763,7 +763,7 @@ int32_t Arc_LineCrossings(GObjRef obj, const GeomLine* line, RealPoint points[4]
         return count;
     }
     GeomCircle circle;
-    if (!Geom_CircleFromObject(obj, &circle)) return 0;
+    if (!Circle_GetRecord(obj, &circle)) return 0;
     for (int32_t root : {1, -1}) {
         double params[2];
         if (!Geom_IntersectLineCircle(line, kGeomShapeSegment, &circle, root, &points[count], params)) continue;

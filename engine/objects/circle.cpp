@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "engine/base/constants.h"
+#include "engine/base/err.h"
 #include "engine/base/intgeom.h"
-#include "engine/base/mem.h"
 #include "engine/base/rand.h"
 #include "engine/base/units.h"
 #include "engine/core/constraint.h"
@@ -66,6 +66,26 @@ void Circle_Refresh(GObjRef obj) {
     const int32_t r = c->iradius;
     obj->geomBounds = {Saturate16(int64_t{c->icentre.y} - r), Saturate16(int64_t{c->icentre.x} - r),
                        Saturate16(int64_t{c->icentre.y} + r), Saturate16(int64_t{c->icentre.x} + r)};
+}
+
+Bool Circle_GetRecord(GObjRef obj, GeomCircle* record) {
+    if (!obj) return 0;
+    if (obj->d.kind == kKindCircle || obj->d.kind == kKindCircleInterior) {
+        const CircleData* c = Circle_Data(obj);
+        Geom_MakeCircleRecord(c->centre, record, c->radius);
+        return 1;
+    }
+    if (obj->d.kind == kKindArc || obj->d.kind == kKindArcInterior) {
+        const ArcData* arc = Arc_Data(obj);
+        if (arc->orientation == 0) return 0;  // straight: a segment, not a circle
+        Geom_MakeCircleRecord(arc->centre, record, arc->radius);
+        record->isArc = 1;
+        record->orientation = arc->orientation > 0 ? 1 : -1;
+        record->spanStart = arc->pseudoStart;
+        record->spanEnd = arc->pseudoEnd;
+        return 1;
+    }
+    return 0;
 }
 
 // ---- Kind-table procedures --------------------------------------------------------
@@ -361,7 +381,7 @@ Bool Circle_Eval(GObjRef obj, const double* t, RealPoint* out, RealPoint* deriva
 int32_t Circle_LineCrossings(GObjRef obj, const GeomLine* line, RealPoint points[2], double lineParams[2],
                              double angles[2]) {
     GeomCircle circle;
-    if (!Geom_CircleFromObject(obj, &circle)) return 0;
+    if (!Circle_GetRecord(obj, &circle)) return 0;
     int32_t count = 0;
     for (int32_t root : {1, -1}) {
         RealPoint p;

@@ -53,6 +53,14 @@ void Circle_Register();
 // 16-bit range instead of wrapping.
 void Circle_Refresh(GObjRef obj);
 
+// The circle record of a curved object: a circle or circle interior (kinds
+// 3 and 5) gives its centre and radius; a curved arc or arc interior
+// (kinds 12 and 13, orientation +1 or -1) gives its centre, radius and
+// orientation and, marked as an arc, its span in pseudo-angles
+// (pseudoStart, pseudoEnd).  False, the record untouched, for a straight
+// arc (orientation 0; see Straight_GetLine) and every other object.
+Bool Circle_GetRecord(GObjRef obj, GeomCircle* record);
+
 // ---- Kind-table procedures --------------------------------------------------------
 
 // The ring test shared with arcs: k = trunc(hit tolerance + (w + 1) / 2)

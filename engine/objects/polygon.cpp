@@ -356,6 +356,13 @@ Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj) {
     return 0;
 }
 
+Bool Polygon_RayHit(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut) {
+    if (!polygon || polygon->d.kind != kKindPolygon || !polygon->geomExists) return 0;
+    const PolygonData* p = Polygon_Data(polygon);
+    if (!p->vertices) return 0;
+    return Geom_RayHitPolygonVertices(ray, p->vertices, p->vertexCount, &polygon->geomBounds, pointOut);
+}
+
 TnqErr Polygon_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map) {
     const PolygonData* from = Polygon_Data(source);
     PolygonData* to = Polygon_Data(destination);

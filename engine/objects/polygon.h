@@ -94,6 +94,11 @@ Bool Polygon_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // An edge of length 0 is never hit.
 Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj);
 
+// The nearest point at which the ray meets an edge of a polygon object
+// (kind 4), over its vertices and geomBounds (Geom_RayHitPolygonVertices);
+// false for any other object, and for a polygon that does not exist.
+Bool Polygon_RayHit(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut);
+
 // Word 15: maps the source's vertices into the destination's (one call for
 // all n points) and refreshes the destination.  When the two vertex counts
 // differ the destination does not exist and nothing is mapped; a polygon

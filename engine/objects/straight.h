@@ -51,6 +51,14 @@ void Straight_ComputeLayout(GObjRef obj);
 // The shape genus (12, 13 or 14; 33 for axes) of a straight object.
 uint32_t Straight_Shape(GObjRef obj);
 
+// The line record of a straight object: kinds 2 and 9 give their defining
+// points and, as the shape, the shape genus of their genus (12, 13, 14; 33
+// for axes, which counts as unbounded); an arc (kind 12) through three
+// collinear points (orientation 0) gives the segment between its ends,
+// shape 14, marked as an arc.  False for every other object.  Each output
+// may be null; with none the procedure only answers.
+Bool Straight_GetLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut);
+
 // ---- Kind-table procedures ----------------------------------------------------------
 
 Bool Straight_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t);

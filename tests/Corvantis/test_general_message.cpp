@@ -5,6 +5,7 @@
 
 #include "Corvantis/AppDelegate.h"
 #include "Corvantis/DialogGeneralMessageController.h"
+#include "engine/base/err.h"
 #include "engine/base/mem.h"
 #include "engine/base/num.h"
 #include "platform/hooks.h"

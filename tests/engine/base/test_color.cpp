@@ -7,8 +7,6 @@
 
 #include "engine/base/color.h"
 #include "engine/base/rand.h"
-#include "engine/commands/prefs.h"
-#include "platform/hooks.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -17,7 +15,8 @@ namespace {
 
 bool operator==(const RGBColorStruct& a, const RGBColorStruct& b) { return Color_RGBEqual(a, b); }
 
-// Records every palette the colour menus are asked to rebuild from.
+// Records every palette the colour menus are asked to rebuild from, as the
+// platform's registered procedure would be told.
 std::vector<const ColorPalette*> gRebuilds;
 void RecordRebuild(const ColorPalette* palette) { gRebuilds.push_back(palette); }
 
@@ -25,12 +24,12 @@ class ColorTest : public testing::Test {
 protected:
     void SetUp() override {
         gRebuilds.clear();
-        OS_ShellHooks().rebuildColorMenus = &RecordRebuild;
+        Color_SetPaletteInstalledProc(&RecordRebuild);
         savedSeed_ = Rand_GetSeed();
     }
     void TearDown() override {
         Color_SetCurrentPalette(nullptr);
-        OS_ResetShellHooks();
+        Color_SetPaletteInstalledProc(nullptr);
         Rand_SetSeed(savedSeed_);
     }
 

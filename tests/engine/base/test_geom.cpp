@@ -5,8 +5,6 @@
 
 #include "engine/base/constants.h"
 #include "engine/base/geom.h"
-#include "engine/commands/prefs.h"
-#include "engine/core/sketch.h"
 
 namespace {
 
@@ -41,18 +39,6 @@ void ExpectPoint(RealPoint p, double x, double y, double tolerance = kNear) {
     EXPECT_NEAR(p.x, x, tolerance);
     EXPECT_NEAR(p.y, y, tolerance);
 }
-
-// Sets the pick tolerance for one test and restores it.
-class PickToleranceGuard {
-public:
-    explicit PickToleranceGuard(uint16_t pixels) : saved_(Prefs_App().selectionMagnetism) {
-        Prefs_App().selectionMagnetism = pixels;
-    }
-    ~PickToleranceGuard() { Prefs_App().selectionMagnetism = saved_; }
-
-private:
-    uint16_t saved_;
-};
 
 // ---- Basics ---------------------------------------------------------------
 
@@ -266,7 +252,7 @@ TEST(GeomRelate, ProjectPointOnLine) {
 TEST(GeomRelate, PointNearLineUsesPickToleranceAndPen) {
     const RealPoint segment[2] = {RP(0, 0), RP(10, 0)};
     struct Case {
-        uint16_t magnetism;
+        double tolerance;  // the sketch's hit tolerance: its pick magnetism over its scale
         int32_t penWidth;
         int x, y;
         bool near;
@@ -279,12 +265,13 @@ TEST(GeomRelate, PointNearLineUsesPickToleranceAndPen) {
         {2, 4, 5, 3, true},     // (4 + 1) / 2 = 2
         {5, 0, 5, 4, true},     // (0 + 1) / 2 = 0
         {5, 0, 5, 5, false},
+        {4.5, 1, 5, 4, true},   // trunc(4.5 + 1) = 5
+        {4.5, 1, 5, 5, false},
     };
     for (const Case& c : cases) {
-        PickToleranceGuard guard(c.magnetism);
-        EXPECT_EQ(Sketch_HitTolerance(), c.magnetism);
         const INT_Point p = {static_cast<INT_Coord>(c.y), static_cast<INT_Coord>(c.x)};
-        EXPECT_EQ(Geom_PointNearLine(p, segment, c.penWidth), c.near) << c.x << "," << c.y << " pen " << c.penWidth;
+        EXPECT_EQ(Geom_PointNearLine(p, segment, c.penWidth, c.tolerance), c.near)
+            << c.x << "," << c.y << " pen " << c.penWidth << " tolerance " << c.tolerance;
     }
 }
 

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "engine/base/job.h"
-#include "platform/os.h"
 
 namespace {
 
+// A clock the tests move by hand, with the platform's deadline rules.
 uint64_t gNow = 0;
-uint64_t FakeClock(void*) { return gNow; }
+void SetDeadline(uint64_t* deadline, uint64_t n) { *deadline = n == 0 ? 0 : gNow + n; }
+Bool DeadlinePassed(uint64_t deadline) { return gNow >= deadline ? 1 : 0; }
+constexpr JobClock kFakeClock = {&SetDeadline, &DeadlinePassed};
 
 // The job record comes first, so the action can find its test data.
 struct TestJob {
@@ -40,12 +42,12 @@ class JobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gNow = 0;
-        OS_SetTickSource(&FakeClock, nullptr);
+        Job_SetClock(&kFakeClock);
         Job_ResetAll();
     }
     void TearDown() override {
         Job_ResetAll();
-        OS_SetTickSource(nullptr, nullptr);
+        Job_SetClock(nullptr);
     }
     TestJob Make(char name, int stayCalls) { return TestJob{{}, name, stayCalls, &log}; }
     std::string log;
@@ -77,6 +79,15 @@ TEST_F(JobTest, TimedJobsRunWhenDue) {
         EXPECT_EQ(runs, c.runsAtTicks0to9) << "delay " << c.delay << ", period " << c.period;
         TearDown();
     }
+}
+
+TEST_F(JobTest, WithoutAClockEveryDeadlineHasPassed) {
+    Job_SetClock(nullptr);
+    TestJob t = Make('t', -1);
+    Job_Start(&t.job, &Act, 1000, 1000);
+    for (int pass = 0; pass < 3; ++pass) Job_RunPending();
+    EXPECT_EQ(log, "ttt");
+    EXPECT_EQ(t.job.nextRun, 0u);
 }
 
 TEST_F(JobTest, SetIntervalReschedulesFromNow) {

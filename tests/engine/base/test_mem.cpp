@@ -122,23 +122,4 @@ TEST_F(MemTest, ReleaseReserveFreesBoth) {
     EXPECT_TRUE(Mem_HasLargeReserve());
 }
 
-TEST(TnqErrTest, NoteKeepsTheLargerCode) {
-    struct Case {
-        TnqErr stored, code, expectStored;
-        bool fatal;
-    };
-    const Case cases[] = {
-        {1, 100, 100, true}, {100, 1, 100, true}, {0, 19, 19, false},
-        {0, 20, 20, true},   {5, 5, 5, false},    {0, 0, 0, false},
-        {19, 0xFFFFFFFFu, 0xFFFFFFFFu, true},
-    };
-    for (const Case& c : cases) {
-        TnqErr stored = c.stored;
-        EXPECT_EQ(TnqErr_Note(&stored, c.code) != 0, c.fatal) << c.stored << " " << c.code;
-        EXPECT_EQ(stored, c.expectStored);
-    }
-    EXPECT_FALSE(TnqErr_IsFatal(19));
-    EXPECT_TRUE(TnqErr_IsFatal(20));
-}
-
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/base/name.h"
-#include "platform/hooks.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -13,24 +12,24 @@ using testing_support::Utf8;
 
 namespace {
 
-// Scripts the names the platform reports as taken; restores the hooks and
-// the untitled counter afterwards.
+// Scripts the names reported as taken, as the platform's registered
+// procedure would; restores the default and the untitled counter afterwards.
 class NamesTest : public ::testing::Test {
 protected:
     static std::set<std::string>& Taken() {
         static std::set<std::string> taken;
         return taken;
     }
-    static bool IsUnused(const UniChar* name) { return Taken().count(Utf8(name)) == 0; }
+    static Bool IsUnused(const UniChar* name) { return Taken().count(Utf8(name)) == 0 ? 1 : 0; }
 
     void SetUp() override {
         Taken().clear();
         savedCounter_ = Name_GetUntitledCounter();
         Name_SetUntitledCounter(0);
-        OS_ShellHooks().isDocumentNameUnused = &IsUnused;
+        Name_SetNameUnusedProc(&IsUnused);
     }
     void TearDown() override {
-        OS_ResetShellHooks();
+        Name_SetNameUnusedProc(nullptr);
         Name_SetUntitledCounter(savedCounter_);
         Taken().clear();
     }

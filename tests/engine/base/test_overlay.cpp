@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/base/overlay.h"
-#include "engine/core/sketch.h"
 
 namespace {
 
@@ -32,17 +31,17 @@ class OverlayTest : public ::testing::Test {
 protected:
     void TearDown() override {
         for (TestHook* h : {&a, &b, &c, &d}) Overlay_RemoveHook(&h->hook);
-        Sketch_SetCurrent(nullptr, nullptr);
-        for (Sketch* sketch : sketches) Sketch_Dispose(sketch);
     }
-    std::string Drawn() {
+    // Draws with the current sketch given (1 to 3; 0 for none).
+    std::string Drawn(uintptr_t current = 0) {
         log.clear();
-        Overlay_DrawAll(&kUpdate, &gContextToken);
+        Overlay_DrawAll(&kUpdate, &gContextToken, SketchAt(current));
         return log;
     }
-    // Sketches 1 to 3; 0 stands for none.
-    Sketch* SketchAt(uintptr_t n) { return n ? sketches[n - 1] : nullptr; }
-    Sketch* sketches[3] = {Sketch_New(0, nullptr), Sketch_New(0, nullptr), Sketch_New(0, nullptr)};
+    // Sketches 1 to 3; 0 stands for none.  The overlays only compare the
+    // pointers, so three distinct addresses stand for three sketches.
+    Sketch* SketchAt(uintptr_t n) { return n ? reinterpret_cast<Sketch*>(&sketches[n - 1]) : nullptr; }
+    int sketches[3] = {};
     std::string log;
     TestHook a{{}, 'a', &log}, b{{}, 'b', &log}, c{{}, 'c', &log}, d{{}, 'd', &log};
 };
@@ -57,16 +56,13 @@ TEST_F(OverlayTest, DrawsHooksOfTheCurrentSketchOldestFirst) {
         const char* expected;
     };
     const Case cases[] = {{0, "ad"}, {1, "abd"}, {2, "acd"}, {3, "ad"}};
-    for (const Case& k : cases) {
-        Sketch_SetCurrent(SketchAt(k.current), nullptr);
-        EXPECT_EQ(Drawn(), k.expected) << "sketch " << k.current;
-    }
+    for (const Case& k : cases) EXPECT_EQ(Drawn(k.current), k.expected) << "sketch " << k.current;
 }
 
 TEST_F(OverlayTest, EmptyUpdateRectDrawsNothing) {
     Overlay_AddHook(&a.hook, &Draw, nullptr);
     const INT_Rect empty = {10, 20, 9, 40};
-    Overlay_DrawAll(&empty, &gContextToken);
+    Overlay_DrawAll(&empty, &gContextToken, nullptr);
     EXPECT_EQ(log, "");
 }
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/base/mem.h"
+#include "engine/base/err.h"
 #include "engine/base/strres.h"
 #include "tests/support/test_support.h"
 
@@ -138,7 +138,7 @@ TEST(StrRes, FindCharGivesThePositionOfTheFirstMatch) {
 
 TEST(StrRes, BuildTagMatches) {
     EXPECT_STREQ(StrRes_GetText(26, 4), "MacX_3056_N");
-    EXPECT_TRUE(OS_CheckStringResourceVersion());
+    EXPECT_STREQ(StrRes_GetText(26, 4), kStrResBuildTag);
 }
 
 TEST(StrRes, FixedEntriesHoldTheirTexts) {

@@ -9,7 +9,6 @@
 
 #include "engine/base/listener.h"
 #include "engine/base/threadpool.h"
-#include "platform/os.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -53,7 +52,13 @@ int32_t ListedShutdownListeners() {
 
 class ThreadPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override { ThreadPool_Shutdown(); }
+    // The processors the pool is told of, as the platform tells it at start.
+    static constexpr int32_t kProcessors = 8;
+
+    void SetUp() override {
+        ThreadPool_Shutdown();
+        ThreadPool_SetProcessorCount(kProcessors);
+    }
     void TearDown() override {
         ThreadPool_Shutdown();
         Mem_Init(Mem_GetExitProc());  // failure tests spend the reserve
@@ -61,7 +66,7 @@ protected:
 
     // The lanes a batch of `asked` lanes should get from a fresh pool.
     static int32_t ExpectedLanes(int32_t asked) {
-        int32_t workers = OS_ProcessorCount() < kThreadPoolMaxWorkers ? OS_ProcessorCount() : kThreadPoolMaxWorkers;
+        int32_t workers = kProcessors < kThreadPoolMaxWorkers ? kProcessors : kThreadPoolMaxWorkers;
         if (asked < 2 || workers < 2) return 1;
         return asked < workers ? asked : workers;
     }
@@ -99,8 +104,24 @@ TEST_F(ThreadPoolTest, OneLaneRunsOnTheCallingThread) {
     }
 }
 
+TEST_F(ThreadPoolTest, HasOneWorkerPerProcessorItWasToldOf) {
+    struct Case {
+        int32_t processors, workers;
+    };
+    const Case cases[] = {{1, 1}, {3, 3}, {0, 1}, {-2, 1}, {600, kThreadPoolMaxWorkers}};
+    for (const Case& c : cases) {
+        ThreadPool_SetProcessorCount(c.processors);
+        ThreadPoolBatch batch;
+        const int32_t lanes = ThreadPool_BeginBatch(2, sizeof(LaneItem), &batch);
+        ThreadPool_EndBatch(&batch);
+        EXPECT_EQ(ThreadPool_WorkerCount(), c.workers) << "processors " << c.processors;
+        EXPECT_EQ(lanes, c.workers < 2 ? 1 : 2) << "processors " << c.processors;
+        ThreadPool_Shutdown();
+    }
+}
+
 TEST_F(ThreadPoolTest, ManyLanesRunOnceEachOnOtherThreads) {
-    for (int32_t asked : {2, 4, OS_ProcessorCount(), 1000}) {
+    for (int32_t asked : {2, 4, kProcessors, 1000}) {
         RunCounted(asked);
         EXPECT_EQ(ThreadPool_CountInState(3), ExpectedLanes(asked) > 1 ? ExpectedLanes(asked) : 0)
             << "asked " << asked;
@@ -155,7 +176,7 @@ TEST_F(ThreadPoolTest, IdleWorkersEndAndTheNextBatchMakesNewOnes) {
 TEST_F(ThreadPoolTest, ShutdownJoinsEveryThreadAndLeavesTheShutdownList) {
     const int32_t before = ListedShutdownListeners();
     for (int round = 0; round < 3; ++round) {
-        RunCounted(OS_ProcessorCount());
+        RunCounted(kProcessors);
         EXPECT_GT(ThreadPool_WorkerCount(), 0);
         EXPECT_EQ(ListedShutdownListeners(), before + 1);
         ThreadPool_Shutdown();  // while the workers have just parked

@@ -3,22 +3,24 @@
 #include "engine/base/affine.h"
 #include "engine/base/constants.h"
 #include "engine/base/units.h"
-#include "engine/commands/prefs.h"
 
 namespace {
 
-// Sets the units and screen resolution for one test and restores them.
+// A unit source as the preferences module registers one: the current
+// sketch's units, and a screen of 72 pixels per inch.
+UnitPrefStruct gUnits{};
+const UnitPrefStruct& CurrentUnits() { return gUnits; }
+double PixelsPerUnit(int32_t unit) { return unit == kUnitsCentimetres ? 72 / 2.54 : unit == kUnitsInches ? 72 : 1; }
+
+// Sets the current units for one test and takes the source away after it.
 class UnitsGuard {
 public:
-    UnitsGuard(int32_t angleUnit, int32_t lengthUnit) : saved_(Prefs_App()) {
-        Prefs_App().sketch.units.angleUnit = angleUnit;
-        Prefs_App().sketch.units.lengthUnit = lengthUnit;
-        Prefs_App().screenResolution = 72;
+    UnitsGuard(int32_t angleUnit, int32_t lengthUnit) {
+        gUnits.angleUnit = angleUnit;
+        gUnits.lengthUnit = lengthUnit;
+        Units_SetSource(&CurrentUnits, &PixelsPerUnit);
     }
-    ~UnitsGuard() { Prefs_App() = saved_; }
-
-private:
-    AppPrefsRecord saved_;
+    ~UnitsGuard() { Units_SetSource(nullptr, nullptr); }
 };
 
 double AngleToRadians(double v, int32_t unit) {
@@ -78,6 +80,21 @@ TEST(Units, DistancesUseThePixelsPerUnit) {
     double v = 72;
     Units_PixelsToUnits(&v, kUnitsPixels);  // the given unit, not the sketch's
     EXPECT_EQ(v, 72);
+}
+
+TEST(Units, WithoutASourceTheUnitsArePixelsAndRadians) {
+    EXPECT_EQ(Units_Current().angleUnit, kUnitsRadians);
+    EXPECT_EQ(Units_Current().lengthUnit, kUnitsPixels);
+    double angle = -tnq::kHalfPi, distance = 50;
+    Units_RadiansToAngle(&angle, 0);
+    Units_PixelsToDistance(&distance);
+    EXPECT_EQ(angle, -tnq::kHalfPi);
+    EXPECT_EQ(distance, 50);
+    double inches = 2;
+    Units_UnitsToPixels(&inches, kUnitsInches);  // every unit one pixel
+    EXPECT_EQ(inches, 2);
+    UnitsGuard guard(kUnitsDegrees, kUnitsInches);
+    EXPECT_EQ(&Units_Current(), &gUnits);
 }
 
 // ---- Affine maps ----------------------------------------------------------

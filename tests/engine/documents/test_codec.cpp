@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/err.h"
 #include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"

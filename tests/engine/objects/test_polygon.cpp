@@ -549,15 +549,15 @@ TEST_F(PolygonTest, RayHitsTheNearestEdgeOfAPolygonObject) {
     GeomLine ray;
     Geom_MakeLine({50, 50}, {60, 50}, &ray);
     RealPoint hit{};
-    ASSERT_TRUE(Geom_RayHitPolygon(&ray, square, &hit));
+    ASSERT_TRUE(Polygon_RayHit(&ray, square, &hit));
     ExpectPoint(hit, 100, 50);
     Geom_MakeLine({-50, 50}, {-60, 50}, &ray);
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, square, &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, square, &hit));
     Geom_MakeLine({50, 50}, {60, 50}, &ray);
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, Vertex(square, 0), &hit));
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, nullptr, &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, Vertex(square, 0), &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, nullptr, &hit));
     for (uint32_t i = 0; i < 4; ++i) Drag(Vertex(square, i), 1, 1);
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, square, &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, square, &hit));
 }
 
 // ---- Init, images, genus walks, preferences -----------------------------------------------

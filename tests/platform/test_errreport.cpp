@@ -1,7 +1,9 @@
-// Alerts of the message table, seen through the scripted responder.
+// Alerts of the message table, seen through the scripted responder: the
+// error module reaches the platform's alert through the procedures
+// OS_RegisterBaseProcs gave it.
 #include <gtest/gtest.h>
 
-#include "engine/base/mem.h"
+#include "engine/base/err.h"
 #include "platform/responder.h"
 #include "tests/support/test_support.h"
 
@@ -66,15 +68,6 @@ TEST(TnqErrAsk, UsesQuestionButtonsAndNoHelp) {
     EXPECT_EQ(Utf8(responder.Alerts()[1].buttons[0]), "Yes");
     EXPECT_EQ(Utf8(responder.Alerts()[1].buttons[1]), "No");
     EXPECT_EQ(responder.Alerts()[1].helpState, 0u);
-}
-
-TEST(TnqErrMessage, CopiesTheMessageOfARow) {
-    UniChar buffer[256];
-    buffer[0] = u'x';
-    EXPECT_FALSE(TnqErr_GetMessage(2, buffer));
-    EXPECT_EQ(buffer[0], u'x');  // untouched without a row
-    ASSERT_TRUE(TnqErr_GetMessage(24, buffer));
-    EXPECT_EQ(Utf8(buffer), "That file was not found.");
 }
 
 }  // namespace
