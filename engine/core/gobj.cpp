@@ -1,6 +1,6 @@
 // The object record's life, recompute, visibility, opacity and the tests
 // generic code asks of an object.  The drawing-layer rings are in
-// gobj_layer.cpp, the shared parent-group caches in gobj_shared.cpp.
+// gobj_layer.cpp, the shared parent-group caches in construct_shared.cpp.
 //
 // Everything here acts on the current sketch: its object list, its arena
 // (the parents, children and data-thread handles) and its counters.

@@ -16,7 +16,7 @@
 #include "engine/core/sketch.h"
 #include "engine/interact/motion.h"
 #include "engine/objects/isect.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/picture.h"
 #include "engine/objects/point.h"
 #include "platform/os.h"

@@ -201,7 +201,7 @@ void MFS_Style_SetDefaultForTextType(uint32_t type, const MFS_Style* style, Sket
 // keeps the size.
 int32_t MFS_Style_StepFontSize(int32_t size, int32_t direction);
 
-// ---- Applying styles to objects and laying their text out (textstyle_apply.cpp) ----
+// ---- Applying styles to objects and laying their text out (gobj_textstyle.cpp) --
 //
 // An object keeps its text style in r.style (TextRenderData).  Objects of
 // text types 1 and 2 also own a body: a formula tree and the style it is

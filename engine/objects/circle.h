@@ -27,7 +27,7 @@
 #include "engine/base/types.h"
 #include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -92,7 +92,7 @@ TnqErr Circle_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObj
 // left as it was.
 TnqErr Circle_CodecClassData(CodecContext* codec, GObjRef obj);
 
-// Word 5 of kinds 3 and 5 (figure_draw.cpp): the centre and radius mapped
+// Word 5 of kinds 3 and 5 (figures.cpp): the centre and radius mapped
 // with the print drawing offset and scale, refreshed and drawn through word
 // 3; the object is put back.
 void Circle_DrawRescaled(GCtx* context, GObjRef obj);

@@ -7,7 +7,7 @@
 
 #include "engine/base/geom.h"
 #include "engine/base/mem.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/documents/codec.h"
 #include "engine/mfs/label.h"
 #include "engine/objects/axis.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "platform/drawmetrics.h"
 
 namespace {

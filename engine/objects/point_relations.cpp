@@ -13,7 +13,7 @@
 #include "engine/objects/axis.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/iterate.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "engine/base/types.h"
 #include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -106,7 +106,7 @@ Bool Polygon_RayHit(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut);
 // length).  Answers the map's result.
 TnqErr Polygon_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 
-// Word 5 (figure_draw.cpp): the vertices copied aside, mapped with the print
+// Word 5 (figures.cpp): the vertices copied aside, mapped with the print
 // drawing offset and scale, refreshed and drawn through word 3, then put
 // back; when the copy cannot be allocated nothing is drawn.
 void Polygon_DrawRescaled(GCtx* context, GObjRef obj);

@@ -23,7 +23,7 @@
 #include "engine/base/types.h"
 #include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -73,7 +73,7 @@ uint32_t Straight_ColorCategory(GObjRef obj, uint32_t textCategory);
 // are never stored).  A stored record shorter than its stated size is
 // damaged (39), and the object is left as it was.
 TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj);
-// Word 5 (figure_draw.cpp): p0 and p1 mapped with the print drawing offset
+// Word 5 (figures.cpp): p0 and p1 mapped with the print drawing offset
 // and scale, laid out and drawn through word 3; the object is put back.
 void Straight_DrawRescaled(GCtx* context, GObjRef obj);
 

@@ -45,7 +45,7 @@
 #include "engine/core/undo.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 
 namespace testing_support {

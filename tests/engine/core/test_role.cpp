@@ -27,7 +27,7 @@
 #include "engine/objects/classdata.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 #include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"

@@ -22,7 +22,7 @@
 #include "engine/core/undo.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "platform/os.h"
 #include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"

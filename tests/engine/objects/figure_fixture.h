@@ -23,7 +23,7 @@
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 #include "tests/support/sketch_support.h"
 

@@ -25,7 +25,7 @@
 #include "engine/documents/codec.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/polygon.h"
 #include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"

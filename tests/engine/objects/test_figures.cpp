@@ -12,7 +12,7 @@
 #include "engine/core/kindtable.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
-#include "engine/objects/figure_draw.h"
+#include "engine/objects/figures.h"
 #include "engine/objects/point.h"
 #include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"

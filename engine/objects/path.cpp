@@ -5,7 +5,7 @@
 // 4 and 7), 6, 8, 9 (rows 0-5), 11, 12, 13, 14, 15 and 16 (rows 0, 4, 7).
 // The rows' own procedures come from the kind modules (Path_RegisterClass).
 
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,7 +10,7 @@
 // are copied into a block of the heap first, and when that block cannot
 // be had nothing is drawn.
 
-#include "engine/objects/figure_draw.h"
+#include "engine/objects/figures.h"
 
 #include "engine/base/mem.h"
 #include "engine/core/gobj.h"
