@@ -17,7 +17,6 @@
 #include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 
 namespace {

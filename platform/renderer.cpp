@@ -8,7 +8,6 @@
 #include "engine/commands/prefs.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/polygon.h"

@@ -39,7 +39,7 @@
 #pragma once
 
 #include "engine/base/types.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/genus.h"
 
 struct RelationRecordContext;
@@ -346,6 +346,15 @@ const ConstraintParentTemplate* Construct_ParentTemplate(uint32_t relation);
 // found genus and the 1-based position are printed to the standard error
 // stream and the answer is false.
 Bool Construct_CheckParentGenera(uint32_t relation, const uint32_t* genera, uint32_t count);
+
+// ---- Distinct parents ---------------------------------------------------------------
+
+// Whether the parents the relation's distinctness mask names are pairwise
+// distinct.  Mask 255: all of them; relation 8 (a polygon): at least three
+// distinct objects; mask 0: no condition; any other mask: a byte sequence,
+// low byte first, in which bit p + 1 names parent p and each byte's parents
+// must differ pairwise (a byte is looked at only while all before held).
+Bool Construct_ParentsDistinct(uint32_t relation, GObjRef const* parents, uint32_t count);
 
 // ---- Stored codes ----------------------------------------------------------------
 

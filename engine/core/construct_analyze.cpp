@@ -15,7 +15,7 @@
 #include "engine/base/pagedarray.h"
 #include "engine/core/constraint.h"
 #include "engine/core/depend.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 
 namespace {

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindtable.h"
 #include "engine/base/mem.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"

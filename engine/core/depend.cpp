@@ -5,7 +5,7 @@
 #include "engine/base/mem.h"
 #include "engine/core/analysis.h"
 #include "engine/core/constraint.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 
 namespace {

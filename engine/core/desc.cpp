@@ -12,7 +12,6 @@
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 #include "engine/objects/point.h"

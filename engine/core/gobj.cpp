@@ -16,7 +16,6 @@
 #include "engine/commands/uic.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/pick.h"
 #include "engine/core/role.h"
 #include "engine/core/sketch.h"

@@ -4,7 +4,6 @@
 
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 
 GObjRef GObj_DefaultClone(GObjRef obj) {
     GObjListHandle parents = 0;

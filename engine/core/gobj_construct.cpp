@@ -1,4 +1,4 @@
-#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "engine/base/mem.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/mfs/label.h"
@@ -488,39 +487,6 @@ Bool GObj_FindIntersectionPoint(GObjRef a, GObjRef b, GObjRef exclude, GObjRef* 
         }
     }
     return 0;
-}
-
-// ---- Distinct parents -------------------------------------------------------------------
-
-Bool Construct_ParentsDistinct(uint32_t relation, GObjRef const* parents, uint32_t count) {
-    uint16_t mask = Construct_Row(relation).distinctMask;
-    if (mask == 0xFF) {
-        for (uint32_t i = 0; i < count; ++i)
-            for (uint32_t j = i + 1; j < count; ++j)
-                if (parents[i] == parents[j]) return 0;
-        return 1;
-    }
-    if (relation == kConstraintPolygonFromPoints) {
-        if (count < 1) return 0;
-        GObjRef seen[2] = {parents[0], nullptr};
-        for (uint32_t i = 1; i < count; ++i) {
-            GObjRef p = parents[i];
-            if (p == seen[0] || p == seen[1]) continue;
-            if (seen[1]) return 1;  // a third distinct object
-            seen[1] = p;
-        }
-        return 0;
-    }
-    if (mask == 0) return 1;
-    for (uint32_t byte = 0; byte < 2; ++byte) {
-        uint32_t bits = (mask >> (8 * byte)) & 0xFF;
-        for (uint32_t p = 0; p < 7; ++p) {
-            if (!(bits & (2u << p)) || p >= count) continue;
-            for (uint32_t q = p + 1; q < 7; ++q)
-                if ((bits & (2u << q)) && q < count && parents[p] == parents[q]) return 0;
-        }
-    }
-    return 1;
 }
 
 // ---- Placement of new text ------------------------------------------------------------------

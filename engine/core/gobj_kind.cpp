@@ -1,5 +1,4 @@
-// The object kind table, the image-class table and the default kind
-// procedures.
+// The object kind table and the default kind procedures.
 //
 // The rows are built from two tables, the way the kinds are described: the
 // constant words of every kind (one kind a line), and the slot map of the
@@ -7,19 +6,15 @@
 // that share it).  Everything else starts empty and is registered by the
 // kinds' own modules at engine start.
 
-#include "engine/core/kindtable.h"
-
-#include "engine/commands/prefs.h"
-#include "engine/core/genus.h"
+#include "engine/core/gobj.h"
 
 #include <array>
-#include <cstring>
 #include <initializer_list>
 
 #include "engine/base/constants.h"
 #include "engine/base/intgeom.h"
-#include "engine/base/mem.h"
-#include "engine/core/gobj.h"
+#include "engine/commands/prefs.h"
+#include "engine/core/genus.h"
 #include "engine/core/sketch.h"
 
 namespace {
@@ -30,9 +25,6 @@ constexpr uint32_t kRelationPegged = 104;
 
 constexpr uint32_t kImageClassText = 8;
 constexpr uint32_t kOrderedLayer = 1;
-
-// The fewest samples a default locus count gives.
-constexpr int64_t kMinimumDefaultSamples = 5;
 
 // ---- Constant words -------------------------------------------------------------------
 
@@ -140,37 +132,6 @@ constexpr KindRows BuildInitialRows() {
 
 constexpr KindRows kInitialRows = BuildInitialRows();
 
-// ---- Image classes -------------------------------------------------------------------------
-
-constexpr GObjImageClassRow ImageClassRow(Bool sharedStorage, uint16_t weight, uint32_t genus,
-                                          ImageClassVersionGateProc gate) {
-    GObjImageClassRow row{};
-    if (sharedStorage) {
-        row.allocateSamples = ImageClass_AllocateSamples;
-        row.freeSamples = ImageClass_FreeSamples;
-    }
-    row.sampleWeight = weight;
-    row.genus = genus;
-    row.versionGate = gate;
-    return row;
-}
-
-constexpr ImageClassVersionGateProc kAlways = ImageClass_AlwaysCurrent;
-constexpr ImageClassVersionGateProc kCurrent = ImageClass_IsCurrentVersion;
-
-constexpr GObjImageClassRow kInitialImageClasses[kImageClassRows] = {
-    // shared storage, weight, dense genus, version gate
-    ImageClassRow(1, 16, 59, kAlways),   // 0 points
-    ImageClassRow(1, 8, 59, kAlways),    // 1 straight objects
-    ImageClassRow(1, 8, 16, kAlways),    // 2 circles
-    ImageClassRow(1, 4, 59, kAlways),    // 3 polygons
-    ImageClassRow(1, 8, 25, kAlways),    // 4 arcs
-    ImageClassRow(0, 1, 59, kCurrent),   // 5 locus samples
-    ImageClassRow(1, 1, 59, kCurrent),   // 6 pictures
-    ImageClassRow(1, 4, 59, kCurrent),   // 7 pixel maps
-    ImageClassRow(0, 1, 17, kCurrent),   // 8 text
-};
-
 // ---- Anchors ----------------------------------------------------------------------------------
 
 // Moves p to the nearest point of r, axis by axis.
@@ -205,12 +166,6 @@ GObjKindRow GObjKindTable[kKindTableRows] = {
     kInitialRows[10], kInitialRows[11], kInitialRows[12], kInitialRows[13], kInitialRows[14],
     kInitialRows[15], kInitialRows[16], kInitialRows[17], kInitialRows[18], kInitialRows[19],
     kInitialRows[20], kInitialRows[21],
-};
-
-GObjImageClassRow GObjImageClassTable[kImageClassRows] = {
-    kInitialImageClasses[0], kInitialImageClasses[1], kInitialImageClasses[2],
-    kInitialImageClasses[3], kInitialImageClasses[4], kInitialImageClasses[5],
-    kInitialImageClasses[6], kInitialImageClasses[7], kInitialImageClasses[8],
 };
 
 // ---- Looking up kinds -------------------------------------------------------------------------
@@ -379,61 +334,4 @@ void GObj_SwapRectHalves(const int16_t in[4], int16_t out[4]) {
     out[1] = a;
     out[2] = d;
     out[3] = c;
-}
-
-// ---- Image classes --------------------------------------------------------------------------
-
-const GObjImageClassRow* ImageClass_Row(uint32_t imageClass) {
-    return imageClass < kImageClassRows ? &GObjImageClassTable[imageClass] : nullptr;
-}
-
-Bool ImageClass_Register(uint32_t imageClass, const GObjImageClassRow& procs) {
-    if (imageClass >= kImageClassRows) return 0;
-    GObjImageClassRow& row = GObjImageClassTable[imageClass];
-    Overwrite(&row.sampleSize, procs.sampleSize);
-    Overwrite(&row.allocateSamples, procs.allocateSamples);
-    Overwrite(&row.freeSamples, procs.freeSamples);
-    Overwrite(&row.sampleWriter, procs.sampleWriter);
-    Overwrite(&row.draw, procs.draw);
-    Overwrite(&row.drawSelected, procs.drawSelected);
-    Overwrite(&row.drawScaled, procs.drawScaled);
-    Overwrite(&row.hitTest, procs.hitTest);
-    Overwrite(&row.rectTest, procs.rectTest);
-    Overwrite(&row.versionGate, procs.versionGate);
-    return 1;
-}
-
-void ImageClass_ResetTable() {
-    for (uint32_t i = 0; i < kImageClassRows; ++i) GObjImageClassTable[i] = kInitialImageClasses[i];
-}
-
-void* ImageClass_AllocateSamples(uint64_t count, uint32_t elementSize) {
-    // The product is checked: a count read from a document can be anything.
-    if (elementSize != 0 && count > SIZE_MAX / elementSize) return nullptr;
-    return Mem_Allocate(static_cast<size_t>(count * elementSize), kMemZeroFill | kMemNoReserve);
-}
-
-void ImageClass_FreeSamples(void* samples, uint64_t, uint32_t) { Mem_Free(samples); }
-
-Bool ImageClass_AlwaysCurrent(const ArchiveVersionInfo*) { return 1; }
-
-Bool ImageClass_IsCurrentVersion(const ArchiveVersionInfo* version) {
-    if (!version) return 0;
-    // The version record is four 32-bit fields: part, text encoding, part
-    // version, format version.
-    uint32_t formatVersion;
-    std::memcpy(&formatVersion, reinterpret_cast<const unsigned char*>(version) + 12, sizeof formatVersion);
-    return formatVersion >= kNativeBookHeaderVersion;
-}
-
-int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus) {
-    int64_t locusSamples = Prefs_App().numLocusSamples;
-    if (imageClass == 0) {
-        return Genus_IsA(genus, kGenusFunctionPlot) ? Prefs_App().numFunctionSamples : locusSamples;
-    }
-    const GObjImageClassRow* row = ImageClass_Row(imageClass);
-    if (!row) return kMinimumDefaultSamples;  // no image class: nothing to sample
-    int64_t divisor = Genus_IsA(genus, row->genus) ? 64 : 16;
-    int64_t count = locusSamples * row->sampleWeight / divisor;
-    return count < kMinimumDefaultSamples ? kMinimumDefaultSamples : count;
 }

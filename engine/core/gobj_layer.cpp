@@ -15,7 +15,6 @@
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/locus.h"
 

@@ -9,7 +9,6 @@
 #include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"

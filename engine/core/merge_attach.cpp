@@ -4,11 +4,10 @@
 #include <thread>
 
 #include "engine/core/constraint.h"
-#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/base/intgeom.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/merge.h"
 #include "engine/base/mem.h"
 #include "engine/core/role.h"

@@ -7,7 +7,7 @@
 #include "engine/base/intgeom.h"
 #include "engine/core/constraint.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"

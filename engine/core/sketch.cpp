@@ -19,7 +19,7 @@
 #include "engine/base/mem.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/pick.h"
 #include "engine/documents/book.h"
 #include "engine/interact/balloon.h"

@@ -13,7 +13,7 @@
 
 #include "engine/base/intgeom.h"
 #include "engine/base/overlay.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfsedit.h"

@@ -201,69 +201,6 @@ void MFS_Style_SetDefaultForTextType(uint32_t type, const MFS_Style* style, Sket
 // keeps the size.
 int32_t MFS_Style_StepFontSize(int32_t size, int32_t direction);
 
-// ---- Applying styles to objects and laying their text out (gobj_textstyle.cpp) --
-//
-// An object keeps its text style in r.style (TextRenderData).  Objects of
-// text types 1 and 2 also own a body: a formula tree and the style it is
-// measured in, kept in their kinds' class data.  The modules of the text
-// kinds register, per text type, the procedure that lays the object's text
-// out and, for types 1 and 2, the one that finds the body:
-//
-//   type  layout procedure     registered by
-//   0     Label_UpdateLayout   labels
-//   1     TextObj_LayoutText   text objects and captions (with the body)
-//   2     Measure_LayoutText   measurements, calculations (with the body)
-//   3     Button_LayoutText    action buttons
-//   4     Table_LayoutText     tables
-//   5     Axis_LayoutText      axes
-//
-// A slot not registered yet is skipped.
-
-using GObjTextLayoutProc = void (*)(GObjRef obj);
-// The object's body tree (by reference: restyling may replace the root) and
-// body style; false when the object has no body tree.
-using GObjTextBodyProc = Bool (*)(GObjRef obj, MFS_NodeStruct*** tree, MFS_Style** bodyStyle);
-
-struct GObjTextTypeProcs {
-    GObjTextLayoutProc layoutText;
-    GObjTextBodyProc textBody;  // types 1 and 2 only
-};
-
-// Every non-null field replaces the type's; false (nothing changed) for a
-// type outside 0..5.
-Bool GObj_RegisterTextTypeProcs(uint32_t type, const GObjTextTypeProcs* procs);
-// Empties every slot again.
-void GObj_ResetTextTypeProcs();
-// The type's procedures; null for a type outside 0..5.
-const GObjTextTypeProcs* GObj_GetTextTypeProcs(uint32_t type);
-
-// The object's text type: its kind's text category (kind table word 22).
-uint32_t GObj_GetTextType(GObjRef obj);
-
-// Applies style (overlaid on the object's text style) and, when sizeStep is
-// not 0, steps the text size through kMFSFontSizeLadder (an unset size
-// steps from 12).  For text types 1 and 2 the body style follows, the
-// object's colour takes the text style's colour when it has one, and a
-// caption's whole body tree is restyled.  The text is laid out again
-// unless the object is being read or written (SObjIndex is not -1).  An
-// object whose kind has no text type (category 8) is left alone.
-void GObj_ApplyTextStyle(GObjRef obj, const MFS_Style* style, int32_t sizeStep);
-
-// Lays the object's text out again through its text type's procedure,
-// invalidating the areas it covers before and after when invalidate is
-// set.  Nothing while the object is being read or written.
-void GObj_RelayoutText(GObjRef obj, Bool invalidate);
-
-// The refresh-text procedure (kind table word 6) of the kinds whose only
-// text is laid out by their type: GObj_RelayoutText (obj, false).
-void GObj_DefaultRestyleProc(GObjRef obj);
-// The one of text objects, measurements and calculations: the body tree is
-// marked dirty first.
-void GObj_BodyTextRestyleProc(GObjRef obj);
-// Puts the two procedures into the kind table's shared word 6 (kinds 0, 7,
-// 11 and kinds 1-6, 9, 10, 12, 13, 18); once at engine start.
-void GObj_RegisterTextStyleProcs();
-
 // ======================================================================================
 // The formula tree
 // ======================================================================================

@@ -25,7 +25,8 @@
 
 #include "engine/base/geom.h"
 #include "engine/base/types.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/path.h"
 

@@ -15,7 +15,7 @@
 
 #include "engine/base/types.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/imageclass.h"
 #include "engine/mfs/mfs.h"
 
 // Kind 1.

@@ -14,7 +14,6 @@
 
 #include "engine/base/mem.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/classdata.h"

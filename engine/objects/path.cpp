@@ -14,7 +14,6 @@
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/classdata.h"

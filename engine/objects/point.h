@@ -39,7 +39,7 @@
 
 #include "engine/base/types.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
 
 struct CodecContext;

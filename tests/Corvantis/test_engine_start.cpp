@@ -5,7 +5,7 @@
 
 #include "Corvantis/AppDelegate.h"
 #include "engine/base/color.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/mfs/mfs.h"
 
 namespace {

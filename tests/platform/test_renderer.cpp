@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/polygon.h"

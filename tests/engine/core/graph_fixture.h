@@ -18,7 +18,6 @@
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "tests/support/sketch_support.h"
 

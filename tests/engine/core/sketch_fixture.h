@@ -22,7 +22,6 @@
 #include "engine/base/intgeom.h"
 #include "engine/core/constraint.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "tests/support/sketch_support.h"
 

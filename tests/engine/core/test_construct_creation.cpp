@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/select.h"
 #include "engine/core/undo.h"
 #include "tests/engine/core/graph_fixture.h"

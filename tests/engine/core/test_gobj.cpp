@@ -10,7 +10,6 @@
 #include "engine/core/constraint.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "tests/engine/core/sketch_fixture.h"
 #include "tests/support/test_support.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/select.h"
 #include "tests/engine/core/construct_fixture.h"
 #include "tests/support/test_support.h"

@@ -7,11 +7,9 @@
 
 #include "engine/base/mem.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/imageclass.h"
 #include "engine/core/sketch.h"
-#include "tests/support/test_support.h"
 
-using testing_support::FailAllocations;
 
 namespace {
 
@@ -367,35 +365,6 @@ TEST_F(KindTableTest, StyleFlagsByRelationGenusAndFormat) {
     }
 }
 
-// ---- Sample counts ----------------------------------------------------------------------------
-
-TEST_F(KindTableTest, DefaultSampleCounts) {
-    const struct {
-        int64_t locus, function;
-        uint32_t imageClass, genus;
-        int64_t count;
-    } cases[] = {
-        {500, 750, 0, 4, 500},    // a point
-        {500, 750, 0, 55, 750},   // a point on a function plot
-        {500, 750, 1, 14, 250},   // segments
-        {500, 750, 4, 24, 250},   // arcs
-        {500, 750, 3, 15, 125},   // polygons
-        {500, 750, 2, 16, 62},    // circle interiors: the dense genus, integer division
-        {500, 750, 4, 25, 62},    // arc interiors
-        {500, 750, 5, 37, 31},    // loci
-        {500, 750, 8, 17, 7},     // text of the dense genus
-        {50, 750, 5, 37, 5},      // never below 5
-        {0, 750, 1, 14, 5},
-        {500, 750, 10, 4, 5},     // no image class
-    };
-    for (const auto& c : cases) {
-        Prefs_App().numLocusSamples = c.locus;
-        Prefs_App().numFunctionSamples = c.function;
-        EXPECT_EQ(Locus_DefaultSampleCount(c.imageClass, c.genus), c.count)
-            << "class " << c.imageClass << " genus " << c.genus << " setting " << c.locus;
-    }
-}
-
 // ---- Registration ---------------------------------------------------------------------------------
 
 void OwnDraw(GCtx*, GObjRef) {}
@@ -474,91 +443,6 @@ TEST_F(KindTableTest, SharedProceduresGoToTheRowsThatShareThem) {
     }
     EXPECT_EQ(GObj_KindRow(kKindIterationRule).draw, GObj_DrawNothing);
     EXPECT_EQ(GObj_KindRow(kKindPoint).textAnchor, GObj_CentreAnchor);
-}
-
-// ---- Image classes ----------------------------------------------------------------------------------
-
-TEST_F(KindTableTest, ImageClassRows) {
-    const struct {
-        bool sharedStorage;
-        uint16_t weight;
-        uint32_t genus;
-        bool alwaysCurrent;
-    } expected[kImageClassRows] = {
-        {true, 16, 59, true}, {true, 8, 59, true}, {true, 8, 16, true},  {true, 4, 59, true},  {true, 8, 25, true},
-        {false, 1, 59, false}, {true, 1, 59, false}, {true, 4, 59, false}, {false, 1, 17, false},
-    };
-    for (uint32_t i = 0; i < kImageClassRows; ++i) {
-        SCOPED_TRACE(i);
-        const GObjImageClassRow* row = ImageClass_Row(i);
-        ASSERT_EQ(row, &GObjImageClassTable[i]);
-        EXPECT_EQ(row->allocateSamples == ImageClass_AllocateSamples, expected[i].sharedStorage);
-        EXPECT_EQ(row->freeSamples == ImageClass_FreeSamples, expected[i].sharedStorage);
-        if (!expected[i].sharedStorage) {
-            EXPECT_EQ(row->allocateSamples, nullptr);
-            EXPECT_EQ(row->freeSamples, nullptr);
-        }
-        EXPECT_EQ(row->sampleWeight, expected[i].weight);
-        EXPECT_EQ(row->zero, 0);
-        EXPECT_EQ(row->genus, expected[i].genus);
-        EXPECT_EQ(row->versionGate, expected[i].alwaysCurrent ? ImageClass_AlwaysCurrent : ImageClass_IsCurrentVersion);
-        EXPECT_EQ(row->unused, nullptr);
-        EXPECT_EQ(row->sampleSize, nullptr);
-        EXPECT_EQ(row->draw, nullptr);
-    }
-    EXPECT_EQ(ImageClass_Row(kImageClassNone), nullptr);
-    EXPECT_EQ(ImageClass_Row(9), nullptr);
-}
-
-TEST_F(KindTableTest, VersionGateReadsTheFormatVersion) {
-    const struct {
-        uint32_t record[4];
-        Bool current;
-    } cases[] = {{{2, 0, 5, 4}, 0}, {{0, 0, 0, 5}, 1}, {{0, 0, 0, 6}, 1}, {{5, 5, 5, 0}, 0}};
-    for (const auto& c : cases) {
-        auto* version = reinterpret_cast<const ArchiveVersionInfo*>(c.record);
-        EXPECT_EQ(ImageClass_IsCurrentVersion(version), c.current) << c.record[3];
-        EXPECT_EQ(ImageClass_AlwaysCurrent(version), 1);
-    }
-    EXPECT_EQ(ImageClass_IsCurrentVersion(nullptr), 0);
-}
-
-TEST_F(KindTableTest, SampleStorageIsZeroFilledAndSparesTheReserve) {
-    Mem_Init(Mem_GetExitProc());
-    auto* samples = static_cast<unsigned char*>(ImageClass_AllocateSamples(100, 36));
-    ASSERT_NE(samples, nullptr);
-    for (int i = 0; i < 3600; ++i) ASSERT_EQ(samples[i], 0) << i;
-    ImageClass_FreeSamples(samples, 100, 36);
-
-    EXPECT_EQ(ImageClass_AllocateSamples(UINT64_MAX / 2, 16), nullptr);  // the size overflows
-    {
-        FailAllocations fail(0);
-        EXPECT_EQ(ImageClass_AllocateSamples(10, 8), nullptr);
-        EXPECT_EQ(fail.Requests(), 1);  // no retry on the reserve
-    }
-    EXPECT_TRUE(Mem_HasSmallReserve());
-    EXPECT_TRUE(Mem_HasLargeReserve());
-}
-
-void SamplesDraw(GCtx*, GObjRef, void*) {}
-void* OwnAllocate(uint64_t, uint32_t) { return nullptr; }
-
-TEST_F(KindTableTest, ImageClassRegistrationAndReset) {
-    GObjImageClassRow procs{};
-    procs.draw = SamplesDraw;
-    procs.allocateSamples = OwnAllocate;
-    procs.sampleWeight = 99;  // not registered
-    ASSERT_TRUE(ImageClass_Register(5, procs));
-    EXPECT_FALSE(ImageClass_Register(9, procs));
-    EXPECT_FALSE(ImageClass_Register(kImageClassNone, procs));
-    const GObjImageClassRow* row = ImageClass_Row(5);
-    EXPECT_EQ(row->draw, SamplesDraw);
-    EXPECT_EQ(row->allocateSamples, OwnAllocate);
-    EXPECT_EQ(row->sampleWeight, 1);
-    EXPECT_EQ(row->versionGate, ImageClass_IsCurrentVersion);
-    ImageClass_ResetTable();
-    EXPECT_EQ(row->draw, nullptr);
-    EXPECT_EQ(row->allocateSamples, nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/documents/codec.h"
 #include "engine/documents/strrecord.h"
 #include "platform/textenc.h"

@@ -21,7 +21,6 @@
 #include "engine/base/mem.h"
 #include "engine/core/constraint.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/path.h"
 #include "engine/objects/point.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/base/geom.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/documents/codec.h"
 #include "engine/documents/stream.h"
 #include "engine/objects/arc.h"

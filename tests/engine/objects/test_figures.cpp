@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/mem.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/figures.h"
