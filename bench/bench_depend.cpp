@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/base/mem.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/sketch.h"

@@ -7,13 +7,12 @@
 // the work queue; processing it tallies how its parents move, by role, and
 // answers with more requests until nothing is pending.
 
-#include "engine/core/analysis.h"
+#include "engine/core/construct.h"
 
 #include <cstdint>
 
 #include "engine/base/mem.h"
 #include "engine/base/pagedarray.h"
-#include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/sketch.h"

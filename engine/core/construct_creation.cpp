@@ -1,9 +1,8 @@
-#include "engine/core/creation.h"
+#include "engine/core/construct.h"
 
 #include <cstdint>
 
 #include "engine/core/gobj.h"
-#include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/base/mem.h"

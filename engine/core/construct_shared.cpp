@@ -12,10 +12,11 @@
 // cache and one stability value per parent: the parent's
 // constraintStability when the cache was last made valid.
 
+#include "engine/core/construct.h"
+
 #include <cstring>
 
 #include "engine/base/mem.h"
-#include "engine/core/gobj.h"
 
 struct SharedConstraintState;
 

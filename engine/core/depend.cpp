@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "engine/base/mem.h"
-#include "engine/core/analysis.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 

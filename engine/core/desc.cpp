@@ -8,7 +8,7 @@
 #include "engine/base/num.h"
 #include "engine/base/strres.h"
 #include "engine/base/ustr.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"

@@ -14,7 +14,7 @@
 #include "engine/base/listener.h"
 #include "engine/base/mem.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/pick.h"
 #include "engine/core/role.h"

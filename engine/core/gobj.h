@@ -249,36 +249,6 @@ Bool GObj_IsMotionTarget(GObjRef obj);
 void GObj_ReverseArgChain(GObjRef* chain);
 Bool Depend_HasAncestor(GObjRef obj, GObjRef other);
 
-// ---- Shared parent groups ---------------------------------------------------------
-//
-// A cache that several objects computing from the same ordered parents share
-// (the two intersection points of one pair of curves).  Its owner supplies
-// the procedures that create, reset and free it.
-
-struct SharedCacheOwner {
-    void* (*create)(GObjRef const* parents, int32_t count);
-    void (*reset)(void* cache, GObjRef const* parents, int32_t count);
-    void (*dispose)(void* cache);
-};
-
-// The parents and the owner of a cache.  The parents are copied when the
-// group's state is made; a group is found again by the same parents in the
-// same order.  Only slot 0 exists.
-struct SharedParentsDesc {
-    GObjRef const* parents;
-    int32_t count;
-    const SharedCacheOwner* owner;
-};
-
-// The group's cache, reset by its owner when any parent was recomputed
-// since the last use; null when memory runs out (callers then compute
-// without it), for a slot other than 0 or for no parents.
-void* Construct_GetSharedCache(const SharedParentsDesc* desc, int32_t slot);
-// The next use of each cache the object takes part in resets it.
-void Construct_MarkSharedStale(GObjRef obj);
-// Frees every group state the object takes part in, with its cache.
-void GObj_ReleaseSharedStates(GObjRef obj);
-
 // ======================================================================================
 // The kind table (gobj_kind.cpp)
 // ======================================================================================

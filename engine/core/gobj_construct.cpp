@@ -7,7 +7,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"

@@ -6,7 +6,7 @@
 // their rows here when the engine starts, so this module names none of
 // them.  Types 1 and 2 also register where an object's body tree and body
 // style are, since those live in their kinds' class data.
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/sketch.h"

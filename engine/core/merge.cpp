@@ -7,7 +7,7 @@
 #include "engine/base/listener.h"
 #include "engine/base/mem.h"
 #include "engine/base/pagedarray.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"

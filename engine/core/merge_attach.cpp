@@ -3,7 +3,7 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"

@@ -5,7 +5,7 @@
 
 #include "engine/base/geom.h"
 #include "engine/base/intgeom.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/role.h"

@@ -9,7 +9,7 @@
 #include "engine/base/mem.h"
 #include "engine/base/ustr.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"

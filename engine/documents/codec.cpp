@@ -6,7 +6,7 @@
 
 #include "engine/base/err.h"
 #include "engine/base/mem.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"

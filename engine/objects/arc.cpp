@@ -13,7 +13,7 @@
 #include "engine/base/err.h"
 #include "engine/base/intgeom.h"
 #include "engine/base/rand.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"

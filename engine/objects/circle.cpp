@@ -14,7 +14,7 @@
 #include "engine/base/intgeom.h"
 #include "engine/base/rand.h"
 #include "engine/base/units.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/sketch.h"

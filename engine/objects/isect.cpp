@@ -7,6 +7,7 @@
 
 #include "engine/base/geom.h"
 #include "engine/base/mem.h"
+#include "engine/core/construct.h"
 #include "engine/objects/path.h"
 
 namespace {

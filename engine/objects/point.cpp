@@ -10,7 +10,7 @@
 
 #include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/sketch.h"

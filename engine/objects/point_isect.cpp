@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "engine/base/geom.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobjlist.h"
 #include "engine/objects/circle.h"

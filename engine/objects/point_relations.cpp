@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/base/units.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobjlist.h"
 #include "engine/objects/axis.h"
 #include "engine/objects/coordsys.h"

@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"

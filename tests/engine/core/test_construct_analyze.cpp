@@ -1,4 +1,4 @@
-#include "engine/core/analysis.h"
+#include "engine/core/construct.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/creation.h"
+#include "engine/core/construct.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/base/listener.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/sketch.h"

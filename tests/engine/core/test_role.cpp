@@ -16,7 +16,7 @@
 
 #include "engine/base/intgeom.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"

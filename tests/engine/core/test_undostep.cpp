@@ -9,8 +9,7 @@
 
 #include "engine/commands/uic.h"
 #include "engine/core/gobj.h"
-#include "engine/core/constraint.h"
-#include "engine/core/creation.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"

@@ -19,7 +19,7 @@
 #include "engine/base/geom.h"
 #include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/path.h"

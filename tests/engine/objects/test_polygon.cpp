@@ -12,7 +12,7 @@
 
 #include "engine/commands/prefs.h"
 #include "engine/core/gobj.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/base/geom.h"

@@ -1,4 +1,23 @@
-// The relation table: one row per construction relation.
+// Construction: the relation table, and what is built on it: the creation
+// steps that make several objects as one undoable step (construct_creation.cpp),
+// the construction analysis that decides what moves in a drag
+// (construct_analyze.cpp), and the caches that objects computed from the
+// same parents share (construct_shared.cpp).  The constructor itself,
+// GObj_Construct, is the object record's (gobj.h); how a kind registers its
+// relations' procedures is told in engine/core/kinds.h.
+#pragma once
+
+#include "engine/base/types.h"
+#include "engine/core/genus.h"
+#include "engine/core/gobj.h"
+#include "engine/core/gobjlist.h"
+
+struct RelationRecordContext;
+struct SharedConstraintStateNode;
+
+// ======================================================================================
+// The relation table (construct.cpp)
+// ======================================================================================
 //
 // Every object that is built from others names its relation (the
 // object's `relation`, a ConstraintTypeTag) and so a row of
@@ -36,13 +55,6 @@
 //                code, otherwise at code k + 3
 //   0, 101       end; 101 accepts whatever parents follow.  A template
 //                that starts with 0 accepts any parents.
-#pragma once
-
-#include "engine/base/types.h"
-#include "engine/core/gobj.h"
-#include "engine/core/genus.h"
-
-struct RelationRecordContext;
 
 enum ConstraintTypeTag : uint32_t {
     kConstraintFree = 0,
@@ -363,3 +375,238 @@ uint32_t Construct_ConstraintFromStoredCode(uint32_t code);
 
 // The stored code of a relation (field 1); 129 for one that cannot be stored.
 uint32_t Construct_ConstraintToStoredCode(uint32_t relation);
+
+// ======================================================================================
+// Creation steps: several constructions made as one undoable step, and the
+// restyling of new objects that coincide with existing ones (construct_creation.cpp)
+// ======================================================================================
+//
+// A command that builds several objects keeps them in a creation list, an
+// object list read as pairs:
+//
+//   item 2i      the object
+//   item 2i + 1  its construction status (kConstructStatus...), as a word
+//
+// and either commits the list (one undo record for the whole step) or rolls
+// it back.  Only what the step made is undone: a new object is disposed, a
+// reused object that was shown again is hidden again, and a reused object
+// that was already there is neither listed nor touched.
+//
+// Sketch_ConstructObjects is the general form behind the commit: it asks a
+// creator for each object, selects and redraws the results and records one
+// undo step; when anything fails it hands every object back to a destroyer.
+//
+// Everything here acts on the current sketch.
+
+// ---- Creation lists ----------------------------------------------------------------
+
+// An empty creation list (0).  GObjList_Count gives its item count: twice
+// the number of pairs.
+GObjListHandle Construct_NewCreatedList();
+
+// Adds a construction.  A reuse of an object that was there unchanged
+// (status 1 or 5) adds nothing and succeeds.  Otherwise the object and its
+// status are appended and the object is recomputed, widening the sketch's
+// dirty rectangle.  When the list cannot grow the object is rolled back,
+// *obj cleared and the answer is false (the caller then rolls back the list).
+Bool Construct_AddCreated(GObjListHandle* list, GObjRef* obj, uint16_t status);
+
+// Forgets the pairs beyond the first `itemCount` items without rolling them
+// back (an odd count keeps the pairs wholly inside it).  A list left empty
+// is disposed.
+void Construct_TruncateCreated(GObjListHandle* list, uint32_t itemCount);
+
+// Rolls back the pairs beyond the first `keepCount` items, last first: a new
+// object is invalidated and disposed with unlinking, a reused object shown
+// again is hidden again without an undo record.  A list left empty is
+// disposed.
+void Construct_RollBackCreated(GObjListHandle* list, uint32_t keepCount);
+
+// Records the list as one undo step named after the common genus of its
+// objects (plural for two or more) and disposes it; an object listed twice
+// is recorded once.  An empty list just succeeds.  When the step cannot be
+// recorded every construction of the list is rolled back and the answer is
+// false.
+Bool Construct_CommitCreated(GObjListHandle* list);
+
+// Pair `index` of the list: its object, and its status in *status.  Null
+// (status 0) past the end.
+GObjRef Construct_GetCreatedPair(int32_t index, GObjListHandle list, uint16_t* status);
+
+// ---- Constructing several objects as one step ---------------------------------------
+
+// creator (i, refcon, out status) makes or returns object i; null when it
+// fails.  destroyer (i, refcon, obj, status) undoes one construction.
+using ConstructCreatorProc = GObjRef (*)(int32_t index, void* refcon, uint16_t* status);
+using ConstructDestroyerProc = void (*)(int32_t index, void* refcon, GObjRef obj, uint16_t status);
+
+// undoName for a step that makes no undo record.
+inline constexpr int32_t kConstructNoUndo = -999;
+
+// Makes n objects through creator, as one step: with selectResults the
+// shown, existing results are selected instead of what was selected; with
+// hideFirstParents the shown first parent of each object is hidden (state
+// 4) within the step.  Unless undoName is kConstructNoUndo, one undo record
+// named by undoName (an entry of string list 0) holds the new objects, the
+// reused ones shown again and the hidden parents, and the new objects that
+// coincide with existing ones restyle them (GObj_MarkDuplicates).  Returns
+// the last object; null when a creator fails or the record cannot be made,
+// every construction then being handed to destroyer, last first.
+GObjRef Sketch_ConstructObjects(Bool selectResults, Bool hideFirstParents, int32_t n, ConstructCreatorProc creator,
+                                ConstructDestroyerProc destroyer, void* refcon, int32_t undoName);
+
+// The default destroyer: a new object is disposed with unlinking, a reused
+// one shown again is hidden again; any other reuse is left alone.
+void Sketch_DefaultUnconstruct(int32_t index, void* refcon, GObjRef obj, uint16_t status);
+
+// ---- Coinciding new objects ---------------------------------------------------------------
+
+// For each shown, existing new object of the chain whose relation has a
+// duplicate rule (a segment, ray or arc): an existing path of the rule's
+// genera through the same parents is thinned (stroke 2 becomes 1), and a
+// new object lying on an axis through its parents is widened by one (never
+// to 4 or more).  Both are redrawn.
+void GObj_MarkDuplicates(GObjRef chain);
+
+// ======================================================================================
+// Construction analysis and the ranked pick (construct_analyze.cpp)
+// ======================================================================================
+//
+// Before a drag, a motion or a keyboard move, the construction analysis
+// decides which objects move and how: which are carried rigidly by the
+// drag's transformation, which drive themselves, which are recomputed from
+// their parents, and which transformation group each rigid object belongs
+// to.  It reads only the relation table's role codes (the role of each
+// parent link in the drag mode) and the graph.
+//
+// While it runs, each object taking part has an analysis record reached
+// through its bap; the records come from a paged array in zero-filled
+// blocks of 512 and are all released, and every bap cleared, before
+// Construct_AnalyzeRoles returns.  The analysis keeps all its state in a
+// context of its own, so nothing it does is process-wide.
+//
+//   dragged objects --request 5--> work queue --> processed list
+//        requests flow to parents (1, 2, 4) and children (3)
+//   processed list --parents first--> analysed array --> movers array
+//
+// The ranked pick orders the eligible objects by nearest neighbour for the
+// keyboard selection's cycling.
+
+// ---- Construction analysis --------------------------------------------------------
+
+// Analysis modes: the drag's kind of transformation.
+enum : uint32_t {
+    kAnalyzeTranslate = 0,
+    kAnalyzeRotate = 1,
+    kAnalyzeDilate = 2,
+};
+
+// Motion flags of an analysed object.
+enum : uint16_t {
+    kMotionPropagated = 1,    // reached by propagation, not one of the dragged objects
+    kMotionRigid = 2,         // carried by the drag's transformation instead of recomputed
+    kMotionWhole = 4,         // moves as a whole with its group
+    kMotionDrivesSelf = 8,    // no other mover moves it
+    kMotionUngrouped = 16,    // moves without a group
+    kMotionFreeParents = 32,  // none of its path, centre or value parents stays fixed
+    kMotionValue = 64,        // a value object, not moved geometrically
+};
+inline constexpr uint16_t kMotionMoverMask = kMotionRigid | kMotionWhole | kMotionDrivesSelf | kMotionValue;
+// What every value object's motion becomes once the analysis is emitted.
+inline constexpr uint16_t kMotionValueMover = kMotionValue | kMotionDrivesSelf | kMotionWhole;
+
+// The analysed array: every object that takes part, parents first, ended
+// by a null object.
+struct ConstructAnalysedEntry {
+    GObjRef obj;
+    uint16_t motion;
+};
+
+// The movers array: the objects that move (motion 2, 4 or 8), children
+// before the parents they move, ended by a null object.  `mover` is the
+// index of the entry that moves this one (-1 when it drives itself),
+// `followers` the number of entries whose mover it is.  The motion engine
+// owns everything past these fields.
+struct ConstructMoverEntry {
+    GObjRef obj;
+    int32_t mover;
+    int32_t followers;
+    uint16_t motion;
+    Bool groupDiffers;  // its group differs from its mover's
+};
+
+// The dragged objects are `first` alone when list is kConstructSingleObject,
+// the nextArg chain from `first` when list is 0, else the items of list.
+inline constexpr GObjListHandle kConstructSingleObject = ~GObjListHandle{0};
+
+// Decides what moves for a drag in `mode`.  On success *movers and
+// *analysed are blocks from Mem_Allocate (the caller frees both).  On
+// failure both are null and *errOut (when given) is 138 ("The selected
+// objects cannot be dragged.": a mover that nothing moves) or 100 (memory).
+Bool Construct_AnalyzeRoles(GObjRef first, GObjListHandle list, uint32_t mode, ConstructMoverEntry** movers,
+                            ConstructAnalysedEntry** analysed, TnqErr* errOut = nullptr);
+
+// The role of the link from parent to child in the translate mode (0..7):
+// the role code of the first position where the child names the parent
+// whose code is not 7; 7 when there is none.
+uint32_t Construct_GetLinkRole(GObjRef parent, GObjRef child);
+// The same in any analysis mode.
+uint32_t Construct_GetLinkRoleInMode(GObjRef parent, GObjRef child, uint32_t mode);
+
+// ---- Ranked pick ---------------------------------------------------------------------
+
+// filter: is the object eligible?  score: the distance from previous (null
+// for the first pick) to candidate, lowest wins.  tie: on equal scores,
+// whether candidate beats best.
+struct SketchPickProcs {
+    Bool (*filter)(GObjRef obj, void* refcon);
+    double (*score)(GObjRef previous, GObjRef candidate, void* refcon);
+    Bool (*tie)(GObjRef previous, GObjRef candidate, GObjRef best, void* refcon);
+};
+
+// Pick modes.
+enum : int32_t {
+    kPickBest = 0,        // the best-scoring eligible object
+    kPickNextCycling = 1, // the object after *obj in nearest-neighbour order; after the last, the best
+    kPickNext = 2,        // the same, but null after the last
+    kPickChainAll = 3,    // the whole order chained through nextArg; its first object
+};
+
+// Walks the current sketch's objects and stores the pick in *obj (read as
+// the current object by modes 1 and 2); returns it.  Null when nothing is
+// eligible.
+GObjRef Sketch_PickBestObjects(const SketchPickProcs* procs, void* refcon, int32_t mode, GObjRef* obj);
+
+// ======================================================================================
+// Shared parent groups (construct_shared.cpp)
+// ======================================================================================
+
+// ---- Shared parent groups ---------------------------------------------------------
+//
+// A cache that several objects computing from the same ordered parents share
+// (the two intersection points of one pair of curves).  Its owner supplies
+// the procedures that create, reset and free it.
+
+struct SharedCacheOwner {
+    void* (*create)(GObjRef const* parents, int32_t count);
+    void (*reset)(void* cache, GObjRef const* parents, int32_t count);
+    void (*dispose)(void* cache);
+};
+
+// The parents and the owner of a cache.  The parents are copied when the
+// group's state is made; a group is found again by the same parents in the
+// same order.  Only slot 0 exists.
+struct SharedParentsDesc {
+    GObjRef const* parents;
+    int32_t count;
+    const SharedCacheOwner* owner;
+};
+
+// The group's cache, reset by its owner when any parent was recomputed
+// since the last use; null when memory runs out (callers then compute
+// without it), for a slot other than 0 or for no parents.
+void* Construct_GetSharedCache(const SharedParentsDesc* desc, int32_t slot);
+// The next use of each cache the object takes part in resets it.
+void Construct_MarkSharedStale(GObjRef obj);
+// Frees every group state the object takes part in, with its cache.
+void GObj_ReleaseSharedStates(GObjRef obj);

@@ -1,5 +1,5 @@
 // The relation table, its parent templates, stored codes and procedure slots.
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 
 #include <cstdio>
 
