@@ -134,6 +134,20 @@ GObjListHandle GObjList_CopyUnique(GObjListHandle handle, Bool collapseRuns, uin
 // more, giving the tail back to the free list.  Lists never move.
 void GObjList_Trim(uint32_t slack);
 
+// ---- Argument chains (gobjlist_chain.cpp) ---------------------------------------
+//
+// Commands hand objects around linked through their nextArg fields; these
+// turn such a chain into a list and back.
+// An object list of a nextArg chain in reverse chain order (the chain's
+// first object last), with room for `spare` more items.  Count 0 and handle
+// 0 for an empty chain without spare room.  False (handle 0, count 0)
+// without memory.
+Bool GObjList_FromArgChain(GObjRef first, uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare);
+
+// Links the list's objects through nextArg in list order and returns the
+// first; null for an empty list.
+GObjRef GObjList_ToArgChain(GObjListHandle handle);
+
 // ---- Inspection (tests and debugging) -----------------------------------------
 
 struct GObjListBlockInfo {

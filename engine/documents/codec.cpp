@@ -10,7 +10,6 @@
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/documents/strrecord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/documents/strrecord.h"
+#include "engine/documents/codec.h"
 
 #include "engine/base/constants.h"
 #include "platform/textenc.h"

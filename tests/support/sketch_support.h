@@ -134,6 +134,13 @@ inline std::vector<GObjRef> Items(GObjListHandle list) {
     return std::vector<GObjRef>(items, items + count);
 }
 
+// The objects of a nextArg chain, in chain order.
+inline std::vector<GObjRef> ChainItems(GObjRef first) {
+    std::vector<GObjRef> out;
+    for (GObjRef obj = first; obj; obj = obj->nextArg) out.push_back(obj);
+    return out;
+}
+
 // The reals of a data thread.
 inline std::vector<double> Reals(GObjListHandle thread) {
     std::vector<double> out;

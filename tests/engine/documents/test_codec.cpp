@@ -9,7 +9,6 @@
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/documents/codec.h"
-#include "engine/documents/strrecord.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 

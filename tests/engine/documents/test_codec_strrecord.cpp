@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/constants.h"
-#include "engine/documents/strrecord.h"
+#include "engine/documents/codec.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 
