@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "engine/base/strres.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 
 namespace {
 

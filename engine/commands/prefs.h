@@ -11,7 +11,7 @@
 #include "engine/base/color.h"
 #include "engine/base/types.h"
 #include "engine/base/units.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 
 inline constexpr int kTextStyleCount = 6;
 

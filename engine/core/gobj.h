@@ -28,12 +28,13 @@
 
 #include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 
 struct ArchiveVersionInfo;
 struct CodecContext;
 struct GCtx;  // a drawing context of the graphics layer
 struct ListenerNode;
+struct MFS_NodeStruct;
 struct SharedConstraintStateNode;
 struct TextRecordContext;
 

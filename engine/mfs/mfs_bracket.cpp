@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "engine/base/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 

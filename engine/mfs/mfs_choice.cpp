@@ -15,7 +15,7 @@
 #include "engine/base/mem.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 

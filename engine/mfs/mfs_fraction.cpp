@@ -9,7 +9,7 @@
 //
 // w is the wider part (with its overhang); each part is centred.  The bar
 // thickness is the metric one below 25 points, else a twelfth of the size.
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 

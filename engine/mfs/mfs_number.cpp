@@ -11,7 +11,7 @@
 #include "engine/base/num.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 
 namespace {

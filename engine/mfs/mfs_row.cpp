@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/base/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 //                base's ascent), unless that leaves the script's bottom
 //                above the base's bottom, when the two bottoms align;
 // a being the base's effective ascent.
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 
 namespace {
 

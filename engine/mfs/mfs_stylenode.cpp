@@ -1,7 +1,7 @@
 // Style nodes: one child drawn, measured, walked and broken in the node's
 // style over the running style, and the reintegration that folds nested
 // styles and drops styles that repeat the running style.
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

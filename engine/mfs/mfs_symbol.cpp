@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/base/strres.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 #include "platform/textenc.h"

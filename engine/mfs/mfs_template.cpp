@@ -5,7 +5,7 @@
 
 #include "engine/base/mem.h"
 #include "engine/base/strres.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 
 namespace {

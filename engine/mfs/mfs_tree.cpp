@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/base/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

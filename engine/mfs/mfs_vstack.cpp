@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/base/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/mfsos.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Walks over token ranges, hit testing and caret geometry, and the editing
 // primitives that work on token indexes.
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

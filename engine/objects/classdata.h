@@ -16,7 +16,7 @@
 #include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/imageclass.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 
 // Kind 1.
 struct PointData {

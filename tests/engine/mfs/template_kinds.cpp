@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/fontregistry.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/base/num.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"
 

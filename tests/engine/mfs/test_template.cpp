@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 #include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"
