@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/mem.h"
 #include "engine/base/rand.h"
 
@@ -118,8 +119,7 @@ ColorPalette* Color_PaletteFrom8Bit(uint32_t count, const uint8_t* entries) {
 
 ColorPalette* Color_PaletteFrom8BitBytes(const uint8_t* bytes, size_t size) {
     if (!bytes || size < Color_PaletteBytes(0)) return nullptr;
-    uint64_t stored = static_cast<uint64_t>(bytes[0]) | static_cast<uint64_t>(bytes[1]) << 8 |
-                      static_cast<uint64_t>(bytes[2]) << 16 | static_cast<uint64_t>(bytes[3]) << 24;
+    uint64_t stored = Bytes_GetLE32(bytes);
     uint64_t present = (size - 4) / 4;
     uint64_t count = stored < present ? stored : present;
     if (count > kColorPaletteMaxEntries) count = kColorPaletteMaxEntries;
@@ -130,7 +130,8 @@ size_t Color_PaletteTo8Bit(const ColorPalette* palette, uint8_t* out) {
     uint32_t count = 0;
     if (palette) count = palette->count < kColorPaletteMaxEntries ? palette->count : kColorPaletteMaxEntries;
     if (out) {
-        for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<uint8_t>(count >> shift);
+        Bytes_PutLE32(out, count);
+        out += 4;
         for (uint32_t i = 0; i < count; ++i) {
             Color_RGB16To8(out, &palette->entries[i].rgb);
             out += 4;

@@ -28,6 +28,13 @@ int16_t INT_RoundToInt16(double v) {
 
 double INT_RoundHalfUp(double v) { return std::floor(v + 0.5); }
 
+INT_Coord INT_SaturateToCoordRange(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= -tnq::kCoordClamp) return static_cast<INT_Coord>(-tnq::kCoordClamp);
+    if (v >= tnq::kCoordClamp) return static_cast<INT_Coord>(tnq::kCoordClamp);
+    return static_cast<INT_Coord>(v);
+}
+
 int32_t INT_TruncToInt32(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
@@ -35,11 +42,6 @@ int32_t INT_TruncToInt32(double v) {
     return static_cast<int32_t>(v);
 }
 
-int16_t INT_Saturate16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
 
 // ---- Rectangles and points ------------------------------------------------
 
@@ -118,13 +120,10 @@ void INT_InsetRect(INT_Rect* r, int32_t dx, int32_t dy) {
 
 void INT_InsetRectClamped(INT_Rect* r, int32_t dx, int32_t dy) {
     // In 64 bits, so that even a 32-bit inset cannot overflow the sum.
-    auto sat = [](int64_t v) -> INT_Coord {
-        return static_cast<INT_Coord>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
-    };
-    r->left = sat(int64_t{r->left} + dx);
-    r->right = sat(int64_t{r->right} - dx);
-    r->top = sat(int64_t{r->top} + dy);
-    r->bottom = sat(int64_t{r->bottom} - dy);
+    r->left = INT_Saturate16(int64_t{r->left} + dx);
+    r->right = INT_Saturate16(int64_t{r->right} - dx);
+    r->top = INT_Saturate16(int64_t{r->top} + dy);
+    r->bottom = INT_Saturate16(int64_t{r->bottom} - dy);
 }
 
 Bool INT_SegmentsIntersect(INT_Point a1, INT_Point a2, INT_Point b1, INT_Point b2) {

@@ -24,7 +24,16 @@
 //
 // INT_OffsetRect and INT_InsetRect wrap around at 16 bits, as stored data
 // expects; code near the edges of the coordinate space uses the clamped
-// forms (INT_InsetRectClamped, INT_Saturate16).
+// forms (INT_InsetRectClamped and the saturating clamps).
+//
+// Sums and differences of coordinates are formed in a wider type and then
+// brought back by one of the saturating clamps, which hold a value that
+// does not fit at the nearest end of the range instead of wrapping it:
+//
+//   INT_SaturateToCoordRange   an integral double to the sketch clamp
+//                              -30000 .. 30000 (NaN gives 0)
+//   INT_Saturate16             to -32768 .. 32767, the range of INT_Coord
+//   INT_Saturate32             to the 32-bit range
 #pragma once
 
 #include "engine/base/types.h"
@@ -36,8 +45,18 @@ int16_t INT_RoundToInt16(double v);
 double INT_RoundHalfUp(double v);
 int32_t INT_TruncToInt32(double v);
 
-// A 32-bit sum saturated to -32768 .. 32767.
-int16_t INT_Saturate16(int32_t v);
+// ---- Saturating clamps ------------------------------------------------------
+
+// v is integral (a value already rounded); a fraction is cut toward zero.
+INT_Coord INT_SaturateToCoordRange(double v);
+
+inline constexpr int16_t INT_Saturate16(int64_t v) {
+    return v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : static_cast<int16_t>(v);
+}
+
+inline constexpr int32_t INT_Saturate32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 // ---- Rectangles and points ------------------------------------------------
 

@@ -243,6 +243,8 @@ float GObj_GetAlpha(GObjRef obj);
 float GObj_GetMinimumAlpha(GObjRef obj);
 
 Bool GObj_HitTestAt(GObjRef obj, INT_Point pt);
+// Whether the object's label moves with it: kind word 18, false without it.
+Bool GObj_LabelFollowsGeometry(GObjRef obj);
 Bool GObj_IsIntersectable(GObjRef obj);
 Bool GObj_IsMotionTarget(GObjRef obj);
 // Reverses the nextArg chain that starts at *chain; *chain becomes its new

@@ -262,10 +262,6 @@ void CompleteAppearance(GObjRef obj, const GObjPersistent_InternalStruct& templ,
 
 // ---- Placement ---------------------------------------------------------------------
 
-int16_t Saturate16(int32_t v) {
-    return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v));
-}
-
 uint32_t PlacementCategory(GObjRef obj) { return KindOf(obj).placementCategory; }
 
 // Every step moves the spot down or right; this bounds a walk that a
@@ -509,14 +505,14 @@ Bool GObj_PlaceNewText(INT_Point* out, uint32_t kind) {
         if (PlacementCategory(obj) != category || obj->d.hidden != 0 || !obj->geomExists) continue;
         if (!INT_RectsIntersect(&obj->geomBounds, &sketchRect)) continue;
         if (Construct_HasFlag(obj->d.relation, kConstraintFlagPeggedText)) continue;
-        INT_Point below{Saturate16(int32_t{obj->geomBounds.bottom} + row.verticalGap), obj->geomBounds.left};
+        INT_Point below{INT_Saturate16(int32_t{obj->geomBounds.bottom} + row.verticalGap), obj->geomBounds.left};
         if (GObj_FindFreeSpot(&below, &row, &sketchRect)) {
             *out = below;
             return 1;
         }
         break;
     }
-    INT_Point start{Saturate16(int32_t{sketchRect.top} + row.startY), Saturate16(int32_t{sketchRect.left} + row.startX)};
+    INT_Point start{INT_Saturate16(int32_t{sketchRect.top} + row.startY), INT_Saturate16(int32_t{sketchRect.left} + row.startX)};
     INT_Point spot = start;
     if (GObj_FindFreeSpot(&spot, &row, &sketchRect)) {
         *out = spot;
@@ -540,7 +536,7 @@ Bool GObj_FindFreeSpot(INT_Point* pt, const GObjPlacementRow* row, const INT_Rec
             y = int32_t{sketchRect->top} + row->startY;
             continue;
         }
-        INT_Rect candidate{Saturate16(y), Saturate16(x), Saturate16(y + row->height), Saturate16(x + row->width)};
+        INT_Rect candidate{INT_Saturate16(y), INT_Saturate16(x), INT_Saturate16(y + row->height), INT_Saturate16(x + row->width)};
         GObjRef blocker = nullptr;
         if (sketch)
             for (GObjRef obj = sketch->lastGObj; obj && obj != kNotListed; obj = obj->prevGObj) {
@@ -551,8 +547,8 @@ Bool GObj_FindFreeSpot(INT_Point* pt, const GObjPlacementRow* row, const INT_Rec
                 }
             }
         if (!blocker) {
-            pt->x = Saturate16(x);
-            pt->y = Saturate16(y);
+            pt->x = INT_Saturate16(x);
+            pt->y = INT_Saturate16(y);
             return 1;
         }
         if (blocker->geomBounds.left > x) x = blocker->geomBounds.left;

@@ -6,6 +6,7 @@
 // their rows here when the engine starts, so this module names none of
 // them.  Types 1 and 2 also register where an object's body tree and body
 // style are, since those live in their kinds' class data.
+#include "engine/base/intgeom.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
@@ -54,7 +55,7 @@ void InvalLabel(GObjRef obj) {
 
 int16_t StepSize(int16_t size, int32_t step) {
     const int32_t stepped = MFS_Style_StepFontSize(size > 0 ? size : kUnsetTextSize, step);
-    return static_cast<int16_t>(stepped > INT16_MAX ? INT16_MAX : stepped);
+    return INT_Saturate16(stepped);
 }
 
 // Restyles the whole tree with style in a measuring context of the current

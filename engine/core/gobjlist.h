@@ -84,6 +84,11 @@ Bool GObjList_Append(GObjListHandle* handlePtr, GObjRef item);
 // nothing.
 void GObjList_Remove(GObjListHandle handle, GObjRef item, Bool keepOrder);
 
+// Removes the last occurrence of item, keeping the order of the others (a
+// parent listed twice keeps the child it was given first).  An absent item
+// changes nothing.
+void GObjList_RemoveLast(GObjListHandle handle, GObjRef item);
+
 // Sets the count; it must not exceed the capacity.  Handle 0 does nothing.
 void GObjList_SetCount(GObjListHandle handle, uint32_t count);
 

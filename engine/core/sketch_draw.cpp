@@ -29,13 +29,8 @@ constexpr uint32_t kFirstTracedLayer = 2;
 
 Bool IsSelected(GObjRef obj) { return obj->nextSelGObj != kNotListed; }
 
-Bool LabelFollowsGeometry(GObjRef obj) {
-    GObjBoolProc follows = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-    return follows && follows(obj);
-}
-
 void DrawLabel(GCtx* context, GObjRef obj) {
-    if (obj->l.isShowing && LabelFollowsGeometry(obj)) Label_Draw(context, obj);
+    if (obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) Label_Draw(context, obj);
 }
 
 struct Pass {

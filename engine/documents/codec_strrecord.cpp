@@ -1,5 +1,6 @@
 #include "engine/documents/codec.h"
 
+#include "engine/base/bytes.h"
 #include "engine/base/constants.h"
 #include "platform/textenc.h"
 
@@ -24,8 +25,7 @@ size_t Codec_PutStringRecord(uint8_t* record, size_t capacity, int encoding, con
     if (!record) return size;
     if (size > capacity) return 0;
 
-    record[0] = static_cast<uint8_t>(textBytes & 0xFF);
-    record[1] = static_cast<uint8_t>(textBytes >> 8);
+    Bytes_PutLE16(record, static_cast<uint16_t>(textBytes));
     uint8_t* body = record + kStringRecordHeadBytes;
     TextEnc_FromUTF16(text, count, &body, textBytes, encoding, nullptr);
     for (size_t k = kStringRecordHeadBytes + textBytes; k < size; ++k) record[k] = 0;
@@ -43,7 +43,7 @@ TnqErr Codec_GetStringRecord(UniChar* out, size_t capacity, const uint8_t* recor
     if (!record || !end || end < record) return tnq::kErrDamaged;
     const uint64_t available = static_cast<uint64_t>(end - record);
     if (available < kStringRecordHeadBytes + 1) return tnq::kErrDamaged;
-    const uint64_t textBytes = record[0] | (static_cast<uint64_t>(record[1]) << 8);
+    const uint64_t textBytes = Bytes_GetLE16(record);
     if (textBytes + kStringRecordHeadBytes + 1 > available) return tnq::kErrDamaged;
     if (record[kStringRecordHeadBytes + textBytes] != 0) return tnq::kErrDamaged;
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/constants.h"
 #include "engine/base/err.h"
 #include "engine/base/intgeom.h"
@@ -54,12 +55,7 @@ bool ThreadReal(GObjRef obj, uint32_t i, double* out) {
 bool InClamp(double v) { return v >= -kClamp && v <= kClamp; }
 
 // floor(v + 0.5), saturated at ±30000.
-INT_Coord RoundArc(double v) {
-    const double r = INT_RoundHalfUp(v);
-    if (!(r > -kClamp)) return static_cast<INT_Coord>(std::isnan(r) ? 0 : -tnq::kCoordClamp);
-    if (r > kClamp) return static_cast<INT_Coord>(tnq::kCoordClamp);
-    return static_cast<INT_Coord>(r);
-}
+INT_Coord RoundArc(double v) { return INT_SaturateToCoordRange(INT_RoundHalfUp(v)); }
 
 INT_Point RoundPoint(RealPoint p) { return {RoundArc(p.y), RoundArc(p.x)}; }
 RealPoint RealOf(INT_Point p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
@@ -851,13 +847,11 @@ TnqErr ConvertStoredFields(void* destination, const void* source, uint32_t direc
         std::memcpy(&orientation, from + orientationInRun, sizeof orientation);
         const auto stored = static_cast<uint16_t>(orientation > 0 ? 1 : orientation < 0 ? -1 : 0);
         Codec_PutDoubles(to, reals, kStoredReals);
-        to[kStoredOrientationAt] = static_cast<uint8_t>(stored);
-        to[kStoredOrientationAt + 1] = static_cast<uint8_t>(stored >> 8);
+        Bytes_PutLE16(to + kStoredOrientationAt, stored);
         return 0;
     }
     Codec_GetDoubles(reals, from, kStoredReals);
-    const auto orientation =
-        static_cast<int16_t>(static_cast<uint16_t>(from[kStoredOrientationAt] | from[kStoredOrientationAt + 1] << 8));
+    const auto orientation = static_cast<int16_t>(Bytes_GetLE16(from + kStoredOrientationAt));
     if (!StoredFieldsSound(reals, orientation)) return kCodecErrDamaged;
     std::memcpy(to, reals, sizeof reals);
     const int32_t wide = orientation;

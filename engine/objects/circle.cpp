@@ -53,8 +53,6 @@ int32_t CeilPenWidth(GObjRef obj) {
 // k of the ring tests: the hit tolerance plus half the pen width rounded up.
 int32_t RingTolerance(int32_t penWidth) { return INT_TruncToInt32(Sketch_HitTolerance() + (penWidth + 1) / 2); }
 
-int16_t Saturate16(int64_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : static_cast<int16_t>(v); }
-
 }  // namespace
 
 // ---- Class data -------------------------------------------------------------------
@@ -64,8 +62,8 @@ void Circle_Refresh(GObjRef obj) {
     c->icentre = {INT_RoundToCoord(c->centre.y), INT_RoundToCoord(c->centre.x)};
     c->iradius = INT_RoundToCoord(c->radius);
     const int32_t r = c->iradius;
-    obj->geomBounds = {Saturate16(int64_t{c->icentre.y} - r), Saturate16(int64_t{c->icentre.x} - r),
-                       Saturate16(int64_t{c->icentre.y} + r), Saturate16(int64_t{c->icentre.x} + r)};
+    obj->geomBounds = {INT_Saturate16(int64_t{c->icentre.y} - r), INT_Saturate16(int64_t{c->icentre.x} - r),
+                       INT_Saturate16(int64_t{c->icentre.y} + r), INT_Saturate16(int64_t{c->icentre.x} + r)};
 }
 
 Bool Circle_GetRecord(GObjRef obj, GeomCircle* record) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/base/bytes.h"
 #include "engine/base/geom.h"
 #include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
@@ -171,11 +172,11 @@ void CopyItems(void* destination, const void* source, uint32_t byteCount, uint32
         double edge = 0.0;
         std::memcpy(&edge, in + 8, sizeof edge);
         const uint32_t stored = static_cast<uint32_t>(EdgeIndexToStored(edge));
-        const uint8_t bytes[8] = {static_cast<uint8_t>(stored), static_cast<uint8_t>(stored >> 8),
-                                  static_cast<uint8_t>(stored >> 16), static_cast<uint8_t>(stored >> 24), 0, 0, 0, 0};
+        uint8_t bytes[8] = {};  // the index, then four zero bytes
+        Bytes_PutLE32(bytes, stored);
         std::memcpy(out + 8, bytes, sizeof bytes);
     } else {
-        const uint32_t stored = uint32_t{in[8]} | uint32_t{in[9]} << 8 | uint32_t{in[10]} << 16 | uint32_t{in[11]} << 24;
+        const uint32_t stored = Bytes_GetLE32(in + 8);
         const double edge = static_cast<double>(static_cast<int32_t>(stored));
         std::memcpy(out + 8, &edge, sizeof edge);
     }

@@ -22,6 +22,7 @@ void ExpectRect(const INT_Rect& r, int top, int left, int bottom, int right) {
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(IntGeomRounding, EachHelperRoundsItsOwnWay) {
     struct Case {
@@ -50,9 +51,37 @@ TEST(IntGeomRounding, EachHelperRoundsItsOwnWay) {
     EXPECT_EQ(INT_RoundToCoord(kNaN), 0);
     EXPECT_EQ(INT_RoundToInt16(kNaN), 0);
     EXPECT_EQ(INT_TruncToInt32(kNaN), 0);
-    EXPECT_EQ(INT_Saturate16(40000), 32767);
-    EXPECT_EQ(INT_Saturate16(-40000), -32768);
-    EXPECT_EQ(INT_Saturate16(-123), -123);
+}
+
+TEST(IntGeomClamps, EachClampHoldsItsRange) {
+    struct Case {
+        int64_t v;
+        int16_t to16;
+        int32_t to32;
+    };
+    const Case cases[] = {
+        {-123, -123, -123},
+        {32767, 32767, 32767},
+        {32768, 32767, 32768},
+        {-32769, -32768, -32769},
+        {40000, 32767, 40000},
+        {-40000, -32768, -40000},
+        {int64_t{INT32_MAX} + 1, 32767, INT32_MAX},
+        {int64_t{INT32_MIN} - 1, -32768, INT32_MIN},
+        {INT64_MAX, 32767, INT32_MAX},
+        {INT64_MIN, -32768, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(INT_Saturate16(c.v), c.to16) << c.v;
+        EXPECT_EQ(INT_Saturate32(c.v), c.to32) << c.v;
+    }
+    const struct {
+        double v;
+        INT_Coord coord;
+    } coords[] = {{0, 0}, {29999, 29999}, {30000, 30000}, {30001, 30000}, {-30001, -30000},
+                  {-29999.0, -29999}, {1e300, 30000}, {-1e300, -30000}, {kInf, 30000}, {-kInf, -30000}};
+    for (const auto& c : coords) EXPECT_EQ(INT_SaturateToCoordRange(c.v), c.coord) << c.v;
+    EXPECT_EQ(INT_SaturateToCoordRange(kNaN), 0);
 }
 
 TEST(IntGeomRect, EmptySentinelIsNeutralForUnion) {

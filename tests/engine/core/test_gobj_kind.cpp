@@ -365,6 +365,18 @@ TEST_F(KindTableTest, StyleFlagsByRelationGenusAndFormat) {
     }
 }
 
+TEST_F(KindTableTest, LabelFollowsGeometryAsksWord18) {
+    GObjectStruct obj = MakeObject(kKindCircle, INT_Rect{0, 0, 10, 10});
+    const struct {
+        GObjBoolProc word;
+        Bool follows;
+    } cases[] = {{nullptr, 0}, {GObj_AnswerTrue, 1}, {GObj_AnswerFalse, 0}};
+    for (const auto& c : cases) {
+        GObjKindTable[kKindCircle].labelFollowsGeometry = c.word;
+        EXPECT_EQ(GObj_LabelFollowsGeometry(&obj), c.follows);
+    }
+}
+
 // ---- Registration ---------------------------------------------------------------------------------
 
 void OwnDraw(GCtx*, GObjRef) {}
