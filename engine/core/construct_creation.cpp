@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/core/gobj.h"
+#include "engine/base/mem.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/base/mem.h"
+#include "engine/core/gobj.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"

@@ -9,8 +9,8 @@
 
 #include <initializer_list>
 
-#include "engine/core/gobj.h"
 #include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "tests/support/sketch_support.h"
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/uic.h"
-#include "engine/core/gobj.h"
-#include "engine/core/construct.h"
-#include "engine/core/gobjlist.h"
-#include "engine/core/select.h"
-#include "engine/core/sketch.h"
 #include "engine/base/strres.h"
 #include "engine/base/ustr.h"
+#include "engine/commands/uic.h"
+#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
+#include "engine/core/gobjlist.h"
 #include "engine/core/role.h"
+#include "engine/core/select.h"
+#include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"

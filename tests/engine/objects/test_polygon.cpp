@@ -10,15 +10,15 @@
 #include <limits>
 #include <vector>
 
+#include "engine/base/geom.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/rand.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/gobj.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/base/geom.h"
+#include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/base/intgeom.h"
-#include "engine/base/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/classdata.h"
