@@ -7,23 +7,26 @@
 #include <QLocale>
 #include <QUrl>
 
+#include "Corvantis/DialogGeneralMessageController.h"
+#include "engine/base/color.h"
+#include "engine/base/err.h"
+#include "engine/base/idletask.h"
+#include "engine/base/kindname.h"
+#include "engine/base/listener.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
+#include "engine/base/strres.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/color.h"
-#include "engine/core/idletask.h"
-#include "engine/core/kindname.h"
-#include "engine/core/listener.h"
-#include "engine/core/mem.h"
 #include "engine/core/merge.h"
-#include "engine/core/num.h"
 #include "engine/documents/stream.h"
+#include "engine/mfs/label.h"
+#include "engine/mfs/mfs.h"
 #include "engine/objects/objects.h"
 #include "platform/drawmetrics.h"
-#include "platform/mfsos.h"
-#include "platform/renderer.h"
-#include "engine/mfs/mfs.h"
-#include "engine/core/strres.h"
-#include "Corvantis/DialogGeneralMessageController.h"
 #include "platform/hooks.h"
+#include "platform/mfsos.h"
+#include "platform/os.h"
+#include "platform/renderer.h"
 
 AppDelegate::AppDelegate() = default;
 
@@ -82,6 +85,7 @@ void AppDelegate_InstallShellHooks() {
 // steps before it.  Services that are not part of the engine yet have no
 // step here.
 Bool OS_StartEngine() {
+    OS_RegisterBaseProcs();
     if (!Mem_Init(&OS_ExitProcess)) return 0;
     if (!Stream_Startup()) {
         Mem_ReleaseReserve();
@@ -103,6 +107,7 @@ Bool OS_StartEngine() {
     MFS_OS_SetPointSizeProc(&MFS_Style_GetPointSize);
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
+    Label_RegisterMessageTexts();
     Objects_RegisterAll();
     Merge_Register();
     GObj_RendererDrawProcs();

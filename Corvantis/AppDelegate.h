@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 class AppDelegate {
 public:

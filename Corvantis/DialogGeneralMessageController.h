@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 namespace Ui {
 class general_message_dlog;

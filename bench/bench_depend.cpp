@@ -13,11 +13,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/constraint.h"
+#include "engine/base/mem.h"
+#include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 
 namespace {

@@ -17,14 +17,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/constraint.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"

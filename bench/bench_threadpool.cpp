@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/threadpool.h"
+#include "engine/base/threadpool.h"
 #include "platform/os.h"
 
 namespace {
@@ -108,6 +108,7 @@ BENCHMARK(BM_EmptyBatch)->Apply(LaneCounts)->UseRealTime()->Unit(benchmark::kMic
 }  // namespace
 
 int main(int argc, char** argv) {
+    OS_RegisterBaseProcs();  // the pool's processor count
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

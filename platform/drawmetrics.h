@@ -6,7 +6,7 @@
 // square, is 12 pixels.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 inline constexpr int kPointStyleCount = 4;
 inline constexpr int kPenStyleCount = 4;

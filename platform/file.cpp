@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 
 // A file reference: the descriptor and what closing it involves.
 struct OSFileStruct {

@@ -40,7 +40,7 @@
 // Main thread only.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 using StreamID = uint16_t;  // as engine/documents/stream.h declares it
 

@@ -8,7 +8,8 @@
 // key/value line, anything else is skipped.
 #include "platform/file.h"
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "engine/documents/stream.h"
 #include "platform/textenc.h"
 

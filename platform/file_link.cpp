@@ -22,8 +22,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/core/strres.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
+#include "engine/base/strres.h"
 #include "engine/documents/url.h"
 #include "platform/file.h"
 #include "platform/hooks.h"

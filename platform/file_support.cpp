@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/core/strres.h"
+#include "engine/base/strres.h"
 #include "engine/documents/base64.h"
 #include "platform/file.h"
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/core/strres.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/strres.h"
+#include "engine/mfs/mfs_style.h"
 
 namespace {
 

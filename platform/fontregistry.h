@@ -24,7 +24,7 @@
 // other characters is stored as its UTF-8 bytes so that it reads back.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct MFS_Style;
 

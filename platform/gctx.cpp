@@ -21,7 +21,7 @@
 #include <QPen>
 #include <QTransform>
 
-#include "engine/core/constants.h"
+#include "engine/base/constants.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 // only by declaration.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 class QImage;
 class QPainter;

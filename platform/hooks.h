@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct ColorPalette;
 

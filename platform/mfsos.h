@@ -38,7 +38,7 @@
 // right - left pixels wide.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 #include "platform/gctx.h"
 
 struct MFS_Style;

@@ -1,9 +1,15 @@
 #include "platform/os.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
-#include "engine/core/strres.h"
+#include "engine/base/color.h"
+#include "engine/base/err.h"
+#include "engine/base/job.h"
+#include "engine/base/name.h"
+#include "engine/base/strres.h"
+#include "engine/base/threadpool.h"
 #include "platform/hooks.h"
 #include "platform/responder.h"
 
@@ -124,6 +130,30 @@ int OS_ProcessorCount() {
 
 Bool OS_IsDocumentNameUnused(const UniChar* name) {
     return OS_ShellHooks().isDocumentNameUnused(name) ? 1 : 0;
+}
+
+Bool OS_CheckStringResourceVersion() {
+    return std::strcmp(StrRes_GetText(26, 4), kStrResBuildTag) == 0;
+}
+
+// ---- The foundation's platform procedures ------------------------------------
+
+namespace {
+
+// The shell fills the hook table after start, so the colour menus are
+// looked up at each installation.
+void RebuildColorMenus(const ColorPalette* palette) { OS_ShellHooks().rebuildColorMenus(palette); }
+
+}  // namespace
+
+void OS_RegisterBaseProcs() {
+    const TnqErrAlertProcs alerts = {&OS_ErrorMessageDialog, &OS_MessageDialog};
+    TnqErr_SetAlertProcs(&alerts);
+    Name_SetNameUnusedProc(&OS_IsDocumentNameUnused);
+    const JobClock clock = {&OS_SetTickDeadline, &OS_TickDeadlinePassed};
+    Job_SetClock(&clock);
+    ThreadPool_SetProcessorCount(OS_ProcessorCount());
+    Color_SetPaletteInstalledProc(&RebuildColorMenus);
 }
 
 // ---- Sketch windows -----------------------------------------------------------

@@ -7,7 +7,7 @@
 // every modal request is answered from its queue instead.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // ---- Alerts -------------------------------------------------------------------
 
@@ -81,6 +81,18 @@ int OS_ProcessorCount();
 
 // Whether no open document bears the name (an engine string).
 Bool OS_IsDocumentNameUnused(const UniChar* name);
+
+// True when string list 26 entry 4 equals the build tag exactly.
+Bool OS_CheckStringResourceVersion();
+
+// ---- The foundation's platform procedures ------------------------------------
+//
+// engine/base reaches nothing above it: the alerts of error reports, the
+// document-name check, the tick deadlines of jobs, the processor count of
+// the worker pool and the rebuild of the colour menus reach it through
+// procedures registered here.  Once at engine start, before anything can
+// report an error; test programs that use the platform call it in main.
+void OS_RegisterBaseProcs();
 
 // ---- Sketch windows -----------------------------------------------------------
 

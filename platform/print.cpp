@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "platform/drawmetrics.h"
 

@@ -12,7 +12,7 @@
 // the stored values back.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct Sketch;
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/constants.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/polygon.h"

@@ -31,7 +31,7 @@
 // Main thread only.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct GCtx;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct RecordedAlert {
     std::u16string title;

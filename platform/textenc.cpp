@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
+#include "engine/base/ustr.h"
 
 // One row a line, by index; a trailing star in the menu column means the
 // encoding menu offers the row.
@@ -226,89 +227,38 @@ bool TableByte(size_t table, uint32_t cp, uint8_t& out) {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at bytes[i] and advances i past it.  A
-// malformed, overlong, surrogate or truncated sequence gives U+FFFD, sets
-// bad and consumes one byte, so decoding resumes at the next byte.
-uint32_t DecodeUtf8(const uint8_t* bytes, size_t count, size_t& i, bool& bad) {
-    const uint8_t lead = bytes[i];
-    size_t extra;
-    uint32_t cp;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else {
-        bad = true;
-        ++i;
-        return kReplacement;
-    }
-    if (count - i <= extra) {
-        bad = true;
-        ++i;
-        return kReplacement;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-        const uint8_t b = bytes[i + k];
-        if ((b & 0xC0) != 0x80) {
-            bad = true;
-            ++i;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr uint32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kShortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        bad = true;
-        ++i;
-        return kReplacement;
-    }
-    i += extra + 1;
-    return cp;
-}
-
 // One decoding pass: dest null measures the whole text; otherwise at most
 // limit units are written and a pair that does not fit whole ends the pass.
+// The single-byte encodings and ASCII only ever give one unit a byte.
 size_t DecodePass(const uint8_t* bytes, size_t count, Converter converter, UniChar* dest,
                   size_t limit, bool& lossy) {
+    if (converter.kind == Converter::kUTF8) {
+        Bool bad = 0;
+        const size_t written = UStr_FromUTF8(dest, limit, bytes, count, &bad);
+        if (bad) lossy = true;
+        return written;
+    }
     size_t written = 0;
-    size_t i = 0;
-    while (i < count) {
+    for (size_t i = 0; i < count; ++i) {
         uint32_t cp;
-        if (converter.kind == Converter::kUTF8) {
-            cp = DecodeUtf8(bytes, count, i, lossy);
-        } else if (converter.kind == Converter::kTable) {
-            cp = kSbcsTables[converter.table].units[bytes[i++]];
+        if (converter.kind == Converter::kTable) {
+            cp = kSbcsTables[converter.table].units[bytes[i]];
             if (cp == kSbcsUndefined) {
                 cp = kReplacement;
                 lossy = true;
             }
         } else {
-            cp = bytes[i++];
+            cp = bytes[i];
             if (cp >= 0x80) {
                 cp = kReplacement;
                 lossy = true;
             }
         }
-        const size_t n = cp >= 0x10000 ? 2 : 1;
         if (dest) {
-            if (limit - written < n) break;
-            if (n == 2) {
-                cp -= 0x10000;
-                dest[written] = static_cast<UniChar>(0xD800 | (cp >> 10));
-                dest[written + 1] = static_cast<UniChar>(0xDC00 | (cp & 0x3FF));
-            } else {
-                dest[written] = static_cast<UniChar>(cp);
-            }
+            if (written == limit) break;
+            dest[written] = static_cast<UniChar>(cp);
         }
-        written += n;
+        ++written;
     }
     return written;
 }

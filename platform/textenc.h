@@ -26,7 +26,7 @@
 //                        the answer is what was written
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 inline constexpr int kTextEncRowCount = 135;
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "platform/textenc.h"
 
 Bool TextEnc_ConvertText(void** block, size_t count, Bool terminate, size_t* countOut,

@@ -1,6 +1,6 @@
 #include "engine/calc/calc.h"
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 
 // The operator-precedence compiler and the evaluator fill these entries in
 // with the calculator itself.  Until then nothing compiles: an empty

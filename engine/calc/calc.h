@@ -19,8 +19,8 @@
 // form as references to the program's constant pool.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // ---- Tokens -------------------------------------------------------------------
 
@@ -98,3 +98,20 @@ Bool Calc_Evaluate(const CalcProgram* program, GObjRef const* parents, const dou
 
 // Frees the program's arrays (the pointers are left as they are).
 void Calc_DisposeProgram(CalcProgram* program);
+
+// ---- Typed numbers -----------------------------------------------------------------
+
+// Parses a typed number expression ("2.50", "pi/2", "3*(1+e)"), the user's
+// decimal separator (Num_GetDecimalSeparator) standing for the point.  True
+// with the value and the number of decimals typed (-1 when the text used
+// "/", pi or e); false for an empty text, an unknown character, an
+// expression the calculator refuses, a value that is not finite, or no
+// memory.
+Bool Calc_ParseNumberUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);
+
+// The first steps of Calc_ParseNumberUTF16: maps the text to at most
+// capacity calculator tokens (digits and operators by their place in the
+// characters of string list 13) and counts the decimals typed.  False for
+// an empty text, an unknown character or too many tokens.
+Bool Calc_TokenizeNumberUTF16(const UniChar* text, uint16_t* tokens, size_t capacity, size_t* countOut,
+                              int32_t* decimalsOut);

@@ -3,7 +3,7 @@
 // its limits).
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 union DlgDataUnion {
     int64_t i;

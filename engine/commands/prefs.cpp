@@ -1,6 +1,6 @@
 #include "engine/commands/prefs.h"
 
-#include "engine/core/color.h"
+#include "engine/base/color.h"
 #include "platform/fontregistry.h"
 
 namespace {
@@ -12,6 +12,12 @@ AppPrefsRecord MakeDefaults() {
 }
 
 AppPrefsRecord gAppPrefs = MakeDefaults();
+
+const UnitPrefStruct& CurrentUnits() { return gAppPrefs.sketch.units; }
+
+// The unit conversions read the current units and the pixels per unit
+// from here, from the start of the program on.
+const bool gUnitsSourceSet = (Units_SetSource(&CurrentUnits, &Prefs_PixelsPerUnit), true);
 
 }  // namespace
 

@@ -8,11 +8,12 @@
 // commands layer.
 #pragma once
 
-#include "engine/core/types.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/color.h"
+#include "engine/base/types.h"
+#include "engine/base/units.h"
+#include "engine/mfs/mfs_style.h"
 
 inline constexpr int kTextStyleCount = 6;
-inline constexpr int kColorComponentCount = 15;
 
 struct TextPrefStruct {
     uint8_t autoLabelMeasureParents;
@@ -23,20 +24,6 @@ struct TextPrefStruct {
     uint8_t insketchEditableParameters;
     uint8_t updateTextPrefsWhenApplyingTextStyles;
     MFS_Style textStyle[kTextStyleCount];
-};
-
-struct ColorPrefStruct {
-    RGBColorStruct component[kColorComponentCount];
-    int32_t fadeTracesSpeed;  // a negative value keeps the speed while fading is off
-    uint8_t updateColorPrefsWhenApplyingNewObjectColors;
-    uint8_t randomInteriorColors;
-};
-
-// Units and display precision of a sketch.
-struct UnitPrefStruct {
-    int32_t precision[3];  // decimals: distances/areas/lengths, angles, others
-    int32_t lengthUnit;    // 0 pixels, 1 centimetres, 2 inches
-    int32_t angleUnit;     // 0 radians, 1 degrees, 2 directed degrees
 };
 
 struct SketchPrefStruct {

@@ -7,7 +7,7 @@
 // marking only accumulates the dirty mask.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The mask of one group; 0 for a group outside 1..31.
 inline constexpr uint32_t UIC_GroupMask(uint32_t group) { return group >= 1 && group <= 31 ? 1u << group : 0; }

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-#include "engine/core/analysis.h"
-#include "engine/core/constraint.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
+#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 

@@ -35,9 +35,9 @@
 // Everything here acts on the current sketch and runs on the main thread.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // ---- Generation marks -----------------------------------------------------------
 

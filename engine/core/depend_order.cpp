@@ -6,7 +6,7 @@
 // run of moves.
 #include "engine/core/depend.h"
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/core/sketch.h"
 
 namespace {

@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/constraint.h"
+#include "engine/base/kindname.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
+#include "engine/base/strres.h"
+#include "engine/base/ustr.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindname.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
 #include "engine/core/sketch.h"
-#include "engine/core/strres.h"
-#include "engine/core/ustr.h"
 #include "engine/mfs/label.h"
 #include "engine/objects/point.h"
 
@@ -260,77 +259,142 @@ size_t CaretProvider(UniChar letter, int32_t variant, void* refcon, size_t maxUn
 }  // namespace
 
 // ---- Template choice --------------------------------------------------------------
+//
+// A relation row's description template is an entry of the template lists,
+// except the selectors 152..161: those name a rule that picks the entry
+// from the object itself.  One row per selector gives the rule and the
+// entries it picks among, in the order the rule's comment gives them.
+
+namespace {
+
+// What a rule looks at: the object, its number of parents, its genus and
+// whether the variant (the second form) is asked for.
+struct TemplateQuery {
+    GObjRef obj;
+    uint32_t parents;
+    uint32_t genus;
+    int32_t variant;
+};
+
+using TemplateRule = uint16_t (*)(const TemplateQuery& q, const uint16_t* e);
+
+// e: four parents, three parents, any other count.
+uint16_t ByParentCount(const TemplateQuery& q, const uint16_t* e) {
+    return q.parents == 4 ? e[0] : q.parents == 3 ? e[1] : e[2];
+}
+
+// e: four parents, three parents; otherwise the first parent an arc, or not.
+uint16_t ByParentCountOrFirstParent(const TemplateQuery& q, const uint16_t* e) {
+    if (q.parents == 4 || q.parents == 3) return ByParentCount(q, e);
+    GObjRef first = ParentAt(q.obj, 0);
+    return first && first->d.kind == kKindArc ? e[2] : e[3];
+}
+
+// Action buttons: the button kind is the first class-data word, its flags
+// the second.  e: kind 3 with three parents or more; kind 2 with one
+// parent; kinds 0 and 1 marked 4 with one parent, and with more; kind 0,
+// kind 1 and kind 7 with one parent; then the first of the entries that
+// follow one another by button kind (kinds from 64 on take kind 0's).
+uint16_t ByActionButton(const TemplateQuery& q, const uint16_t* e) {
+    const uint32_t kind = ClassWordOr0(q.obj, 0);
+    const uint32_t flags = ClassWordOr0(q.obj, 1);
+    const uint32_t n = q.parents;
+    if (kind == 3 && n >= 3) return e[0];
+    if (kind == 2 && n == 1) return e[1];
+    if (kind < 2 && (flags & 0x4)) return n == 1 ? e[2] : e[3];
+    if (kind == 0 && n == 1) return e[4];
+    if (kind == 1 && n == 1) return e[5];
+    if (kind == 7 && n == 1) return e[6];
+    return static_cast<uint16_t>(e[7] + (kind < 64 ? kind : 0));
+}
+
+// By the object's kind.  e: a text object; a button of kind 6, of kind 5;
+// a calculation that is a function, that is not; a picture that is a
+// drawing, that is not.  Any other object, and any other button, has none.
+uint16_t ByObjectKind(const TemplateQuery& q, const uint16_t* e) {
+    switch (q.obj->d.kind) {
+    case kKindText:
+        return e[0];
+    case kKindButton: {
+        const uint32_t kind = ClassWordOr0(q.obj, 0);
+        return kind == 6 ? e[1] : kind == 5 ? e[2] : 0;
+    }
+    case kKindCalculation:
+        return Genus_IsA(q.genus, kGenusFunction) ? e[3] : e[4];
+    case kKindPicture:
+        return Genus_IsA(q.genus, kGenusDrawing) ? e[5] : e[6];
+    default:
+        return 0;
+    }
+}
+
+// e: the variant of an object whose first class-data byte is 0; otherwise.
+uint16_t ByFlagByte(const TemplateQuery& q, const uint16_t* e) {
+    unsigned char flagByte = 0;
+    if (ClassDataBytes(q.obj) >= 1) flagByte = *GObj_ClassData<unsigned char>(q.obj);
+    return q.variant && flagByte == 0 ? e[0] : e[1];
+}
+
+// e: the variant of an object whose label state is below 6; otherwise.
+uint16_t ByLabelState(const TemplateQuery& q, const uint16_t* e) {
+    return q.variant && q.obj->l.state < 6 ? e[0] : e[1];
+}
+
+// Iteration maps.  e: first class-data word 1, unshifted and shifted (the
+// map by parametric depth); any other word, unshifted and shifted.
+uint16_t ByIterationMap(const TemplateQuery& q, const uint16_t* e) {
+    const Bool shifted = q.obj->d.relation == kConstraintIterateMapByParametricDepth;
+    const uint16_t* pair = ClassWordOr0(q.obj, 0) == 1 ? e : e + 2;
+    return shifted ? pair[1] : pair[0];
+}
+
+// e: two parents; otherwise the data thread's first word of form 0x3-
+// (in its second hex digit), or of any other form.
+uint16_t ByThreadWord(const TemplateQuery& q, const uint16_t* e) {
+    if (q.parents == 2) return e[0];
+    double w = 0;
+    const uint32_t word = ThreadWord(q.obj, 0, &w) && w >= 0.0 && w < 4294967296.0 ? static_cast<uint32_t>(w) : 0;
+    return (word & 0xf0) == 0x30 ? e[1] : e[2];
+}
+
+// The entry the relation's number gives, counted from e[0] for a drawing
+// and from e[1] otherwise; none past the 16-bit range.
+uint16_t ByRelation(const TemplateQuery& q, const uint16_t* e) {
+    const uint32_t base = Genus_IsA(q.genus, kGenusDrawing) ? e[0] : e[1];
+    const uint32_t result = base + q.obj->d.relation;
+    return result <= 0xffff ? static_cast<uint16_t>(result) : 0;
+}
+
+struct TemplateChoiceRow {
+    uint16_t selector;
+    TemplateRule rule;
+    uint16_t entries[8];
+};
+
+constexpr TemplateChoiceRow kTemplateChoices[] = {
+    {152, ByParentCount, {56, 57, 56}},
+    {153, ByParentCountOrFirstParent, {53, 52, 109, 111}},
+    {154, ByParentCount, {51, 50, 110}},
+    {155, ByActionButton, {94, 96, 100, 95, 97, 98, 99, 84}},
+    {156, ByObjectKind, {126, 90, 89, 127, 128, 124, 118}},
+    {157, ByFlagByte, {158, 58}},
+    {158, ByLabelState, {159, 79}},
+    {159, ByIterationMap, {14, 15, 16, 17}},
+    {160, ByThreadWord, {101, 102, 103}},
+    {161, ByRelation, {23, 17}},
+};
+
+}  // namespace
 
 uint16_t Desc_GetTemplateID(GObjRef obj, int32_t variant) {
     if (!obj) return 0;
     const uint16_t id = Construct_Row(obj->d.relation).descTemplate;
-    const uint32_t n = ParentCount(obj);
-    const uint32_t genus = obj->d.genus;
-    switch (id) {
-    case 152:
-        return n == 3 ? 57 : 56;
-    case 153: {
-        if (n == 4) return 53;
-        if (n == 3) return 52;
-        GObjRef first = ParentAt(obj, 0);
-        return first && first->d.kind == kKindArc ? 109 : 111;
+    for (const TemplateChoiceRow& row : kTemplateChoices) {
+        if (row.selector != id) continue;
+        const TemplateQuery query{obj, ParentCount(obj), obj->d.genus, variant};
+        return row.rule(query, row.entries);
     }
-    case 154:
-        return n == 4 ? 51 : n == 3 ? 50 : 110;
-    case 155: {
-        // Action buttons: the button kind is the first class-data word, its
-        // flags the second.
-        const uint32_t kind = ClassWordOr0(obj, 0);
-        const uint32_t flags = ClassWordOr0(obj, 1);
-        if (kind == 3 && n >= 3) return 94;
-        if (kind == 2 && n == 1) return 96;
-        if (kind < 2 && (flags & 0x4)) return n == 1 ? 100 : 95;
-        if (kind == 0 && n == 1) return 97;
-        if (kind == 1 && n == 1) return 98;
-        if (kind == 7 && n == 1) return 99;
-        return static_cast<uint16_t>(84 + (kind < 64 ? kind : 0));
-    }
-    case 156:
-        switch (obj->d.kind) {
-        case kKindText:
-            return 126;
-        case kKindButton: {
-            const uint32_t kind = ClassWordOr0(obj, 0);
-            return kind == 6 ? 90 : kind == 5 ? 89 : 0;
-        }
-        case kKindCalculation:
-            return Genus_IsA(genus, kGenusFunction) ? 127 : 128;
-        case kKindPicture:
-            return Genus_IsA(genus, kGenusDrawing) ? 124 : 118;
-        default:
-            return 0;
-        }
-    case 157: {
-        unsigned char flagByte = 0;
-        if (ClassDataBytes(obj) >= 1) flagByte = *GObj_ClassData<unsigned char>(obj);
-        return variant && flagByte == 0 ? 158 : 58;
-    }
-    case 158:
-        return variant && obj->l.state < 6 ? 159 : 79;
-    case 159: {
-        const Bool shifted = obj->d.relation == kConstraintIterateMapByParametricDepth;
-        if (ClassWordOr0(obj, 0) == 1) return shifted ? 15 : 14;
-        return shifted ? 17 : 16;
-    }
-    case 160: {
-        if (n == 2) return 101;
-        double w = 0;
-        const uint32_t word = ThreadWord(obj, 0, &w) && w >= 0.0 && w < 4294967296.0 ? static_cast<uint32_t>(w) : 0;
-        return (word & 0xf0) == 0x30 ? 102 : 103;
-    }
-    case 161: {
-        const uint32_t base = Genus_IsA(genus, kGenusDrawing) ? 23 : 17;
-        const uint32_t result = base + obj->d.relation;
-        return result <= 0xffff ? static_cast<uint16_t>(result) : 0;
-    }
-    default:
-        return id;
-    }
+    return id;
 }
 
 // ---- Expansion ----------------------------------------------------------------------

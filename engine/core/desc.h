@@ -19,7 +19,7 @@
 // checked and give the empty text when out of range.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // Longest template read and longest placeholder text, in units.
 inline constexpr size_t kDescTextUnits = 256;

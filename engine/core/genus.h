@@ -28,7 +28,7 @@
 // for them, and Genus_IsA answers false.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 enum GenusTag : uint32_t {
     kGenusNone = 0,

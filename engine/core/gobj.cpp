@@ -1,6 +1,6 @@
 // The object record's life, recompute, visibility, opacity and the tests
 // generic code asks of an object.  The drawing-layer rings are in
-// gobj_layer.cpp, the shared parent-group caches in gobj_shared.cpp.
+// gobj_layer.cpp, the shared parent-group caches in construct_shared.cpp.
 //
 // Everything here acts on the current sketch: its object list, its arena
 // (the parents, children and data-thread handles) and its counters.
@@ -10,13 +10,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/listener.h"
+#include "engine/base/mem.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
-#include "engine/core/mem.h"
 #include "engine/core/pick.h"
 #include "engine/core/role.h"
 #include "engine/core/sketch.h"
@@ -54,24 +53,7 @@ void BumpGraphStability() {
     if (Sketch* sketch = Sketch_GetCurrent()) ++sketch->SketchGraphStability;
 }
 
-Bool LabelFollowsGeometry(GObjRef obj) {
-    GObjBoolProc follows = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-    return follows && follows(obj);
-}
-
 Bool IsShown(GObjRef obj) { return obj->geomExists && obj->d.hidden == 0; }
-
-// Removes the last occurrence of item, keeping the order of the others.
-void RemoveLastOccurrence(GObjListHandle handle, GObjRef item) {
-    uint32_t count = 0;
-    GObjRef* items = GObjList_GetItemsAndCount(handle, &count);
-    for (uint32_t i = count; i-- > 0;) {
-        if (items[i] != item) continue;
-        std::memmove(items + i, items + i + 1, (count - i - 1) * sizeof(GObjRef));
-        GObjList_SetCount(handle, count - 1);
-        return;
-    }
-}
 
 }  // namespace
 
@@ -124,7 +106,7 @@ Bool GObj_SetParents(GObjRef obj, GObjListHandle list) {
         if (GObjList_Append(&parent->children, obj)) continue;
         // Undo the registrations made so far, latest first, so that each
         // parent's children list is as it was.
-        for (uint32_t j = i; j-- > 0;) RemoveLastOccurrence(GObjList_GetItem(list, j)->children, obj);
+        for (uint32_t j = i; j-- > 0;) GObjList_RemoveLast(GObjList_GetItem(list, j)->children, obj);
         GObjList_Dispose(&list);
         obj->parents = 0;
         return 0;
@@ -286,7 +268,7 @@ void GObj_Recompute(GObjRef obj, INT_Rect* accumulate, Bool full) {
     }
     // Runs whether or not the compute did: the label follows the last
     // geometry either way.
-    if (full && obj->l.isShowing && LabelFollowsGeometry(obj)) Label_AutoPlace(obj);
+    if (full && obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) Label_AutoPlace(obj);
     if (accumulate) GObj_UnionBounds(accumulate, obj);
 }
 
@@ -372,7 +354,7 @@ void GObj_SetHiddenState(GObjRef obj, uint32_t state, Bool record) {
         if (state == 1 && old != 1) ++sketch->numUserHiddenGObjs;
         if (state == 0) {
             if (obj->SObjIndex == -1) GObj_Recompute(obj, nullptr, 0);
-            if (obj->l.isShowing && LabelFollowsGeometry(obj)) {
+            if (obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) {
                 Label_AutoPlace(obj);
                 Label_RefreshAfterPlacement(obj);
             }
@@ -419,6 +401,11 @@ Bool GObj_HitTestAt(GObjRef obj, INT_Point pt) {
     if (!INT_RectsIntersect(&square, &obj->geomBounds)) return 0;
     GObjHitTestProc hit = GObj_KindRow(obj->d.kind).hitTest;
     return hit ? hit(pt, obj, 0, 0) : 0;
+}
+
+Bool GObj_LabelFollowsGeometry(GObjRef obj) {
+    GObjBoolProc follows = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
+    return follows && follows(obj);
 }
 
 Bool GObj_IsIntersectable(GObjRef obj) {

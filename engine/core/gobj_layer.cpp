@@ -12,10 +12,9 @@
 // ones that must stay on top (points that come last, segments) in a
 // trailing run, and the ordered layer 1 sorts by layerOrder.
 
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/locus.h"
 

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 
 namespace {
 
@@ -215,18 +215,41 @@ Bool GObjList_Append(GObjListHandle* handlePtr, GObjRef item) {
     return 1;
 }
 
+namespace {
+
+// Removes item i of the count items; with keepOrder the later items move
+// down, otherwise the last item takes its place.
+void RemoveAt(GObjListHandle handle, uint32_t i, uint32_t count, Bool keepOrder) {
+    GObjRef* items = ItemsOf(handle);
+    if (keepOrder)
+        std::memmove(items + i, items + i + 1, (count - i - 1) * sizeof(GObjRef));
+    else
+        items[i] = items[count - 1];
+    SetHeader(handle, Capacity(handle), count - 1);
+}
+
+}  // namespace
+
 void GObjList_Remove(GObjListHandle handle, GObjRef item, Bool keepOrder) {
     if (handle == 0) return;
     CheckHandle(handle);
-    uint32_t count = Count(handle);
-    GObjRef* items = ItemsOf(handle);
+    const uint32_t count = Count(handle);
+    const GObjRef* items = ItemsOf(handle);
     for (uint32_t i = 0; i < count; ++i) {
         if (items[i] != item) continue;
-        if (keepOrder)
-            std::memmove(items + i, items + i + 1, (count - i - 1) * sizeof(GObjRef));
-        else
-            items[i] = items[count - 1];
-        SetHeader(handle, Capacity(handle), count - 1);
+        RemoveAt(handle, i, count, keepOrder);
+        return;
+    }
+}
+
+void GObjList_RemoveLast(GObjListHandle handle, GObjRef item) {
+    if (handle == 0) return;
+    CheckHandle(handle);
+    const uint32_t count = Count(handle);
+    const GObjRef* items = ItemsOf(handle);
+    for (uint32_t i = count; i-- > 0;) {
+        if (items[i] != item) continue;
+        RemoveAt(handle, i, count, 1);
         return;
     }
 }

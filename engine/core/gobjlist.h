@@ -34,7 +34,7 @@
 // names a plausible block and that a count stays within the capacity.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // An arena; its layout is private to this module (above).
 struct GObjListArena;
@@ -83,6 +83,11 @@ Bool GObjList_Append(GObjListHandle* handlePtr, GObjRef item);
 // down; otherwise the last item takes its place.  An absent item changes
 // nothing.
 void GObjList_Remove(GObjListHandle handle, GObjRef item, Bool keepOrder);
+
+// Removes the last occurrence of item, keeping the order of the others (a
+// parent listed twice keeps the child it was given first).  An absent item
+// changes nothing.
+void GObjList_RemoveLast(GObjListHandle handle, GObjRef item);
 
 // Sets the count; it must not exceed the capacity.  Handle 0 does nothing.
 void GObjList_SetCount(GObjListHandle handle, uint32_t count);
@@ -133,6 +138,20 @@ GObjListHandle GObjList_CopyUnique(GObjListHandle handle, Bool collapseRuns, uin
 // Shrinks every list whose capacity exceeds max(count + slack, 2) by three or
 // more, giving the tail back to the free list.  Lists never move.
 void GObjList_Trim(uint32_t slack);
+
+// ---- Argument chains (gobjlist_chain.cpp) ---------------------------------------
+//
+// Commands hand objects around linked through their nextArg fields; these
+// turn such a chain into a list and back.
+// An object list of a nextArg chain in reverse chain order (the chain's
+// first object last), with room for `spare` more items.  Count 0 and handle
+// 0 for an empty chain without spare room.  False (handle 0, count 0)
+// without memory.
+Bool GObjList_FromArgChain(GObjRef first, uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare);
+
+// Links the list's objects through nextArg in list order and returns the
+// first; null for an empty list.
+GObjRef GObjList_ToArgChain(GObjListHandle handle);
 
 // ---- Inspection (tests and debugging) -----------------------------------------
 

@@ -4,14 +4,13 @@
 
 #include <cstring>
 
-#include "engine/core/constraint.h"
+#include "engine/base/listener.h"
+#include "engine/base/mem.h"
+#include "engine/base/pagedarray.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
-#include "engine/core/mem.h"
-#include "engine/core/pagedarray.h"
+#include "engine/core/gobj.h"
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"

@@ -32,9 +32,9 @@
 // thread.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 #include "engine/core/undo.h"
 
 struct PagedArray;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/constants.h"
-#include "engine/core/constraint.h"
+#include "engine/base/constants.h"
+#include "engine/base/err.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
+#include "engine/core/gobj.h"
 #include "engine/core/merge.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"

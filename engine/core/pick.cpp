@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "engine/core/constraint.h"
+#include "engine/base/geom.h"
+#include "engine/base/intgeom.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
@@ -76,7 +76,7 @@ Bool IsCurvedKind(uint32_t kind) { return kind == kKindCircle || kind == kKindAr
 
 Bool CircleInteriorBoundaryHit(INT_Point pt, GObjRef obj) {
     GeomCircle circle;
-    if (!Geom_CircleFromObject(obj, &circle)) return 0;
+    if (!Circle_GetRecord(obj, &circle)) return 0;
     const INT_Point centre = {INT_RoundToCoord(circle.centre.y), INT_RoundToCoord(circle.centre.x)};
     return Circle_HitRing(pt, centre, INT_TruncToInt32(std::round(circle.radius)), obj->d.render.line.width);
 }

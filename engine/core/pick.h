@@ -18,8 +18,8 @@
 // objects is disposed, or its sketch, so it never names a freed object.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
-#include "engine/core/types.h"
 
 struct Sketch;
 

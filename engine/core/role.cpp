@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "engine/base/intgeom.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/interact/emphasis.h"
 #include "engine/interact/script.h"

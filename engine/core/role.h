@@ -34,8 +34,8 @@
 // survive unlinking.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/sketch.h"
-#include "engine/core/types.h"
 
 // ---- Slots and states -------------------------------------------------------------
 

@@ -17,9 +17,9 @@
 // scratch chain through GObjectStruct.nextArg that every user overwrites.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 // The command groups a selection change affects: 1, 5, 7, 8 and 14.
 inline constexpr uint32_t kSelectionGroupsMask = 16802;
@@ -49,13 +49,3 @@ Bool Sel_GetList(uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare);
 // Links the selected objects through nextArg, most recent first, and
 // returns the first; null when nothing is selected.
 GObjRef Sel_ChainSelection();
-
-// An object list of a nextArg chain in reverse chain order (the chain's
-// first object last), with room for `spare` more items.  Count 0 and handle
-// 0 for an empty chain without spare room.  False (handle 0, count 0)
-// without memory.
-Bool GObjList_FromArgChain(GObjRef first, uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare);
-
-// Links the list's objects through nextArg in list order and returns the
-// first; null for an empty list.
-GObjRef GObjList_ToArgChain(GObjListHandle handle);

@@ -13,13 +13,13 @@
 
 #include <cstring>
 
+#include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/listener.h"
+#include "engine/base/mem.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constants.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
-#include "engine/core/mem.h"
+#include "engine/core/gobj.h"
 #include "engine/core/pick.h"
 #include "engine/documents/book.h"
 #include "engine/interact/balloon.h"

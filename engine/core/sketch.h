@@ -18,12 +18,12 @@
 // an empty slot does nothing.
 #pragma once
 
+#include "engine/base/job.h"
+#include "engine/base/types.h"
 #include "engine/commands/dialogdata.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/job.h"
-#include "engine/core/types.h"
 #include "engine/interact/motion.h"
 #include "platform/print.h"
 

@@ -1,5 +1,5 @@
 // The back-flash: the one object that flashes while something points at it.
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 

@@ -11,9 +11,9 @@
 // or above (or at the end of the pass), so traces lie above interiors and
 // pictures and below everything else.
 
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/overlay.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/overlay.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfsedit.h"
@@ -29,13 +29,8 @@ constexpr uint32_t kFirstTracedLayer = 2;
 
 Bool IsSelected(GObjRef obj) { return obj->nextSelGObj != kNotListed; }
 
-Bool LabelFollowsGeometry(GObjRef obj) {
-    GObjBoolProc follows = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-    return follows && follows(obj);
-}
-
 void DrawLabel(GCtx* context, GObjRef obj) {
-    if (obj->l.isShowing && LabelFollowsGeometry(obj)) Label_Draw(context, obj);
+    if (obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) Label_Draw(context, obj);
 }
 
 struct Pass {
@@ -147,7 +142,7 @@ void Sketch_DrawRect(GCtx* context, const INT_Rect* rect, int32_t mode, void*) {
         if (mode != kSketchDrawPicture) pass.DrawTracesOnce(kDrawingLayerCount);
     }
     if (mode == kSketchDrawScreen && walked) {
-        Overlay_DrawAll(&area, context);
+        Overlay_DrawAll(&area, context, sketch);
         // Only a pass that walked the layers knows the extent; an empty
         // update would otherwise report an empty sketch.
         const INT_Rect& known = sketch->mostRecentSignificantPrimalDomain;

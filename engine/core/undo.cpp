@@ -4,18 +4,18 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/base/err.h"
+#include "engine/base/kindname.h"
+#include "engine/base/mem.h"
+#include "engine/base/ustr.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/core/kindname.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
+#include "engine/core/gobj.h"
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
-#include "engine/core/ustr.h"
 #include "engine/documents/codec.h"
 #include "engine/interact/motion.h"
 #include "engine/interact/track.h"
@@ -579,17 +579,6 @@ Bool IsSelectable(GObjRef obj) {
     return obj && GObj_IsLinked(obj) && IsShownAndExists(obj) && obj->d.kind != kKindGrid ? 1 : 0;
 }
 
-void RemoveLastOccurrence(GObjListHandle handle, GObjRef item) {
-    uint32_t count = 0;
-    GObjRef* items = GObjList_GetItemsAndCount(handle, &count);
-    for (uint32_t i = count; i-- > 0;) {
-        if (items[i] != item) continue;
-        std::memmove(items + i, items + i + 1, (count - i - 1) * sizeof(GObjRef));
-        GObjList_SetCount(handle, count - 1);
-        return;
-    }
-}
-
 // Registers the object with each of its parents again.  Unlike
 // GObj_SetParents a failure keeps the object's parents list: the history
 // still needs it to bring the object back later.
@@ -599,7 +588,7 @@ Bool RegisterWithParents(GObjRef obj) {
     for (uint32_t i = 0; i < count; ++i) {
         GObjRef parent = GObjList_GetItem(obj->parents, i);
         if (GObjList_Append(&parent->children, obj)) continue;
-        for (uint32_t j = i; j-- > 0;) RemoveLastOccurrence(GObjList_GetItem(obj->parents, j)->children, obj);
+        for (uint32_t j = i; j-- > 0;) GObjList_RemoveLast(GObjList_GetItem(obj->parents, j)->children, obj);
         return 0;
     }
     return 1;

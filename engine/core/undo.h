@@ -25,8 +25,8 @@
 // them, and a kind nobody registered is ignored.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
-#include "engine/core/types.h"
 
 // ---- Records ------------------------------------------------------------------------
 

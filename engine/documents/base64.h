@@ -13,7 +13,7 @@
 // The alphabet is A-Z a-z 0-9 + /, with "=" as padding; no line breaks.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct Base64EncodeState {
     int32_t step;   // 0, 1 or 2

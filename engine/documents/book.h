@@ -4,7 +4,7 @@
 // in, a book shows no page.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct BookRecord;
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/constraint.h"
+#include "engine/base/bytes.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/strrecord.h"
 
 namespace {
 
@@ -59,21 +59,6 @@ TnqErr Exchange(CodecTransfer* transfer, uint32_t offset, uint32_t n) {
                      static_cast<uint8_t*>(live->record) + offset + n, buffer->cursor);
     if (transfer->advance) AdvanceSide(buffer, n);
     return 0;
-}
-
-uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void PutLE16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint32_t GetLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void PutLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 Bool Fail(CodecReader* reader) {
@@ -294,7 +279,7 @@ TnqErr Codec_RunBlock(CodecTransfer* transfer, CodecBlockProc blockProcedure, ui
 
 Bool Codec_GetUInt16(uint16_t* value, const uint8_t** cursor, uint32_t* remaining) {
     if (*remaining < 2) return 0;
-    *value = GetLE16(*cursor);
+    *value = Bytes_GetLE16(*cursor);
     *cursor += 2;
     *remaining -= 2;
     return 1;
@@ -303,7 +288,7 @@ Bool Codec_GetUInt16(uint16_t* value, const uint8_t** cursor, uint32_t* remainin
 Bool Codec_PutUInt16(uint16_t value, uint8_t** cursor, uint32_t* remaining) {
     if (*remaining < 2) return 0;
     if (*cursor) {
-        PutLE16(*cursor, value);
+        Bytes_PutLE16(*cursor, value);
         *cursor += 2;
     }
     *remaining -= 2;
@@ -437,8 +422,8 @@ TnqErr Codec_RunDataThread(CodecTransfer* transfer, uint32_t memoryBytes, uint32
             relation = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(header[0])));
             genus = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(header[2])));
         } else {
-            relation = GetLE16(header);
-            genus = GetLE16(header + 2);
+            relation = Bytes_GetLE16(header);
+            genus = Bytes_GetLE16(header + 2);
         }
         if (source.kind == kCodecArchive) {
             relation = Construct_ConstraintFromStoredCode(relation);
@@ -466,8 +451,8 @@ TnqErr Codec_RunDataThread(CodecTransfer* transfer, uint32_t memoryBytes, uint32
             header[2] = static_cast<uint8_t>(genus);
             header[3] = 0;
         } else {
-            PutLE16(header, static_cast<uint16_t>(relation));
-            PutLE16(header + 2, static_cast<uint16_t>(genus));
+            Bytes_PutLE16(header, static_cast<uint16_t>(relation));
+            Bytes_PutLE16(header + 2, static_cast<uint16_t>(genus));
         }
         uint8_t* out = header + kCodecDataThreadHeaderBytes;
         if (!eitherArchive || !copy) {
@@ -545,23 +530,23 @@ uint32_t Codec_GetClassDataSize(GObjRef obj) {
 
 void Codec_BeginTaggedBlock(uint8_t** cursor, uint32_t tag, uint32_t headerLength, uint32_t dataLength) {
     uint8_t* p = *cursor;
-    PutLE32(p, tag);
-    PutLE32(p + 4, kCodecTaggedBlockHeadBytes + headerLength + dataLength);
-    PutLE32(p + 8, headerLength);
+    Bytes_PutLE32(p, tag);
+    Bytes_PutLE32(p + 4, kCodecTaggedBlockHeadBytes + headerLength + dataLength);
+    Bytes_PutLE32(p + 8, headerLength);
     *cursor = p + kCodecTaggedBlockHeadBytes;
 }
 
 TnqErr Codec_CheckTaggedBlock(const uint8_t* block, uint32_t tag, uint32_t* totalLengthOut) {
     if (totalLengthOut) *totalLengthOut = 0;
-    if (!block || GetLE32(block) != tag) return kCodecErrDamaged;
-    if (totalLengthOut) *totalLengthOut = GetLE32(block + 4);
+    if (!block || Bytes_GetLE32(block) != tag) return kCodecErrDamaged;
+    if (totalLengthOut) *totalLengthOut = Bytes_GetLE32(block + 4);
     return 0;
 }
 
 TnqErr Codec_OpenTaggedBlock(const uint8_t* block, uint32_t tag, const uint8_t** headerOut,
                              uint32_t* headerLengthOut, const uint8_t** dataOut, uint32_t* dataLengthOut) {
     if (!block) return kCodecErrDamaged;
-    return Codec_OpenTaggedBlockBounded(block, GetLE32(block + 4), tag, headerOut, headerLengthOut, dataOut,
+    return Codec_OpenTaggedBlockBounded(block, Bytes_GetLE32(block + 4), tag, headerOut, headerLengthOut, dataOut,
                                         dataLengthOut);
 }
 
@@ -573,9 +558,9 @@ TnqErr Codec_OpenTaggedBlockBounded(const uint8_t* block, uint64_t available, ui
     if (dataOut) *dataOut = nullptr;
     if (dataLengthOut) *dataLengthOut = 0;
     if (!block || available < kCodecTaggedBlockHeadBytes) return kCodecErrDamaged;
-    if (GetLE32(block) != tag) return kCodecErrDamaged;
-    const uint64_t total = GetLE32(block + 4);
-    const uint64_t headerLength = GetLE32(block + 8);
+    if (Bytes_GetLE32(block) != tag) return kCodecErrDamaged;
+    const uint64_t total = Bytes_GetLE32(block + 4);
+    const uint64_t headerLength = Bytes_GetLE32(block + 8);
     // In 64 bits: 12 + a header length near 2^32 must not wrap below the total.
     if (total > available || kCodecTaggedBlockHeadBytes + headerLength > total) return kCodecErrDamaged;
     if (headerOut) *headerOut = block + kCodecTaggedBlockHeadBytes;
@@ -614,7 +599,7 @@ Bool Codec_ReadU8(CodecReader* reader, uint8_t* out) {
 
 Bool Codec_ReadU16(CodecReader* reader, uint16_t* out) {
     const uint8_t* p = Take(reader, 2);
-    *out = p ? GetLE16(p) : 0;
+    *out = p ? Bytes_GetLE16(p) : 0;
     return p != nullptr;
 }
 
@@ -627,7 +612,7 @@ Bool Codec_ReadI16(CodecReader* reader, int16_t* out) {
 
 Bool Codec_ReadU32(CodecReader* reader, uint32_t* out) {
     const uint8_t* p = Take(reader, 4);
-    *out = p ? GetLE32(p) : 0;
+    *out = p ? Bytes_GetLE32(p) : 0;
     return p != nullptr;
 }
 
@@ -640,7 +625,7 @@ Bool Codec_ReadI32(CodecReader* reader, int32_t* out) {
 
 Bool Codec_ReadU64(CodecReader* reader, uint64_t* out) {
     const uint8_t* p = Take(reader, 8);
-    *out = p ? uint64_t{GetLE32(p)} | uint64_t{GetLE32(p + 4)} << 32 : 0;
+    *out = p ? Bytes_GetLE64(p) : 0;
     return p != nullptr;
 }
 
@@ -709,7 +694,7 @@ TnqErr Codec_ReadStringRecord(CodecReader* reader, UniChar* out, size_t capacity
         reader->position = static_cast<uint64_t>(next - reader->base);
     } else {
         // The last record of the data; its pad byte may be missing.
-        const uint64_t textBytes = GetLE16(record);
+        const uint64_t textBytes = Bytes_GetLE16(record);
         const uint64_t size = (textBytes + 4) & ~uint64_t{1};
         const uint64_t remaining = Codec_ReaderRemaining(reader);
         reader->position += size < remaining ? size : remaining;

@@ -29,10 +29,11 @@
 // record before it is used or allocated, and any violation is error 39.
 //
 // Also here: the cursor accessors of block procedures, tagged blocks in
-// memory, the object data thread and the packed 32-bit real.
+// memory, the object data thread, stored string records and the packed
+// 32-bit real.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The version of the archive being written or read: four 32-bit fields
 // (the image classes read formatVersion as the fourth).
@@ -240,6 +241,51 @@ TnqErr Codec_OpenTaggedBlock(const uint8_t* block, uint32_t tag, const uint8_t**
 TnqErr Codec_OpenTaggedBlockBounded(const uint8_t* block, uint64_t available, uint32_t tag,
                                     const uint8_t** headerOut, uint32_t* headerLengthOut,
                                     const uint8_t** dataOut, uint32_t* dataLengthOut);
+
+// ---- Stored string records (codec_strrecord.cpp) ------------------------------------------
+//
+// How the file formats keep a text:
+//
+//   +-----------+---------------------+---+-----+
+//   | u16 n, LE | n bytes of the text | 0 | pad |   pad: one 0 byte when
+//   +-----------+---------------------+---+-----+   n + 3 is odd
+//
+// The text is in the archive's 8-bit text encoding (an encoding index of
+// the encoding table).  A record of n text bytes takes n + 3 rounded up to
+// even bytes, so a record never ends on an odd offset from its start.
+// Records may follow one another in a run; the next record is found by the
+// 0 byte after the text, not by the length.
+//
+// Records come from documents and are hostile: the reader is handed the end
+// of the data and the room of its output, and a damaged record (too short
+// for its length, no 0 byte after its text) reads as error 39 without a
+// byte read past the end or written past the capacity.  The writer refuses
+// a text of more than 65535 bytes, which the 16-bit length cannot count.
+
+inline constexpr size_t kStringRecordMaxTextBytes = 65535;
+inline constexpr size_t kStringRecordHeadBytes = 2;
+
+// Encodes count units of text (0: the whole string; never past its
+// terminator) into the encoding as a record at record, which has room for
+// capacity bytes.  Answers the record's size; with no record only measures.
+// Answers 0 and writes nothing when the encoded text is longer than 65535
+// bytes or the record would not fit the capacity.  *lossyOut tells whether
+// characters had to be replaced.
+size_t Codec_PutStringRecord(uint8_t* record, size_t capacity, int encoding, const UniChar* text,
+                             size_t count, Bool* lossyOut);
+
+// Decodes the record at record (the data ending at end) into out, at most
+// capacity - 1 units and terminated; with no out (or capacity 0) only
+// measures.  *unitsOut gets the units produced plus 1 (the full text's when
+// measuring).  Answers 0, or 39 for a damaged record (out then holds the
+// empty string).
+TnqErr Codec_GetStringRecord(UniChar* out, size_t capacity, const uint8_t* record,
+                             const uint8_t* end, int encoding, Bool* lossyOut, size_t* unitsOut);
+
+// The record that follows record in a run ending at end: the first even
+// offset from record after the first 0 byte past the length; null when no
+// 0 byte lies before end or when the next record would begin at or past end.
+const uint8_t* Codec_NextStringRecord(const uint8_t* record, const uint8_t* end);
 
 // ---- The bounded record reader ----------------------------------------------------------
 //

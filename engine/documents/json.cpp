@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
 #include "platform/textenc.h"
 
 namespace {

@@ -33,7 +33,7 @@
 // level.  Main thread only.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 #include "engine/documents/stream.h"
 
 // The state of one open container.

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/core/pagedarray.h"
+#include "engine/base/bytes.h"
+#include "engine/base/mem.h"
+#include "engine/base/pagedarray.h"
 #include "platform/file.h"
 #include "platform/textenc.h"
 
@@ -169,17 +170,6 @@ TnqErr OpenFileStream(OSFileRef file, StreamID* idOut) {
     rec->wordAlign = 1;
     rec->storage = file;
     return 0;
-}
-
-void PutLE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 }  // namespace
@@ -551,27 +541,28 @@ TnqErr Stream_GetPosition(StreamID id, uint32_t* positionOut) {
 }
 
 TnqErr Stream_WriteUInt16(StreamID id, uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    Bytes_PutLE16(bytes, value);
     return Stream_Write(id, bytes, 2);
 }
 
 TnqErr Stream_WriteUInt32(StreamID id, uint32_t value) {
     uint8_t bytes[4];
-    PutLE32(bytes, value);
+    Bytes_PutLE32(bytes, value);
     return Stream_Write(id, bytes, 4);
 }
 
 TnqErr Stream_ReadUInt16(StreamID id, uint16_t* valueOut) {
     uint8_t bytes[2] = {0, 0};
     const TnqErr err = Stream_Read(id, bytes, 2);
-    *valueOut = err ? 0 : static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    *valueOut = err ? 0 : Bytes_GetLE16(bytes);
     return err;
 }
 
 TnqErr Stream_ReadUInt32(StreamID id, uint32_t* valueOut) {
     uint8_t bytes[4] = {0, 0, 0, 0};
     const TnqErr err = Stream_Read(id, bytes, 4);
-    *valueOut = err ? 0 : GetLE32(bytes);
+    *valueOut = err ? 0 : Bytes_GetLE32(bytes);
     return err;
 }
 
@@ -639,8 +630,8 @@ TnqErr Stream_WriteChunkHeader(StreamID id, uint32_t length, uint32_t* paddedOut
     const uint64_t padded = Stream_PaddedLength(id, length);
     if (padded > kMaxStreamBytes) return Stick(rec, kStreamErrOutOfMemory);
     uint8_t header[kStreamChunkHeaderBytes];
-    PutLE32(header, length);
-    PutLE32(header + 4, tag);
+    Bytes_PutLE32(header, length);
+    Bytes_PutLE32(header + 4, tag);
     // One write: a failure restores the position itself.
     const TnqErr err = Stream_Write(id, header, sizeof header);
     if (!err && paddedOut) *paddedOut = static_cast<uint32_t>(padded);
@@ -683,7 +674,7 @@ TnqErr Stream_ReadChunkHeader(StreamID id, uint32_t* tagOut, uint32_t* lengthOut
     uint8_t header[kStreamChunkHeaderBytes];
     const TnqErr err = Stream_Read(id, header, sizeof header);
     if (err) return err;
-    const uint32_t length = GetLE32(header);
+    const uint32_t length = Bytes_GetLE32(header);
     uint64_t padded = Stream_PaddedLength(id, length);
     const uint64_t after = remaining - kStreamChunkHeaderBytes;
     if (padded > after) {
@@ -695,7 +686,7 @@ TnqErr Stream_ReadChunkHeader(StreamID id, uint32_t* tagOut, uint32_t* lengthOut
         }
         padded = length;
     }
-    if (tagOut) *tagOut = GetLE32(header + 4);
+    if (tagOut) *tagOut = Bytes_GetLE32(header + 4);
     if (lengthOut) *lengthOut = length;
     if (paddedOut) *paddedOut = static_cast<uint32_t>(padded);
     return 0;
@@ -774,7 +765,7 @@ uint32_t Stream_PeekChunkTag(StreamID id) {
     uint8_t header[kStreamChunkHeaderBytes];
     const TnqErr err = Stream_Read(id, header, sizeof header);
     Stream_Seek(id, start, 0);
-    return err ? 0 : GetLE32(header + 4);
+    return err ? 0 : Bytes_GetLE32(header + 4);
 }
 
 TnqErr Stream_SkipChunks(StreamID id, uint32_t count, Bool fromHere) {
@@ -795,14 +786,14 @@ TnqErr Stream_CopyChunkRun(const void* run, uint32_t runLength, void** blockOut,
     if (lengthOut) *lengthOut = 0;
     const auto* bytes = static_cast<const uint8_t*>(run);
     if (!bytes || runLength < kStreamChunkHeaderBytes) return kStreamErrDamaged;
-    const uint32_t firstTag = GetLE32(bytes + 4);
+    const uint32_t firstTag = Bytes_GetLE32(bytes + 4);
     if (firstTag != tagA && firstTag != tagB) return kStreamErrDamaged;
-    uint64_t at = kStreamChunkHeaderBytes + uint64_t{GetLE32(bytes)};
+    uint64_t at = kStreamChunkHeaderBytes + uint64_t{Bytes_GetLE32(bytes)};
     for (;;) {
         if (at + kStreamChunkHeaderBytes > runLength) return kStreamErrDamaged;
-        const uint32_t tag = GetLE32(bytes + at + 4);
+        const uint32_t tag = Bytes_GetLE32(bytes + at + 4);
         if (tag == endA || tag == endB) break;
-        at += kStreamChunkHeaderBytes + uint64_t{GetLE32(bytes + at)};
+        at += kStreamChunkHeaderBytes + uint64_t{Bytes_GetLE32(bytes + at)};
     }
     const uint64_t total = at + kStreamChunkHeaderBytes;
     void* block = Mem_Allocate(static_cast<size_t>(total), 0);

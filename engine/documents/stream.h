@@ -38,7 +38,7 @@
 // are not locked.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 #include "platform/file.h"
 
 using StreamID = uint16_t;

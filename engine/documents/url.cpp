@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "platform/file.h"
 
 namespace {

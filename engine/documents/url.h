@@ -16,7 +16,7 @@
 // case.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 enum LinkKind : uint32_t {
     kLinkNone = 0,  // never produced by classification

@@ -5,7 +5,7 @@
 // step does nothing.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // Closes the current sketch's balloons.
 void InfoBalloon_CloseAll();

@@ -5,7 +5,7 @@
 // Until emphasis is in, no animation runs and a step does nothing.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct EmphasisRecord;
 

@@ -4,7 +4,7 @@
 // Until the motion engine is built a sketch only carries an empty state.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct MotionStruct;
 

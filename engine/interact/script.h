@@ -5,7 +5,7 @@
 // title to update and no object is kept for a view.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // Updates the script view's window title after the sketch's page was
 // renamed.

@@ -4,7 +4,7 @@
 // Until the status line is in, there is no message to clear.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // Drops the current status-line message and its source, if any.
 void Status_ClearMessage();

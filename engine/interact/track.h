@@ -6,7 +6,7 @@
 // ending or cancelling finds nothing to end.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 inline constexpr uint32_t kTrackModeDragHighlight = 9;
 

@@ -1,5 +1,6 @@
 #include "engine/mfs/label.h"
 
+#include "engine/base/ustr.h"
 #include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 
@@ -14,6 +15,11 @@ size_t Label_GetText(GObjRef, uint32_t, UniChar* buffer, size_t capacity, Bool) 
 size_t Label_GetKindAndLabel(GObjRef, int32_t, uint32_t, UniChar* buffer, size_t capacity, Bool) {
     if (buffer && capacity > 0) buffer[0] = 0;
     return 0;
+}
+
+void Label_RegisterMessageTexts() {
+    const UStrObjectTextProcs texts = {&Label_GetText, &Label_GetKindAndLabel};
+    UStr_SetObjectTextProcs(&texts);
 }
 
 void Label_FreeObjectLabel(GObjRef obj) { obj->l.isShowing = 0; }

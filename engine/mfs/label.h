@@ -9,7 +9,7 @@
 // shown flag, and nothing is placed.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct GCtx;
 struct Sketch;
@@ -20,6 +20,10 @@ struct Sketch;
 // units are copied.  With no buffer only the length is returned.  Returns
 // the label's full length.
 size_t Label_GetText(GObjRef obj, uint32_t level, UniChar* buffer, size_t capacity, Bool terminate);
+
+// Gives message formatting (UStr_FormatCaretMessage) Label_GetText and
+// Label_GetKindAndLabel for its object arguments; once at engine start.
+void Label_RegisterMessageTexts();
 
 // ---- New objects ------------------------------------------------------------------
 

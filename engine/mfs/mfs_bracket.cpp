@@ -14,21 +14,16 @@
 //      inset t, bar thickness b and serif length s from the height.
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 
 namespace {
 
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
-
 INT_Point Offset(INT_Point origin, INT_Point by) {
-    return INT_Point{ClampCoord(int64_t{origin.y} + by.y), ClampCoord(int64_t{origin.x} + by.x)};
+    return INT_Point{INT_Saturate16(int64_t{origin.y} + by.y), INT_Saturate16(int64_t{origin.x} + by.x)};
 }
 
 MFS_BracketNode* Bracket(MFS_NodeStruct* n) { return reinterpret_cast<MFS_BracketNode*>(n); }
@@ -78,7 +73,7 @@ void SpansOf(const MFS_NodeStruct* n, const BoxLayout& layout, int32_t c, ItemSp
             tokens = child ? child->m.numTokens : 0;
             if (tokens < 0) tokens = 0;
         }
-        spans[i] = ItemSpan{static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos), tokens};
+        spans[i] = ItemSpan{INT_Saturate32(pos), tokens};
         pos += tokens;
     }
 }
@@ -408,8 +403,8 @@ void MFS_FormulaBox_FillSelection(MFS_WalkState* state, int32_t left, int32_t to
     MFS_DrawingContext dc{};
     dc.r = state->context;
     const INT_Point o = state->context.origin;
-    const INT_Rect rect{ClampCoord(int64_t{o.y} + top), ClampCoord(int64_t{o.x} + left),
-                        ClampCoord(int64_t{o.y} + bottom), ClampCoord(int64_t{o.x} + right)};
+    const INT_Rect rect{INT_Saturate16(int64_t{o.y} + top), INT_Saturate16(int64_t{o.x} + left),
+                        INT_Saturate16(int64_t{o.y} + bottom), INT_Saturate16(int64_t{o.x} + right)};
     services->fillSelectionRect(&dc, &rect);
 }
 
@@ -445,13 +440,13 @@ void MFS_FormulaBox_OwnToken(MFS_NodeStruct* n, MFS_WalkState* state, int32_t ow
                 if (IsBracketKind(n->s.type) && MFS_FormulaBox_Part(n, 0)) span = MFS_FormulaBox_Part(n, 0);
                 const int32_t y = span == n ? o.y : o.y + span->p.originInParent.y;
                 x = o.x;
-                top = ClampCoord(int64_t{y} - span->m.pixelEffectiveAscent);
-                bottom = ClampCoord(int64_t{y} + span->m.pixelDescent);
+                top = INT_Saturate16(int64_t{y} - span->m.pixelEffectiveAscent);
+                bottom = INT_Saturate16(int64_t{y} + span->m.pixelDescent);
             } else {
                 const INT_Point at = Offset(o, before->p.originInParent);
-                x = ClampCoord(int64_t{at.x} + before->m.nativePixelWidth);
-                top = ClampCoord(int64_t{at.y} - before->m.pixelEffectiveAscent);
-                bottom = ClampCoord(int64_t{at.y} + before->m.pixelDescent);
+                x = INT_Saturate16(int64_t{at.x} + before->m.nativePixelWidth);
+                top = INT_Saturate16(int64_t{at.y} - before->m.pixelEffectiveAscent);
+                bottom = INT_Saturate16(int64_t{at.y} + before->m.pixelDescent);
             }
             if (state->caretTop) *state->caretTop = INT_Point{top, x};
             if (state->caretBottom) *state->caretBottom = INT_Point{bottom, x};
@@ -635,7 +630,7 @@ Bool MFS_Bracket_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context) {
     m.nativePixelWidth = leftWidth + W + rightWidth;
     m.extraPixelWidthIfRightmost = 0;
     m.numTokens = (content ? content->m.numTokens : 0) + 2;
-    if (content) content->p.originInParent = INT_Point{0, ClampCoord(contentX)};
+    if (content) content->p.originInParent = INT_Point{0, INT_Saturate16(contentX)};
     return MFS_FormulaBox_StoreMetrics(n, &m);
 }
 
@@ -658,7 +653,7 @@ void MFS_Bracket_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
             int32_t open, close;
             GlyphCodes(kind, &open, &close);
             MFS_OS_DrawSpecialGlyph(gc, style, o, opacity, open, n->m.pixelNativeAscent, 0);
-            const INT_Point at{o.y, ClampCoord(int64_t{o.x} + W + AsSigned(b->openWidth))};
+            const INT_Point at{o.y, INT_Saturate16(int64_t{o.x} + W + AsSigned(b->openWidth))};
             MFS_OS_DrawSpecialGlyph(gc, style, at, opacity, close, n->m.pixelNativeAscent, 0);
             break;
         }
@@ -668,7 +663,7 @@ void MFS_Bracket_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
             const int64_t y = boxTop + (boxHeight - fence) / 2 + AsSigned(b->fenceTop);
             // The back end puts the closing glyph at the end of the opening
             // one plus the distance, so the distance is the content's width.
-            MFS_OS_DrawFenceGlyph(gc, style, INT_Point{ClampCoord(y), o.x}, opacity, OpenChar(kind), CloseChar(kind),
+            MFS_OS_DrawFenceGlyph(gc, style, INT_Point{INT_Saturate16(y), o.x}, opacity, OpenChar(kind), CloseChar(kind),
                                   A + D, W);
             break;
         }
@@ -680,10 +675,10 @@ void MFS_Bracket_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
             GCtx_SaveState(gc);
             MFS_OS_ApplyColor(gc, style, opacity);
             if (kind == kMFSVerticalBars) {
-                const INT_Rect left{ClampCoord(boxTop + t), ClampCoord(o.x + 2 * t), ClampCoord(boxTop + t + T),
-                                    ClampCoord(o.x + 2 * t + bar)};
-                const INT_Rect rightBar{ClampCoord(boxTop + t), ClampCoord(right - 2 * t - bar),
-                                        ClampCoord(boxTop + t + T), ClampCoord(right - 2 * t)};
+                const INT_Rect left{INT_Saturate16(boxTop + t), INT_Saturate16(o.x + 2 * t), INT_Saturate16(boxTop + t + T),
+                                    INT_Saturate16(o.x + 2 * t + bar)};
+                const INT_Rect rightBar{INT_Saturate16(boxTop + t), INT_Saturate16(right - 2 * t - bar),
+                                        INT_Saturate16(boxTop + t + T), INT_Saturate16(right - 2 * t)};
                 MFS_OS_FillRect(gc, &left);
                 MFS_OS_FillRect(gc, &rightBar);
             } else if (kind == kMFSRootSign) {
@@ -700,7 +695,7 @@ void MFS_Bracket_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
                 MFS_OS_LineTo(gc, x0 + w, top, 0);
                 MFS_OS_LineTo(gc, right - t, top, 1);
             } else {
-                const INT_Rect overbar{ClampCoord(boxTop + t), o.x, ClampCoord(boxTop + t + bar), ClampCoord(right)};
+                const INT_Rect overbar{INT_Saturate16(boxTop + t), o.x, INT_Saturate16(boxTop + t + bar), INT_Saturate16(right)};
                 MFS_OS_FillRect(gc, &overbar);
             }
             GCtx_RestoreState(gc);

@@ -12,10 +12,11 @@
 // with 5 pixels on each side and 3 above and below.
 #include <cstring>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 
@@ -85,12 +86,6 @@ MFS_FramedBoxData FrameData(const MFS_NodeStruct* n) {
 
 void SetFrameData(MFS_NodeStruct* n, const MFS_FramedBoxData& d) { std::memcpy(BoxOf(n)->clientData, &d, sizeof d); }
 
-int16_t Clamp16(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
-}
-
 Bool FramedBoxMeasure(MFS_NodeStruct* n) {
     MFS_FramedBoxData d = FrameData(n);
     MFS_NodeStruct* child = n->s.firstChild;
@@ -100,9 +95,9 @@ Bool FramedBoxMeasure(MFS_NodeStruct* n) {
         nativeAscent = child->m.pixelNativeAscent;
         effectiveAscent = child->m.pixelEffectiveAscent;
         descent = child->m.pixelDescent;
-        d.savedEffectiveAscent = Clamp16(effectiveAscent);
-        d.savedDescent = Clamp16(descent);
-        d.savedWidth = Clamp16(width);
+        d.savedEffectiveAscent = INT_Saturate16(effectiveAscent);
+        d.savedDescent = INT_Saturate16(descent);
+        d.savedWidth = INT_Saturate16(width);
         SetFrameData(n, d);
         child->p.originInParent = INT_Point{0, INT_Coord(kFrameSide)};
     } else {

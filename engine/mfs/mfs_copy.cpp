@@ -2,7 +2,7 @@
 // placeholders take subtrees.
 #include <cmath>
 
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

@@ -9,19 +9,14 @@
 //
 // w is the wider part (with its overhang); each part is centred.  The bar
 // thickness is the metric one below 25 points, else a twelfth of the size.
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 
 #include <cmath>
 
 namespace {
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
 
 MFS_FractionNode* Fraction(MFS_NodeStruct* n) { return reinterpret_cast<MFS_FractionNode*>(n); }
 
@@ -74,11 +69,11 @@ Bool MFS_Fraction_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context) {
     f->barThickness = static_cast<uint32_t>(t);
     f->horizontalPad = static_cast<uint32_t>(pad);
     if (num)
-        num->p.originInParent = INT_Point{ClampCoord(-(int64_t{g} + N.pixelDescent + t / 2)),
-                                          ClampCoord((m.nativePixelWidth - numWidth) / 2)};
+        num->p.originInParent = INT_Point{INT_Saturate16(-(int64_t{g} + N.pixelDescent + t / 2)),
+                                          INT_Saturate16((m.nativePixelWidth - numWidth) / 2)};
     if (den)
-        den->p.originInParent = INT_Point{ClampCoord(int64_t{g} + (t + 1) / 2 + M.pixelEffectiveAscent),
-                                          ClampCoord((m.nativePixelWidth - denWidth) / 2)};
+        den->p.originInParent = INT_Point{INT_Saturate16(int64_t{g} + (t + 1) / 2 + M.pixelEffectiveAscent),
+                                          INT_Saturate16((m.nativePixelWidth - denWidth) / 2)};
     return MFS_FormulaBox_StoreMetrics(n, &m);
 }
 
@@ -90,9 +85,9 @@ void MFS_Fraction_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
     MFS_Fraction_GetMetrics(&fm);
     const int32_t t = static_cast<int32_t>(Fraction(n)->barThickness);
     const INT_Point o = context->r.origin;
-    const INT_Rect bar{ClampCoord(int64_t{o.y} - t / 2), ClampCoord(int64_t{o.x} + fm.barInset),
-                       ClampCoord(int64_t{o.y} - t / 2 + t),
-                       ClampCoord(int64_t{o.x} + n->m.nativePixelWidth - fm.barInset)};
+    const INT_Rect bar{INT_Saturate16(int64_t{o.y} - t / 2), INT_Saturate16(int64_t{o.x} + fm.barInset),
+                       INT_Saturate16(int64_t{o.y} - t / 2 + t),
+                       INT_Saturate16(int64_t{o.x} + n->m.nativePixelWidth - fm.barInset)};
     GCtx_SaveState(gc);
     MFS_OS_ApplyColor(gc, &context->r.m.runningStyle, context->r.opacity);
     MFS_OS_FillRect(gc, &bar);
@@ -143,10 +138,10 @@ int32_t MFS_Fraction_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* contex
         return part == num ? numTokens + 1 : n->m.numTokens - 1;
     }
     MFS_RenderingContext inner = *context;
-    inner.origin.x = ClampCoord(int64_t{context->origin.x} + part->p.originInParent.x);
-    inner.origin.y = ClampCoord(int64_t{context->origin.y} + part->p.originInParent.y);
+    inner.origin.x = INT_Saturate16(int64_t{context->origin.x} + part->p.originInParent.x);
+    inner.origin.y = INT_Saturate16(int64_t{context->origin.y} + part->p.originInParent.y);
     *node = part;
-    return kind->hitTest(node, &inner, INT_Point{ClampCoord(y), ClampCoord(x)}, after);
+    return kind->hitTest(node, &inner, INT_Point{INT_Saturate16(y), INT_Saturate16(x)}, after);
 }
 
 int32_t MFS_Fraction_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child) {

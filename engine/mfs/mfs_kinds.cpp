@@ -1,7 +1,7 @@
 // Fills the node-kind table's procedure slots when the engine starts: each
 // kind module registers its rows, the template reader its service and the
 // typesetting back end its brackets and colours.
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/mfsos.h"
 
 void MFS_RegisterAllNodeKinds() {

@@ -2,15 +2,10 @@
 // fitting and centring, node bounds, and the effective point size.
 #include <cmath>
 
+#include "engine/base/intgeom.h"
 #include "engine/mfs/mfs.h"
 
 namespace {
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
 
 void SetColor(MFS_MeasuringContext* context) {
     if (MFS_GetServices()->setColor) MFS_GetServices()->setColor(context);
@@ -193,8 +188,8 @@ void MFS_CenterInRect(MFS_NodeStruct* n, MFS_RenderingContext* context, const IN
     const int64_t w = int64_t{n->m.nativePixelWidth} + n->m.extraPixelWidthIfRightmost;
     const int64_t a = n->m.pixelEffectiveAscent;
     const int64_t d = n->m.pixelDescent;
-    context->origin.x = ClampCoord(rect->left + (int64_t{rect->right} - rect->left - w) / 2);
-    context->origin.y = ClampCoord(rect->top + a + (int64_t{rect->bottom} - rect->top - a - d) / 2);
+    context->origin.x = INT_Saturate16(rect->left + (int64_t{rect->right} - rect->left - w) / 2);
+    context->origin.y = INT_Saturate16(rect->top + a + (int64_t{rect->bottom} - rect->top - a - d) / 2);
 }
 
 Bool MFS_GetNodeBoundsInRoot(const MFS_NodeStruct* n, INT_Rect* out) {
@@ -208,10 +203,10 @@ Bool MFS_GetNodeBoundsInRoot(const MFS_NodeStruct* n, INT_Rect* out) {
             y += a->p.originInParent.y;
         }
     }
-    out->top = ClampCoord(y - n->m.pixelEffectiveAscent);
-    out->left = ClampCoord(x);
-    out->bottom = ClampCoord(y + n->m.pixelDescent);
-    out->right = ClampCoord(x + n->m.nativePixelWidth);
+    out->top = INT_Saturate16(y - n->m.pixelEffectiveAscent);
+    out->left = INT_Saturate16(x);
+    out->bottom = INT_Saturate16(y + n->m.pixelDescent);
+    out->right = INT_Saturate16(x + n->m.nativePixelWidth);
     return 1;
 }
 

@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
 #include "engine/core/sketch.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // own visitor.  The container walks read each child's successor and token
 // count before the visit, so a visitor may put another node in the child's
 // place.
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

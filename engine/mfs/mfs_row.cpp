@@ -4,22 +4,11 @@
 // structural kinds (row, vertical stack, style node).
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
-
-int32_t Clamp32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 // Integer halves rounded towards minus infinity (ascents are never
 // negative in practice, but a hostile client box may report one).
@@ -183,8 +172,8 @@ MFS_NodeStruct* HoistStackOutOfRow(MFS_NodeStruct* row, MFS_NodeStruct* stack) {
 void MFS_Container_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
     const INT_Point origin = context->r.origin;
     for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling) {
-        context->r.origin = INT_Point{ClampCoord(int64_t{origin.y} + c->p.originInParent.y),
-                                      ClampCoord(int64_t{origin.x} + c->p.originInParent.x)};
+        context->r.origin = INT_Point{INT_Saturate16(int64_t{origin.y} + c->p.originInParent.y),
+                                      INT_Saturate16(int64_t{origin.x} + c->p.originInParent.x)};
         const MFS_NodeKindTable* kind = MFS_KindOf(c);
         if (kind->draw && MFS_BoxMeetsClip(c, context->r.origin, context)) kind->draw(c, context);
     }
@@ -194,7 +183,7 @@ void MFS_Container_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
 int32_t MFS_Container_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child) {
     int64_t offset = 0;
     for (MFS_NodeStruct* c = n->s.firstChild; c && c != child; c = c->s.nextSibling) offset += c->m.numTokens;
-    return Clamp32(offset + MFS_NodeTokenStart(n));
+    return INT_Saturate32(offset + MFS_NodeTokenStart(n));
 }
 
 int32_t MFS_Container_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options) {
@@ -203,7 +192,7 @@ int32_t MFS_Container_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_W
         const MFS_NodeKindTable* kind = MFS_KindOf(c);
         if (kind->plainText) count += kind->plainText(c, cursor, options);
     }
-    return Clamp32(count);
+    return INT_Saturate32(count);
 }
 
 uint32_t MFS_Container_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* parent, MFS_TemplateStream* stream) {
@@ -233,7 +222,7 @@ Bool MFS_Container_NeedsParentheses(MFS_NodeStruct* n) {
 void MFS_Container_RecountTokens(MFS_NodeStruct* n) {
     int64_t tokens = 0;
     for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling) tokens += c->m.numTokens;
-    n->m.numTokens = Clamp32(tokens);
+    n->m.numTokens = INT_Saturate32(tokens);
 }
 
 Bool MFS_Container_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent) {
@@ -242,7 +231,7 @@ Bool MFS_Container_EdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* vertica
         *ascent = n->m.pixelNativeAscent;
         return 0;
     }
-    if (!leftEdge) *verticalOffset = Clamp32(int64_t{*verticalOffset} + c->p.originInParent.y);
+    if (!leftEdge) *verticalOffset = INT_Saturate32(int64_t{*verticalOffset} + c->p.originInParent.y);
     return EdgeOf(c, leftEdge, verticalOffset, ascent);
 }
 
@@ -293,7 +282,7 @@ Bool MFS_Row_Measure(MFS_NodeStruct* n, MFS_MeasuringContext*) {
         int32_t rightOffset = 0, rightAscent = 0;
         const Bool rightText = EdgeOf(c, 0, &rightOffset, &rightAscent);
         if (rightText) halfAscent = FloorHalf(rightAscent);
-        c->p.originInParent = INT_Point{ClampCoord(-d), ClampCoord(width)};
+        c->p.originInParent = INT_Point{INT_Saturate16(-d), INT_Saturate16(width)};
         width += c->m.nativePixelWidth;
         if (c->m.pixelEffectiveAscent + d > ascent) ascent = c->m.pixelEffectiveAscent + d;
         if (c->m.pixelDescent - d > descent) descent = c->m.pixelDescent - d;
@@ -303,11 +292,11 @@ Bool MFS_Row_Measure(MFS_NodeStruct* n, MFS_MeasuringContext*) {
         last = c;
     }
     if (last) {
-        m.nativePixelWidth = Clamp32(width);
+        m.nativePixelWidth = INT_Saturate32(width);
         m.extraPixelWidthIfRightmost = last->m.extraPixelWidthIfRightmost;
-        m.pixelNativeAscent = m.pixelEffectiveAscent = Clamp32(ascent);
-        m.pixelDescent = Clamp32(descent);
-        m.numTokens = Clamp32(tokens);
+        m.pixelNativeAscent = m.pixelEffectiveAscent = INT_Saturate32(ascent);
+        m.pixelDescent = INT_Saturate32(descent);
+        m.numTokens = INT_Saturate32(tokens);
     }
     return StoreMetrics(n, m);
 }
@@ -327,15 +316,15 @@ int32_t MFS_Row_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, IN
     if (y > c->m.pixelDescent) y = c->m.pixelDescent;
     if (y < -int64_t{c->m.pixelNativeAscent}) y = -int64_t{c->m.pixelNativeAscent};
     MFS_RenderingContext inner = *context;
-    inner.origin = INT_Point{ClampCoord(int64_t{context->origin.y} + c->p.originInParent.y),
-                             ClampCoord(int64_t{context->origin.x} + c->p.originInParent.x)};
+    inner.origin = INT_Point{INT_Saturate16(int64_t{context->origin.y} + c->p.originInParent.y),
+                             INT_Saturate16(int64_t{context->origin.x} + c->p.originInParent.x)};
     const MFS_NodeKindTable* kind = MFS_KindOf(c);
     *node = c;
     if (!kind->hitTest) {
         *after = x > c->m.nativePixelWidth / 2;
         return *after ? c->m.numTokens : 0;
     }
-    return kind->hitTest(node, &inner, INT_Point{ClampCoord(y), ClampCoord(x)}, after);
+    return kind->hitTest(node, &inner, INT_Point{INT_Saturate16(y), INT_Saturate16(x)}, after);
 }
 
 MFS_NodeStruct* MFS_Row_Reintegrate(MFS_NodeStruct* n, const MFS_Style*) {
@@ -466,7 +455,7 @@ Bool MFS_Row_BreakLine(MFS_NodeStruct* n, MFS_LineBreakState* state) {
         state->remainingWidth = width;
         return kind->breakLine(child, state);
     };
-    MFS_NodeStruct* broken = ask(c, Clamp32(w)) ? c : nullptr;
+    MFS_NodeStruct* broken = ask(c, INT_Saturate32(w)) ? c : nullptr;
     if (!broken && state->latestBreak) {
         // Nearest earlier child first.
         for (MFS_NodeStruct* target = c; target != n->s.firstChild && !broken;) {

@@ -9,15 +9,10 @@
 //                base's ascent), unless that leaves the script's bottom
 //                above the base's bottom, when the two bottoms align;
 // a being the base's effective ascent.
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
 
 const MFS_NodeMetrics kNoPart{};
 
@@ -58,7 +53,7 @@ Bool MFS_Script_Measure(MFS_NodeStruct* n, MFS_MeasuringContext*) {
     m.extraPixelWidthIfRightmost = S.extraPixelWidthIfRightmost;
     m.numTokens = B.numTokens + S.numTokens + 2;
     if (base) base->p.originInParent = INT_Point{0, 0};
-    if (script) script->p.originInParent = INT_Point{ClampCoord(-int64_t{r}), ClampCoord(B.nativePixelWidth)};
+    if (script) script->p.originInParent = INT_Point{INT_Saturate16(-int64_t{r}), INT_Saturate16(B.nativePixelWidth)};
     return MFS_FormulaBox_StoreMetrics(n, &m);
 }
 
@@ -67,8 +62,8 @@ void MFS_Script_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
     const MFS_Style saved = context->r.m.runningStyle;
     int32_t index = 0;
     for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling, ++index) {
-        context->r.origin = INT_Point{ClampCoord(int64_t{origin.y} + c->p.originInParent.y),
-                                      ClampCoord(int64_t{origin.x} + c->p.originInParent.x)};
+        context->r.origin = INT_Point{INT_Saturate16(int64_t{origin.y} + c->p.originInParent.y),
+                                      INT_Saturate16(int64_t{origin.x} + c->p.originInParent.x)};
         const MFS_NodeKindTable* kind = MFS_KindOf(c);
         if (!kind->draw || !MFS_BoxMeetsClip(c, context->r.origin, context)) continue;
         if (index == 1) {
@@ -134,10 +129,10 @@ int32_t MFS_Script_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context,
         *after = 1;
         return part == base ? baseTokens : n->m.numTokens - 1;
     }
-    inner.origin.x = ClampCoord(int64_t{context->origin.x} + part->p.originInParent.x);
-    inner.origin.y = ClampCoord(int64_t{context->origin.y} + part->p.originInParent.y);
+    inner.origin.x = INT_Saturate16(int64_t{context->origin.x} + part->p.originInParent.x);
+    inner.origin.y = INT_Saturate16(int64_t{context->origin.y} + part->p.originInParent.y);
     *node = part;
-    return kind->hitTest(node, &inner, INT_Point{ClampCoord(y), ClampCoord(x)}, after);
+    return kind->hitTest(node, &inner, INT_Point{INT_Saturate16(y), INT_Saturate16(x)}, after);
 }
 
 int32_t MFS_Script_ChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child) {

@@ -2,9 +2,10 @@
 // each text type.
 #include <cmath>
 
+#include "engine/base/intgeom.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ void ClearColor(MFS_Style* style) {
 }
 
 // Reduction levels add; held within the attribute's range.
-int16_t AddLevels(int16_t a, int16_t b) {
-    int32_t sum = int32_t{a} + int32_t{b};
-    if (sum > INT16_MAX) return INT16_MAX;
-    if (sum < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(sum);
-}
+int16_t AddLevels(int16_t a, int16_t b) { return INT_Saturate16(int32_t{a} + int32_t{b}); }
 
 // A stored channel (byte + 1) back to 16 bits.  Documents may hold any value;
 // outside 1..256 it reads as the nearest channel in range.

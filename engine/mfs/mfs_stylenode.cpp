@@ -1,15 +1,10 @@
 // Style nodes: one child drawn, measured, walked and broken in the node's
 // style over the running style, and the reintegration that folds nested
 // styles and drops styles that repeat the running style.
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
 
 MFS_Style& StyleOf(MFS_NodeStruct* n) { return reinterpret_cast<MFS_StyleNode*>(n)->style; }
 
@@ -97,7 +92,7 @@ int32_t StyleHitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_P
     *node = c;
     int32_t index = 0;
     if (const MFS_NodeKindTable* kind = MFS_KindOf(c); kind->hitTest) {
-        index = kind->hitTest(node, context, INT_Point{ClampCoord(y), ClampCoord(x)}, after);
+        index = kind->hitTest(node, context, INT_Point{INT_Saturate16(y), INT_Saturate16(x)}, after);
     } else {
         *after = x > c->m.nativePixelWidth / 2;
         index = *after ? c->m.numTokens : 0;

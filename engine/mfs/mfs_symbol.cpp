@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/strres.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/strres.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 #include "platform/textenc.h"

@@ -3,9 +3,9 @@
 // slots 12, plain text through slot 13, the size pass without a buffer).
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/core/strres.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/mem.h"
+#include "engine/base/strres.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 
 namespace {

@@ -9,8 +9,9 @@
 // used: they snap to the start of the pair.
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 #include "platform/textenc.h"
@@ -23,12 +24,6 @@ constexpr char kOperatorCharacters[] = " +-/*<>!";
 
 MFS_TextNode* TextOf(MFS_NodeStruct* n) { return reinterpret_cast<MFS_TextNode*>(n); }
 const MFS_TextNode* TextOf(const MFS_NodeStruct* n) { return reinterpret_cast<const MFS_TextNode*>(n); }
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
 
 bool IsHighSurrogate(UniChar u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(UniChar u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -235,8 +230,8 @@ void TextCaretLine(MFS_NodeStruct* n, MFS_WalkState* state, int32_t i) {
     bottom -= 2 * h;
     // An italic caret leans with the text.
     const int64_t topX = style->attr[kMFSStyleSlant] == kMFSStyleOn ? x + 2 * h : x;
-    if (state->caretTop) *state->caretTop = INT_Point{ClampCoord(top), ClampCoord(topX)};
-    if (state->caretBottom) *state->caretBottom = INT_Point{ClampCoord(bottom), ClampCoord(x)};
+    if (state->caretTop) *state->caretTop = INT_Point{INT_Saturate16(top), INT_Saturate16(topX)};
+    if (state->caretBottom) *state->caretBottom = INT_Point{INT_Saturate16(bottom), INT_Saturate16(x)};
     MFS_JumpToFrame(state->frame, kMFSFrameDone);
 }
 
@@ -432,13 +427,13 @@ void MFS_TextNode_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
             const int32_t top = o.y - n->m.pixelEffectiveAscent;
             const int32_t bottom = o.y + n->m.pixelDescent;
             if (len == 0) {
-                FillSelection(state, INT_Rect{ClampCoord(top), o.x, ClampCoord(bottom), o.x});
+                FillSelection(state, INT_Rect{INT_Saturate16(top), o.x, INT_Saturate16(bottom), o.x});
             } else if (i < j) {
                 GCtx* gc = MeasuringGC(&state->context.m);
                 const MFS_Style* style = &state->context.m.runningStyle;
                 const int64_t left = int64_t{o.x} + RunWidth(t, gc, style, 0, i);
                 const int64_t right = left + RunWidth(t, gc, style, i, SnapToPair(t->text, len, j));
-                FillSelection(state, INT_Rect{ClampCoord(top), ClampCoord(left), ClampCoord(bottom), ClampCoord(right)});
+                FillSelection(state, INT_Rect{INT_Saturate16(top), INT_Saturate16(left), INT_Saturate16(bottom), INT_Saturate16(right)});
             }
             break;
         }
@@ -664,9 +659,9 @@ void MFS_Leaf_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
     switch (state->mode) {
         case kMFSWalkDrawSelection:
             if (state->rangeStart <= c && c < state->rangeEnd)
-                FillSelection(state, INT_Rect{ClampCoord(int64_t{o.y} - n->m.pixelEffectiveAscent), o.x,
-                                              ClampCoord(int64_t{o.y} + n->m.pixelDescent),
-                                              ClampCoord(int64_t{o.x} + n->m.nativePixelWidth)});
+                FillSelection(state, INT_Rect{INT_Saturate16(int64_t{o.y} - n->m.pixelEffectiveAscent), o.x,
+                                              INT_Saturate16(int64_t{o.y} + n->m.pixelDescent),
+                                              INT_Saturate16(int64_t{o.x} + n->m.nativePixelWidth)});
             break;
         case kMFSWalkWordRange:
             if (gExtend.active) {
@@ -686,8 +681,8 @@ void MFS_Leaf_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
             MFS_ExtendWordRange(n, 0, &state->wordEnd, state);
             break;
         case kMFSWalkCaretLine:
-            if (state->caretTop) *state->caretTop = INT_Point{ClampCoord(int64_t{o.y} - n->m.pixelNativeAscent), o.x};
-            if (state->caretBottom) *state->caretBottom = INT_Point{ClampCoord(int64_t{o.y} + n->m.pixelDescent), o.x};
+            if (state->caretTop) *state->caretTop = INT_Point{INT_Saturate16(int64_t{o.y} - n->m.pixelNativeAscent), o.x};
+            if (state->caretBottom) *state->caretBottom = INT_Point{INT_Saturate16(int64_t{o.y} + n->m.pixelDescent), o.x};
             MFS_JumpToFrame(state->frame, kMFSFrameDone);
             break;
         case kMFSWalkSplitAtIndex:

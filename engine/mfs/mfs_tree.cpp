@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 // step instead of dropping a record.
 #include <cstring>
 
-#include "engine/core/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/mfsos.h"
 
 namespace {
@@ -21,18 +22,6 @@ Bool gWrappingEnabled = 1;
 constexpr uint32_t kRecordStep = 32;
 // A wrap that widens itself (mode 1) starts again at most this often.
 constexpr int32_t kMaxWrapRestarts = 1000;
-
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
-
-int32_t Clamp32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 MFS_VStackNode* AsStack(MFS_NodeStruct* n) { return reinterpret_cast<MFS_VStackNode*>(n); }
 
@@ -324,21 +313,21 @@ Bool StackCopy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode) {
 int32_t StackChildTokenOffset(MFS_NodeStruct* n, MFS_NodeStruct* child) {
     int64_t offset = 0;
     for (MFS_NodeStruct* r = n->s.firstChild; r && r != child; r = r->s.nextSibling) offset += int64_t{r->m.numTokens} + 1;
-    return Clamp32(offset + MFS_NodeTokenStart(n));
+    return INT_Saturate32(offset + MFS_NodeTokenStart(n));
 }
 
 void StackRecount(MFS_NodeStruct* n) {
     int64_t tokens = 0;
     uint32_t rows = 0;
     for (MFS_NodeStruct* r = n->s.firstChild; r; r = r->s.nextSibling, ++rows) tokens += r->m.numTokens;
-    n->m.numTokens = Clamp32(rows > 0 ? tokens + rows - 1 : 0);
+    n->m.numTokens = INT_Saturate32(rows > 0 ? tokens + rows - 1 : 0);
 }
 
 Bool StackEdgeAscent(MFS_NodeStruct* n, Bool leftEdge, int32_t* verticalOffset, int32_t* ascent) {
     MFS_NodeStruct* row = n->s.firstChild;
     if (row && !row->s.nextSibling) {
         const MFS_NodeKindTable* kind = MFS_KindOf(row);
-        if (!leftEdge) *verticalOffset = Clamp32(int64_t{*verticalOffset} + row->p.originInParent.y);
+        if (!leftEdge) *verticalOffset = INT_Saturate32(int64_t{*verticalOffset} + row->p.originInParent.y);
         if (kind->edgeAscent) return kind->edgeAscent(row, leftEdge, verticalOffset, ascent);
         *ascent = row->m.pixelNativeAscent;
         return 0;
@@ -512,7 +501,7 @@ uint32_t ReadBreakRecords(MFS_VStackNode* v, MFS_TemplateStream* stream) {
                 std::memset(v->breakRecords + v->breakCount, 0, (rows - v->breakCount) * sizeof(uint16_t));
                 v->breakCount = rows;
             }
-            v->wrapWidth = (options & kStackKeepWidths) ? static_cast<int32_t>(width > INT32_MAX ? INT32_MAX : width) : -1;
+            v->wrapWidth = (options & kStackKeepWidths) ? INT_Saturate32(width) : -1;
         }
         for (uint64_t row = 0;; row += 4) {
             const int32_t ch = MFS_StreamPeekChar(stream);
@@ -646,7 +635,7 @@ void MFS_VStack_WrapRows(MFS_VStackNode* v, MFS_MeasuringContext* context) {
                     const int64_t remaining = int64_t{W} - p->m.nativePixelWidth - RecordWidth(p, b, context);
                     MFS_NodeStruct *head = nullptr, *tail = nullptr;
                     UniChar removed = 0;
-                    if (remaining > 0 && MFS_BreakRowAtWidth(r, Clamp32(remaining), 1, context, &head, &tail, &removed)) {
+                    if (remaining > 0 && MFS_BreakRowAtWidth(r, INT_Saturate32(remaining), 1, context, &head, &tail, &removed)) {
                         MFS_NodeStruct* joined = AppendToRow(p, b, head, context);
                         if (joined) {
                             p = joined;
@@ -709,7 +698,7 @@ void MFS_VStack_WrapRows(MFS_VStackNode* v, MFS_MeasuringContext* context) {
                 }
             }
             if (r->m.nativePixelWidth >= W && v->wrapMode == 1) {
-                v->wrapWidth = Clamp32(int64_t{r->m.nativePixelWidth} + 1);
+                v->wrapWidth = INT_Saturate32(int64_t{r->m.nativePixelWidth} + 1);
                 for (MFS_NodeStruct* row = stack->s.firstChild; row; row = row->s.nextSibling) MFS_MarkDirty(row);
                 restart = true;
                 break;
@@ -745,20 +734,20 @@ Bool MFS_VStack_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context) {
             tokens += r->m.numTokens;
         }
         m.pixelNativeAscent = m.pixelEffectiveAscent = first->m.pixelEffectiveAscent;
-        m.nativePixelWidth = Clamp32(w0 > widest->m.nativePixelWidth ? w0 : widest->m.nativePixelWidth);
+        m.nativePixelWidth = INT_Saturate32(w0 > widest->m.nativePixelWidth ? w0 : widest->m.nativePixelWidth);
         m.extraPixelWidthIfRightmost = widest->m.extraPixelWidthIfRightmost;
-        m.pixelDescent = Clamp32(height - first->m.pixelEffectiveAscent);
-        m.numTokens = Clamp32(tokens + rows - 1);
+        m.pixelDescent = INT_Saturate32(height - first->m.pixelEffectiveAscent);
+        m.numTokens = INT_Saturate32(tokens + rows - 1);
     } else {
-        m.nativePixelWidth = Clamp32(w0);
+        m.nativePixelWidth = INT_Saturate32(w0);
     }
-    if (v->wrapWidth == -1 && gWrappingEnabled) v->wrapWidth = Clamp32(int64_t{m.nativePixelWidth} + 1);
+    if (v->wrapWidth == -1 && gWrappingEnabled) v->wrapWidth = INT_Saturate32(int64_t{m.nativePixelWidth} + 1);
     int64_t above = 0;
     for (MFS_NodeStruct* r = first; r; r = r->s.nextSibling) {
         const int64_t y = above + r->m.pixelEffectiveAscent - first->m.pixelEffectiveAscent;
         const int64_t room = int64_t{m.nativePixelWidth} - r->m.nativePixelWidth;
         const int64_t x = v->alignment == 2 ? room : v->alignment == 1 ? room / 2 : 0;
-        r->p.originInParent = INT_Point{ClampCoord(y), ClampCoord(x)};
+        r->p.originInParent = INT_Point{INT_Saturate16(y), INT_Saturate16(x)};
         above += int64_t{r->m.pixelEffectiveAscent} + r->m.pixelDescent;
     }
     if (!MFS_MetricsDiffer(&n->m, &m)) {
@@ -791,14 +780,14 @@ void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
         const int64_t tokens = row->m.numTokens;
         if (c + tokens > state->rangeStart && c + nonEmpty <= state->rangeEnd) {
             const INT_Point rowOrigin = joinedInto ? joinedInto->p.originInParent : row->p.originInParent;
-            state->context.origin = INT_Point{ClampCoord(int64_t{origin.y} + rowOrigin.y),
-                                              ClampCoord(int64_t{origin.x} + rowOrigin.x)};
-            state->tokenCounter = Clamp32(c);
+            state->context.origin = INT_Point{INT_Saturate16(int64_t{origin.y} + rowOrigin.y),
+                                              INT_Saturate16(int64_t{origin.x} + rowOrigin.x)};
+            state->tokenCounter = INT_Saturate32(c);
             state->visit(row, state);
             state->context.origin = origin;
             state->tokenCounter = base;
             if (state->mode == kMFSWalkSplitLine && !joinedInto) {
-                SplitRowInPlace(v, row, pos, Clamp32(c), state);
+                SplitRowInPlace(v, row, pos, INT_Saturate32(c), state);
                 return;  // only without an armed frame
             }
         }
@@ -815,20 +804,20 @@ void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
         const bool inRange = next && state->rangeStart <= b &&
                              (b < state->rangeEnd || (state->rangeStart == state->rangeEnd && b == state->rangeEnd));
         if (inRange) {
-            const INT_Point o = INT_Point{ClampCoord(int64_t{origin.y} + cur->p.originInParent.y),
-                                          ClampCoord(int64_t{origin.x} + cur->p.originInParent.x)};
+            const INT_Point o = INT_Point{INT_Saturate16(int64_t{origin.y} + cur->p.originInParent.y),
+                                          INT_Saturate16(int64_t{origin.x} + cur->p.originInParent.x)};
             switch (state->mode) {
                 case kMFSWalkCaretLine: {
-                    const INT_Coord x = ClampCoord(int64_t{o.x} + cur->m.nativePixelWidth);
+                    const INT_Coord x = INT_Saturate16(int64_t{o.x} + cur->m.nativePixelWidth);
                     if (state->caretTop)
-                        *state->caretTop = INT_Point{ClampCoord(int64_t{o.y} - cur->m.pixelEffectiveAscent), x};
+                        *state->caretTop = INT_Point{INT_Saturate16(int64_t{o.y} - cur->m.pixelEffectiveAscent), x};
                     if (state->caretBottom)
-                        *state->caretBottom = INT_Point{ClampCoord(int64_t{o.y} + cur->m.pixelDescent), x};
+                        *state->caretBottom = INT_Point{INT_Saturate16(int64_t{o.y} + cur->m.pixelDescent), x};
                     Finish(state, kMFSFrameDone);
                     return;
                 }
                 case kMFSWalkSplitAtIndex:
-                    if (state->rangeStart == b) state->rangeStart = state->rangeEnd = Clamp32(b + 1);
+                    if (state->rangeStart == b) state->rangeStart = state->rangeEnd = INT_Saturate32(b + 1);
                     break;
                 case kMFSWalkCollectRange: {
                     MFS_NodeStruct* joined = MFS_NewNode(kMFSRow, nullptr, nullptr);
@@ -906,13 +895,13 @@ int32_t MFS_VStack_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context,
     if (y > row->m.pixelDescent) y = row->m.pixelDescent;
     if (y < -int64_t{row->m.pixelEffectiveAscent}) y = -int64_t{row->m.pixelEffectiveAscent};
     MFS_RenderingContext inner = *context;
-    inner.origin = INT_Point{ClampCoord(int64_t{context->origin.y} + row->p.originInParent.y),
-                             ClampCoord(int64_t{context->origin.x} + row->p.originInParent.x)};
+    inner.origin = INT_Point{INT_Saturate16(int64_t{context->origin.y} + row->p.originInParent.y),
+                             INT_Saturate16(int64_t{context->origin.x} + row->p.originInParent.x)};
     *node = row;
     int32_t index = 0;
     const MFS_NodeKindTable* kind = MFS_KindOf(row);
     if (kind->hitTest) {
-        index = kind->hitTest(node, &inner, INT_Point{ClampCoord(y), ClampCoord(x)}, after);
+        index = kind->hitTest(node, &inner, INT_Point{INT_Saturate16(y), INT_Saturate16(x)}, after);
     } else {
         *after = x > row->m.nativePixelWidth / 2;
         index = *after ? row->m.numTokens : 0;
@@ -957,7 +946,7 @@ int32_t MFS_VStack_PlainTextLines(MFS_NodeStruct* n, uint8_t** cursor, const MFS
         const MFS_NodeKindTable* kind = MFS_KindOf(r);
         if (kind->plainText) count += kind->plainText(r, cursor, options);
     }
-    return Clamp32(count);
+    return INT_Saturate32(count);
 }
 
 // ---- The stack's interfaces -------------------------------------------------------------
@@ -1047,8 +1036,8 @@ int32_t MFS_VStack_ShrinkWrapWidth(MFS_NodeStruct* tree, MFS_RenderingContext* c
     MFS_MarkDirty(&v->node);
     MFS_Measure(tree, context);
     const int64_t shift = before - width(v);
-    if (v->alignment == 2) return Clamp32(shift);
-    if (v->alignment == 1) return Clamp32(shift / 2);
+    if (v->alignment == 2) return INT_Saturate32(shift);
+    if (v->alignment == 1) return INT_Saturate32(shift / 2);
     return 0;
 }
 

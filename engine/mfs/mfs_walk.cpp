@@ -1,17 +1,12 @@
 // Walks over token ranges, hit testing and caret geometry, and the editing
 // primitives that work on token indexes.
-#include "engine/mfs/mfs.h"
+#include "engine/base/intgeom.h"
+#include "engine/mfs/mfs_kinds.h"
 
 namespace {
 
-INT_Coord ClampCoord(int64_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<INT_Coord>(v);
-}
-
 INT_Point Offset(INT_Point origin, INT_Point by) {
-    return INT_Point{ClampCoord(int64_t{origin.y} + by.y), ClampCoord(int64_t{origin.x} + by.x)};
+    return INT_Point{INT_Saturate16(int64_t{origin.y} + by.y), INT_Saturate16(int64_t{origin.x} + by.x)};
 }
 
 bool BoxContains(const MFS_NodeStruct* n, INT_Point origin, INT_Point point) {
@@ -77,9 +72,9 @@ void DrawSelectionVisit(MFS_NodeStruct* node, MFS_WalkState* state) {
         MFS_DrawingContext dc{};
         dc.r = state->context;
         const INT_Point o = state->context.origin;
-        const INT_Rect box{ClampCoord(int64_t{o.y} - node->m.pixelEffectiveAscent), o.x,
-                           ClampCoord(int64_t{o.y} + node->m.pixelDescent),
-                           ClampCoord(int64_t{o.x} + node->m.nativePixelWidth)};
+        const INT_Rect box{INT_Saturate16(int64_t{o.y} - node->m.pixelEffectiveAscent), o.x,
+                           INT_Saturate16(int64_t{o.y} + node->m.pixelDescent),
+                           INT_Saturate16(int64_t{o.x} + node->m.nativePixelWidth)};
         MFS_GetServices()->fillSelectionRect(&dc, &box);
         return;
     }
@@ -228,7 +223,7 @@ MFS_NodeStruct* MFS_HitTest(MFS_NodeStruct* root, const MFS_RenderingContext* co
     if (y < yLow) y = yLow;
     if (x > xHigh) x = xHigh;
     if (x < xLow) x = xLow;
-    point = INT_Point{ClampCoord(y), ClampCoord(x)};
+    point = INT_Point{INT_Saturate16(y), INT_Saturate16(x)};
 
     MFS_NodeStruct* n = root;
     for (;;) {
@@ -249,7 +244,7 @@ MFS_NodeStruct* MFS_HitTest(MFS_NodeStruct* root, const MFS_RenderingContext* co
     Bool right = 0;
     const MFS_NodeKindTable* kind = MFS_KindOf(n);
     if (kind->hitTest) {
-        const INT_Point relative{ClampCoord(int64_t{point.y} - ctx.origin.y), ClampCoord(int64_t{point.x} - ctx.origin.x)};
+        const INT_Point relative{INT_Saturate16(int64_t{point.y} - ctx.origin.y), INT_Saturate16(int64_t{point.x} - ctx.origin.x)};
         BeginMeasure(&ctx);
         inside = kind->hitTest(&n, &ctx, relative, &right);
         EndMeasure(&ctx);
@@ -265,14 +260,14 @@ void MFS_GetCaretLine(MFS_NodeStruct* root, const MFS_RenderingContext* context,
     if (!root || !context) return;
     MeasureIfDirty(root, context);
     const INT_Point o = context->origin;
-    *top = INT_Point{ClampCoord(int64_t{o.y} - root->m.pixelEffectiveAscent), o.x};
-    *bottom = INT_Point{ClampCoord(int64_t{o.y} + root->m.pixelDescent), o.x};
+    *top = INT_Point{INT_Saturate16(int64_t{o.y} - root->m.pixelEffectiveAscent), o.x};
+    *bottom = INT_Point{INT_Saturate16(int64_t{o.y} + root->m.pixelDescent), o.x};
     if (index >= root->m.numTokens) {
         INT_Point origin = o;
         MFS_NodeStruct* leaf = MFS_LastLeaf(root, &origin);
-        const INT_Coord x = ClampCoord(int64_t{origin.x} + leaf->m.nativePixelWidth);
-        *top = INT_Point{ClampCoord(int64_t{origin.y} - leaf->m.pixelNativeAscent), x};
-        *bottom = INT_Point{ClampCoord(int64_t{origin.y} + leaf->m.pixelDescent), x};
+        const INT_Coord x = INT_Saturate16(int64_t{origin.x} + leaf->m.nativePixelWidth);
+        *top = INT_Point{INT_Saturate16(int64_t{origin.y} - leaf->m.pixelNativeAscent), x};
+        *bottom = INT_Point{INT_Saturate16(int64_t{origin.y} + leaf->m.pixelDescent), x};
         return;
     }
     MFS_WalkState state;

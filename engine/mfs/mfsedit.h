@@ -6,7 +6,7 @@
 // covers nothing and has no caret.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 struct MFSEditSession;
 

@@ -9,14 +9,15 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/constants.h"
-#include "engine/core/constraint.h"
+#include "engine/base/bytes.h"
+#include "engine/base/constants.h"
+#include "engine/base/err.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/rand.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/circle.h"
@@ -54,12 +55,7 @@ bool ThreadReal(GObjRef obj, uint32_t i, double* out) {
 bool InClamp(double v) { return v >= -kClamp && v <= kClamp; }
 
 // floor(v + 0.5), saturated at ±30000.
-INT_Coord RoundArc(double v) {
-    const double r = INT_RoundHalfUp(v);
-    if (!(r > -kClamp)) return static_cast<INT_Coord>(std::isnan(r) ? 0 : -tnq::kCoordClamp);
-    if (r > kClamp) return static_cast<INT_Coord>(tnq::kCoordClamp);
-    return static_cast<INT_Coord>(r);
-}
+INT_Coord RoundArc(double v) { return INT_SaturateToCoordRange(INT_RoundHalfUp(v)); }
 
 INT_Point RoundPoint(RealPoint p) { return {RoundArc(p.y), RoundArc(p.x)}; }
 RealPoint RealOf(INT_Point p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
@@ -264,7 +260,7 @@ Bool Arc_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t) {
     const int32_t w = CeilPenWidth(obj);
     if (IsStraight(a)) {
         const RealPoint line[2] = {a->centre, StraightEnd(a)};
-        return Geom_PointNearLine(pt, line, w);
+        return Geom_PointNearLine(pt, line, w, Sketch_HitTolerance());
     }
     if (!Circle_HitRing(pt, a->icentre, a->iradius, w)) return 0;
     return Geom_PseudoAngleInSpan(Geom_PseudoAngle(a->centre, RealOf(pt)), a->pseudoStart, a->pseudoEnd);
@@ -763,7 +759,7 @@ int32_t Arc_LineCrossings(GObjRef obj, const GeomLine* line, RealPoint points[4]
         return count;
     }
     GeomCircle circle;
-    if (!Geom_CircleFromObject(obj, &circle)) return 0;
+    if (!Circle_GetRecord(obj, &circle)) return 0;
     for (int32_t root : {1, -1}) {
         double params[2];
         if (!Geom_IntersectLineCircle(line, kGeomShapeSegment, &circle, root, &points[count], params)) continue;
@@ -851,13 +847,11 @@ TnqErr ConvertStoredFields(void* destination, const void* source, uint32_t direc
         std::memcpy(&orientation, from + orientationInRun, sizeof orientation);
         const auto stored = static_cast<uint16_t>(orientation > 0 ? 1 : orientation < 0 ? -1 : 0);
         Codec_PutDoubles(to, reals, kStoredReals);
-        to[kStoredOrientationAt] = static_cast<uint8_t>(stored);
-        to[kStoredOrientationAt + 1] = static_cast<uint8_t>(stored >> 8);
+        Bytes_PutLE16(to + kStoredOrientationAt, stored);
         return 0;
     }
     Codec_GetDoubles(reals, from, kStoredReals);
-    const auto orientation =
-        static_cast<int16_t>(static_cast<uint16_t>(from[kStoredOrientationAt] | from[kStoredOrientationAt + 1] << 8));
+    const auto orientation = static_cast<int16_t>(Bytes_GetLE16(from + kStoredOrientationAt));
     if (!StoredFieldsSound(reals, orientation)) return kCodecErrDamaged;
     std::memcpy(to, reals, sizeof reals);
     const int32_t wide = orientation;

@@ -27,11 +27,12 @@
 // not here.
 #pragma once
 
-#include "engine/core/geom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/types.h"
+#include "engine/base/geom.h"
+#include "engine/base/types.h"
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -107,7 +108,7 @@ TnqErr Arc_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPoi
 // than 1024 turns apart.
 TnqErr Arc_CodecClassData(CodecContext* codec, GObjRef obj);
 
-// Word 5 of kinds 12 and 13 (figure_draw.cpp): a curved arc's centre and
+// Word 5 of kinds 12 and 13 (figures.cpp): a curved arc's centre and
 // radius, or a straight arc's two ends, mapped with the print drawing
 // offset and scale, refreshed with the ends recomputed and drawn through
 // word 3; the object is put back.

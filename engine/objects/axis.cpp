@@ -1,7 +1,6 @@
 #include "engine/objects/axis.h"
 
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
 
 Bool Axis_GetUnitFrame(GObjRef axis, RealPoint* origin, double* unitPixels, Bool* isHorizontal) {

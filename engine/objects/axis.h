@@ -11,7 +11,7 @@
 // 65) is here; the axis relations, ticks and drawing come with the kind.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The origin in pixels, the pixels per unit and the orientation of an axis,
 // read from its class data whether or not it exists now; false, and

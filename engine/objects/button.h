@@ -6,7 +6,7 @@
 // refers to other objects, so each of these finds nothing to do.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // Called when any object is disposed or unlinked, so that a departing
 // button leaves the queue and its steps forget it.

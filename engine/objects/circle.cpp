@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/constants.h"
-#include "engine/core/constraint.h"
+#include "engine/base/constants.h"
+#include "engine/base/err.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/rand.h"
+#include "engine/base/units.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
-#include "engine/core/units.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/isect.h"
 #include "engine/objects/point.h"
@@ -53,8 +53,6 @@ int32_t CeilPenWidth(GObjRef obj) {
 // k of the ring tests: the hit tolerance plus half the pen width rounded up.
 int32_t RingTolerance(int32_t penWidth) { return INT_TruncToInt32(Sketch_HitTolerance() + (penWidth + 1) / 2); }
 
-int16_t Saturate16(int64_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : static_cast<int16_t>(v); }
-
 }  // namespace
 
 // ---- Class data -------------------------------------------------------------------
@@ -64,8 +62,28 @@ void Circle_Refresh(GObjRef obj) {
     c->icentre = {INT_RoundToCoord(c->centre.y), INT_RoundToCoord(c->centre.x)};
     c->iradius = INT_RoundToCoord(c->radius);
     const int32_t r = c->iradius;
-    obj->geomBounds = {Saturate16(int64_t{c->icentre.y} - r), Saturate16(int64_t{c->icentre.x} - r),
-                       Saturate16(int64_t{c->icentre.y} + r), Saturate16(int64_t{c->icentre.x} + r)};
+    obj->geomBounds = {INT_Saturate16(int64_t{c->icentre.y} - r), INT_Saturate16(int64_t{c->icentre.x} - r),
+                       INT_Saturate16(int64_t{c->icentre.y} + r), INT_Saturate16(int64_t{c->icentre.x} + r)};
+}
+
+Bool Circle_GetRecord(GObjRef obj, GeomCircle* record) {
+    if (!obj) return 0;
+    if (obj->d.kind == kKindCircle || obj->d.kind == kKindCircleInterior) {
+        const CircleData* c = Circle_Data(obj);
+        Geom_MakeCircleRecord(c->centre, record, c->radius);
+        return 1;
+    }
+    if (obj->d.kind == kKindArc || obj->d.kind == kKindArcInterior) {
+        const ArcData* arc = Arc_Data(obj);
+        if (arc->orientation == 0) return 0;  // straight: a segment, not a circle
+        Geom_MakeCircleRecord(arc->centre, record, arc->radius);
+        record->isArc = 1;
+        record->orientation = arc->orientation > 0 ? 1 : -1;
+        record->spanStart = arc->pseudoStart;
+        record->spanEnd = arc->pseudoEnd;
+        return 1;
+    }
+    return 0;
 }
 
 // ---- Kind-table procedures --------------------------------------------------------
@@ -361,7 +379,7 @@ Bool Circle_Eval(GObjRef obj, const double* t, RealPoint* out, RealPoint* deriva
 int32_t Circle_LineCrossings(GObjRef obj, const GeomLine* line, RealPoint points[2], double lineParams[2],
                              double angles[2]) {
     GeomCircle circle;
-    if (!Geom_CircleFromObject(obj, &circle)) return 0;
+    if (!Circle_GetRecord(obj, &circle)) return 0;
     int32_t count = 0;
     for (int32_t root : {1, -1}) {
         RealPoint p;

@@ -23,11 +23,12 @@
 // not here.
 #pragma once
 
-#include "engine/core/geom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/types.h"
+#include "engine/base/geom.h"
+#include "engine/base/types.h"
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -52,6 +53,14 @@ void Circle_Register();
 // about icentre with half-side iradius.  The bounds' edges saturate at the
 // 16-bit range instead of wrapping.
 void Circle_Refresh(GObjRef obj);
+
+// The circle record of a curved object: a circle or circle interior (kinds
+// 3 and 5) gives its centre and radius; a curved arc or arc interior
+// (kinds 12 and 13, orientation +1 or -1) gives its centre, radius and
+// orientation and, marked as an arc, its span in pseudo-angles
+// (pseudoStart, pseudoEnd).  False, the record untouched, for a straight
+// arc (orientation 0; see Straight_GetLine) and every other object.
+Bool Circle_GetRecord(GObjRef obj, GeomCircle* record);
 
 // ---- Kind-table procedures --------------------------------------------------------
 
@@ -84,7 +93,7 @@ TnqErr Circle_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObj
 // left as it was.
 TnqErr Circle_CodecClassData(CodecContext* codec, GObjRef obj);
 
-// Word 5 of kinds 3 and 5 (figure_draw.cpp): the centre and radius mapped
+// Word 5 of kinds 3 and 5 (figures.cpp): the centre and radius mapped
 // with the print drawing offset and scale, refreshed and drawn through word
 // 3; the object is put back.
 void Circle_DrawRescaled(GCtx* context, GObjRef obj);

@@ -13,10 +13,10 @@
 //                 | IteratedImageData (15)
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/types.h"
-#include "engine/mfs/mfs.h"
+#include "engine/core/imageclass.h"
+#include "engine/mfs/mfs_style.h"
 
 // Kind 1.
 struct PointData {

@@ -14,7 +14,7 @@
 // coordinate system can be defined before the grid and axis kinds are in.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The origin in pixels and the pixels per unit along x and along y, read
 // from the class data whether or not the system exists now; false, and

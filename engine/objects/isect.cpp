@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/core/geom.h"
-#include "engine/core/mem.h"
-#include "engine/objects/pathclass.h"
+#include "engine/base/geom.h"
+#include "engine/base/mem.h"
+#include "engine/core/construct.h"
+#include "engine/objects/path.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 // second, B.  The list is refilled whenever either curve has changed.
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/types.h"
 
 struct GeomLine;
 

@@ -2,7 +2,6 @@
 
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/objects/classdata.h"
 
 Bool Iterate_IsPointChainImage(GObjRef obj) {

@@ -14,7 +14,7 @@
 // the record come with the kinds.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // Whether the object is an iterated image of a point under a one-map rule:
 // kind 15 whose source (first parent) is a point and whose rule (second

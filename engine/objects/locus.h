@@ -1,12 +1,20 @@
 // Sampled curves (object kind 6): loci, function plots, parametric plots
 // and custom-transformed paths and pictures.
 //
-// Declared here so far: what the object core asks of a sampled curve.  A
+// Declared here so far: what the object core asks of a sampled curve, and
+// the default sample count of a new locus.  A
 // sampled curve keeps its drawing layer in its class data, since it draws
 // in the layer of the object it samples.  Until the kind is in, a sampled
 // curve answers layer 13, which is no drawing layer, so it is not drawn.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 uint32_t Locus_GetDrawingLayer(GObjRef curve);
+
+// The default sample count of a locus of an object of this image class and
+// genus: for points the function-samples setting when the genus is a
+// function plot (55), else the locus-samples setting; for other classes
+// the locus-samples setting x the row's weight / (64 when the genus is the
+// row's dense genus, else 16), in integer arithmetic and never below 5.
+int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus);

@@ -2,7 +2,6 @@
 
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 
 GObjRef Mark_GetAngleVertex(GObjRef obj) {
     if (!obj || obj->d.kind != kKindAngleMarker || GObjList_Count(obj->parents) < 2) return nullptr;

@@ -7,7 +7,7 @@
 // So far only the look-up other modules need is here.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The vertex point (parent 1) of an angle marker; null for any other
 // object or a marker without it.

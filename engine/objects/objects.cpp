@@ -2,8 +2,8 @@
 
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
-#include "engine/objects/figure_draw.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/figures.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 #include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"

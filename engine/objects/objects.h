@@ -1,5 +1,6 @@
 // The geometric object kinds: each kind's module registers its rows of the
-// kind, relation, image-class and path-class tables when the engine starts.
+// kind, relation, image-class and path-class tables when the engine starts
+// (engine/core/kinds.h tells what each table holds).
 #pragma once
 
 // Registers every object kind and relation the engine has.  Called once at

@@ -5,7 +5,7 @@
 // picture kind is in, no picture allows moving it.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // The picture's own class flag that allows moving it with the motions.
 Bool Picture_AllowsMoving(GObjRef picture);

@@ -8,17 +8,16 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/constraint.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
 #include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/mfs/label.h"
 #include "engine/objects/axis.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "platform/drawmetrics.h"
 
 namespace {

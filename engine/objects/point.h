@@ -37,9 +37,9 @@
 //   80  []           parents [X, Y, C]    84  []           parents [r, theta, C]
 #pragma once
 
+#include "engine/base/types.h"
 #include "engine/core/gobj.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/types.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
 
 struct CodecContext;
@@ -76,7 +76,7 @@ Bool Point_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 Bool Point_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t);
 TnqErr Point_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 uint32_t Point_GetFlags(GObjRef obj);
-// Word 5 (figure_draw.cpp): the point drawn at the print drawing offset and
+// Word 5 (figures.cpp): the point drawn at the print drawing offset and
 // scale through word 3; the stored location is put back.
 void Point_DrawRescaled(GCtx* context, GObjRef obj);
 

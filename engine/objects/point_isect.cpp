@@ -16,11 +16,13 @@
 // does; two circles try s then -s.
 #include <cmath>
 
-#include "engine/core/constraint.h"
+#include "engine/base/geom.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
 #include "engine/core/gobjlist.h"
+#include "engine/objects/circle.h"
 #include "engine/objects/point.h"
+#include "engine/objects/straight.h"
 
 namespace {
 
@@ -85,10 +87,10 @@ void ComputeIntersection(GObjRef obj, GObjRef const* parents) {
 // Axes answer with their own shape (33), which the line intersections read
 // as unbounded, like a line.
 Bool Point_StraightLineOf(GObjRef obj, GeomLine* line, int32_t* shape) {
-    return obj && Geom_GetStraightLine(obj, line, shape, nullptr);
+    return obj && Straight_GetLine(obj, line, shape, nullptr);
 }
 
-Bool Point_CircleOf(GObjRef obj, GeomCircle* circle) { return obj && Geom_CircleFromObject(obj, circle); }
+Bool Point_CircleOf(GObjRef obj, GeomCircle* circle) { return obj && Circle_GetRecord(obj, circle); }
 
 Bool Point_IntersectParents(uint32_t relation, GObjRef a, GObjRef b, RealPoint* out) {
     if (!a || !b) return 0;

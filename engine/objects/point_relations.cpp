@@ -7,13 +7,13 @@
 // when the point exists.
 #include <cmath>
 
-#include "engine/core/constraint.h"
+#include "engine/base/units.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/units.h"
 #include "engine/objects/axis.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/iterate.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 
 namespace {

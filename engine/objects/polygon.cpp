@@ -7,14 +7,15 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/constraint.h"
+#include "engine/base/bytes.h"
+#include "engine/base/geom.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/base/rand.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 
@@ -171,11 +172,11 @@ void CopyItems(void* destination, const void* source, uint32_t byteCount, uint32
         double edge = 0.0;
         std::memcpy(&edge, in + 8, sizeof edge);
         const uint32_t stored = static_cast<uint32_t>(EdgeIndexToStored(edge));
-        const uint8_t bytes[8] = {static_cast<uint8_t>(stored), static_cast<uint8_t>(stored >> 8),
-                                  static_cast<uint8_t>(stored >> 16), static_cast<uint8_t>(stored >> 24), 0, 0, 0, 0};
+        uint8_t bytes[8] = {};  // the index, then four zero bytes
+        Bytes_PutLE32(bytes, stored);
         std::memcpy(out + 8, bytes, sizeof bytes);
     } else {
-        const uint32_t stored = uint32_t{in[8]} | uint32_t{in[9]} << 8 | uint32_t{in[10]} << 16 | uint32_t{in[11]} << 24;
+        const uint32_t stored = Bytes_GetLE32(in + 8);
         const double edge = static_cast<double>(static_cast<int32_t>(stored));
         std::memcpy(out + 8, &edge, sizeof edge);
     }
@@ -354,6 +355,13 @@ Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj) {
         if (cross * cross < h * h * (dx * dx + dy * dy)) return 1;
     }
     return 0;
+}
+
+Bool Polygon_RayHit(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut) {
+    if (!polygon || polygon->d.kind != kKindPolygon || !polygon->geomExists) return 0;
+    const PolygonData* p = Polygon_Data(polygon);
+    if (!p->vertices) return 0;
+    return Geom_RayHitPolygonVertices(ray, p->vertices, p->vertexCount, &polygon->geomBounds, pointOut);
 }
 
 TnqErr Polygon_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map) {

@@ -33,10 +33,11 @@
 // below n).  A stored index is checked before it is used.
 #pragma once
 
-#include "engine/core/kindtable.h"
-#include "engine/core/types.h"
+#include "engine/base/types.h"
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -94,6 +95,11 @@ Bool Polygon_IntersectsRect(const INT_Rect* rect, GObjRef obj);
 // An edge of length 0 is never hit.
 Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj);
 
+// The nearest point at which the ray meets an edge of a polygon object
+// (kind 4), over its vertices and geomBounds (Geom_RayHitPolygonVertices);
+// false for any other object, and for a polygon that does not exist.
+Bool Polygon_RayHit(const GeomLine* ray, GObjRef polygon, RealPoint* pointOut);
+
 // Word 15: maps the source's vertices into the destination's (one call for
 // all n points) and refreshes the destination.  When the two vertex counts
 // differ the destination does not exist and nothing is mapped; a polygon
@@ -101,7 +107,7 @@ Bool Polygon_HitBoundary(INT_Point pt, GObjRef obj);
 // length).  Answers the map's result.
 TnqErr Polygon_MapThrough(GObjRef source, GObjRef destination, void* refcon, GObjPointMapProc map);
 
-// Word 5 (figure_draw.cpp): the vertices copied aside, mapped with the print
+// Word 5 (figures.cpp): the vertices copied aside, mapped with the print
 // drawing offset and scale, refreshed and drawn through word 3, then put
 // back; when the copy cannot be allocated nothing is drawn.
 void Polygon_DrawRescaled(GCtx* context, GObjRef obj);

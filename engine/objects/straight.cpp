@@ -9,13 +9,12 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/constraint.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/base/rand.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "platform/drawmetrics.h"
@@ -49,7 +48,7 @@ void SetDefiningPoints(GObjRef obj, RealPoint p0, RealPoint p1) {
 // collinear points); false when the parent is not straight.
 bool DirectionOf(GObjRef straight, RealPoint* d) {
     GeomLine line;
-    if (!Geom_GetStraightLine(straight, &line, nullptr, nullptr)) return false;
+    if (!Straight_GetLine(straight, &line, nullptr, nullptr)) return false;
     *d = {line.dx, line.dy};
     return true;
 }
@@ -99,6 +98,25 @@ void Straight_ComputeLayout(GObjRef obj) {
     obj->significantBounds = BoxOf(significant0, significant1);
 }
 
+Bool Straight_GetLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut) {
+    if (obj->d.kind == kKindStraight || obj->d.kind == kKindAxis) {
+        const StraightData* s = Straight_Data(obj);
+        if (lineOut) Geom_MakeLine(s->p0, s->p1, lineOut);
+        if (shapeOut) *shapeOut = static_cast<int32_t>(Genus_Row(obj->d.genus).shapeOrSecond);
+        if (isArcOut) *isArcOut = 0;
+        return 1;
+    }
+    if (obj->d.kind == kKindArc && Arc_Data(obj)->orientation == 0) {
+        // A straight arc keeps p0 in its centre and p1 in (radius, a0).
+        const ArcData* arc = Arc_Data(obj);
+        if (lineOut) Geom_MakeLine(arc->centre, RealPoint{arc->radius, arc->a0}, lineOut);
+        if (shapeOut) *shapeOut = kGeomShapeSegment;
+        if (isArcOut) *isArcOut = 1;
+        return 1;
+    }
+    return 0;
+}
+
 // ---- Kind-table procedures ----------------------------------------------------------
 
 Bool Straight_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t) {
@@ -109,7 +127,7 @@ Bool Straight_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t) {
     if (!INT_PtInRect(pt, &area)) return 0;
     const StraightData* s = Straight_Data(obj);
     const RealPoint line[2] = {s->p0, s->p1};
-    return Geom_PointNearLine(pt, line, static_cast<int32_t>(std::ceil(w)));
+    return Geom_PointNearLine(pt, line, static_cast<int32_t>(std::ceil(w)), Sketch_HitTolerance());
 }
 
 Bool Straight_IntersectsRect(const INT_Rect* rect, GObjRef obj) {
@@ -490,7 +508,7 @@ Bool Straight_IntersectLineRecord(GObjRef obj, const GeomLine* line, RealPoint* 
                                   double* objectParamOut) {
     GeomLine own;
     int32_t shape = kGeomShapeLine;
-    if (!Geom_GetStraightLine(obj, &own, &shape, nullptr)) return 0;
+    if (!Straight_GetLine(obj, &own, &shape, nullptr)) return 0;
     double params[2];
     if (!Geom_IntersectLines(line, kGeomShapeSegment, &own, shape, pointOut, params)) return 0;
     if (lineParamOut) *lineParamOut = params[0];

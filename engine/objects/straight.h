@@ -19,11 +19,12 @@
 // alone.  Drawing is not here.
 #pragma once
 
-#include "engine/core/geom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/types.h"
+#include "engine/base/geom.h"
+#include "engine/base/types.h"
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 
 struct CodecContext;
 
@@ -51,6 +52,14 @@ void Straight_ComputeLayout(GObjRef obj);
 // The shape genus (12, 13 or 14; 33 for axes) of a straight object.
 uint32_t Straight_Shape(GObjRef obj);
 
+// The line record of a straight object: kinds 2 and 9 give their defining
+// points and, as the shape, the shape genus of their genus (12, 13, 14; 33
+// for axes, which counts as unbounded); an arc (kind 12) through three
+// collinear points (orientation 0) gives the segment between its ends,
+// shape 14, marked as an arc.  False for every other object.  Each output
+// may be null; with none the procedure only answers.
+Bool Straight_GetLine(GObjRef obj, GeomLine* lineOut, int32_t* shapeOut, Bool* isArcOut);
+
 // ---- Kind-table procedures ----------------------------------------------------------
 
 Bool Straight_HitTest(INT_Point pt, GObjRef obj, intptr_t, intptr_t);
@@ -65,7 +74,7 @@ uint32_t Straight_ColorCategory(GObjRef obj, uint32_t textCategory);
 // are never stored).  A stored record shorter than its stated size is
 // damaged (39), and the object is left as it was.
 TnqErr Straight_CodecClassData(CodecContext* codec, GObjRef obj);
-// Word 5 (figure_draw.cpp): p0 and p1 mapped with the print drawing offset
+// Word 5 (figures.cpp): p0 and p1 mapped with the print drawing offset
 // and scale, laid out and drawn through word 3; the object is put back.
 void Straight_DrawRescaled(GCtx* context, GObjRef obj);
 

@@ -14,7 +14,7 @@
 // So far only the dialogs' following of the marks is here.
 #pragma once
 
-#include "engine/core/types.h"
+#include "engine/base/types.h"
 
 // A marked-target slot or group head changed to state (3 set, anything
 // else not set); the records that follow it switch between fixed and

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Corvantis/AppDelegate.h"
-#include "engine/core/color.h"
-#include "engine/core/kindtable.h"
+#include "engine/base/color.h"
+#include "engine/core/gobj.h"
 #include "engine/mfs/mfs.h"
 
 namespace {

@@ -5,8 +5,9 @@
 
 #include "Corvantis/AppDelegate.h"
 #include "Corvantis/DialogGeneralMessageController.h"
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
 #include "platform/hooks.h"
 
 namespace {

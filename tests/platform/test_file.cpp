@@ -11,7 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "engine/documents/stream.h"
 #include "platform/file.h"
 #include "tests/support/test_support.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "engine/documents/url.h"
 #include "platform/file.h"
 #include "platform/hooks.h"

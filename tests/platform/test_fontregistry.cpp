@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 #include "platform/fontregistry.h"
 #include "tests/support/test_support.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/commands/prefs.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 #include "platform/fontregistry.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/color.h"
+#include "engine/base/job.h"
+#include "engine/base/name.h"
+#include "engine/base/strres.h"
+#include "engine/base/threadpool.h"
 #include "platform/hooks.h"
 #include "platform/os.h"
 #include "platform/responder.h"
 #include "tests/support/test_support.h"
 
 using testing_support::U;
+using testing_support::Utf8;
 
 namespace {
 
@@ -99,6 +109,74 @@ TEST(OsAlerts, NestedRespondersRestoreTheOuterOne) {
         EXPECT_EQ(ScriptedResponder::Active(), &inner);
     }
     EXPECT_EQ(ScriptedResponder::Active(), &outer);
+}
+
+TEST(OsStrings, BuildTagMatchesTheStringLists) {
+    EXPECT_TRUE(OS_CheckStringResourceVersion());
+    EXPECT_STREQ(StrRes_GetText(26, 4), kStrResBuildTag);
+}
+
+// engine/base reaches the platform only through what OS_RegisterBaseProcs
+// gives it (the test main calls it, as the engine's start does).
+class OsBaseProcsTest : public ::testing::Test {
+protected:
+    void SetUp() override { OS_RegisterBaseProcs(); }
+    void TearDown() override {
+        OS_ResetShellHooks();
+        OS_SetTickSource(nullptr, nullptr);
+        Color_SetCurrentPalette(nullptr);
+        ThreadPool_Shutdown();
+        Job_ResetAll();
+    }
+};
+
+TEST_F(OsBaseProcsTest, NamesAskTheShellWhichAreTaken) {
+    const uint32_t counter = Name_GetUntitledCounter();
+    Name_SetUntitledCounter(0);
+    OS_ShellHooks().isDocumentNameUnused = [](const UniChar* name) {
+        return std::u16string(name) != u"Untitled 1";
+    };
+    UniChar name[32];
+    Name_MakeUntitled(name, 32);
+    EXPECT_EQ(Utf8(name), "Untitled 2");
+    Name_SetUntitledCounter(counter);
+}
+
+TEST_F(OsBaseProcsTest, JobsRunOnThePlatformTicks) {
+    static uint64_t now;
+    now = 500;
+    OS_SetTickSource([](void*) { return now; }, nullptr);
+    static int runs;
+    runs = 0;
+    JobStruct job{};
+    Job_Start(&job, [](JobStruct*, Bool) -> Bool { ++runs; return 1; }, 3, 3);
+    const int expected[] = {0, 0, 0, 1, 1, 1, 2};  // passes at ticks 500 .. 506
+    for (int step : expected) {
+        Job_RunOnePass();
+        EXPECT_EQ(runs, step) << "tick " << now;
+        ++now;
+    }
+    Job_Stop(&job);
+}
+
+TEST_F(OsBaseProcsTest, InstalledPalettesRebuildTheColourMenus) {
+    static std::vector<const ColorPalette*> rebuilt;
+    rebuilt.clear();
+    OS_ShellHooks().rebuildColorMenus = [](const ColorPalette* palette) { rebuilt.push_back(palette); };
+    ColorPalette* palette = Color_NewDefaultPalette();
+    ASSERT_NE(palette, nullptr);
+    Color_SetCurrentPalette(palette);
+    Color_SetCurrentPalette(nullptr);
+    EXPECT_EQ(rebuilt, (std::vector<const ColorPalette*>{palette, nullptr}));
+}
+
+TEST_F(OsBaseProcsTest, ThePoolHasAWorkerPerProcessor) {
+    ThreadPool_Shutdown();
+    ThreadPoolBatch batch;
+    ThreadPool_BeginBatch(2, sizeof(int), &batch);
+    ThreadPool_EndBatch(&batch);
+    const int32_t processors = OS_ProcessorCount();
+    EXPECT_EQ(ThreadPool_WorkerCount(), processors < kThreadPoolMaxWorkers ? processors : kThreadPoolMaxWorkers);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/color.h"
-#include "engine/core/kindtable.h"
+#include "engine/base/color.h"
+#include "engine/core/gobj.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/polygon.h"

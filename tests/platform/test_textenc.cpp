@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 

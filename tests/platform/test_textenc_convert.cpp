@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 

@@ -42,20 +42,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/intgeom.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/imageclass.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 
 namespace testing_support {
@@ -159,6 +158,13 @@ inline void FillArena() {
         GObjListHandle filler = 0;
         ASSERT_TRUE(GObjList_New(largest, largest, &filler));
     }
+}
+
+// The objects of a nextArg chain, in chain order.
+inline std::vector<GObjRef> ChainItems(GObjRef first) {
+    std::vector<GObjRef> out;
+    for (GObjRef obj = first; obj; obj = obj->nextArg) out.push_back(obj);
+    return out;
 }
 
 // The reals of a data thread.

@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "engine/core/mem.h"
-#include "engine/core/types.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
+#include "engine/base/types.h"
 
 namespace testing_support {
 
@@ -30,5 +31,15 @@ private:
     size_t minSize_;
     long requests_ = 0;
 };
+
+// Restores the decimal separator a test changes.
+struct DecimalSeparatorGuard {
+    char saved = Num_GetDecimalSeparator();
+    ~DecimalSeparatorGuard() { Num_SetDecimalSeparator(saved); }
+};
+
+// The exit procedure the test mains hand to Mem_Init: the engine never asks
+// a test to exit, so it aborts with a message.
+void AbortOnEngineExit();
 
 }  // namespace testing_support

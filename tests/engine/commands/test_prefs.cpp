@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/base/constants.h"
+#include "engine/base/units.h"
 #include "engine/commands/prefs.h"
 
 namespace {
@@ -51,6 +53,27 @@ TEST(Prefs, PixelsPerUnit) {
         Prefs_App().screenResolution = c.resolution;
         EXPECT_DOUBLE_EQ(Prefs_PixelsPerUnit(c.unit), c.pixels) << c.resolution << " " << c.unit;
     }
+}
+
+// The unit conversions read the application's units and resolution from
+// the start of the program, without any registration of their own.
+TEST(Prefs, UnitConversionsReadThisRecord) {
+    AppPrefsGuard guard;
+    EXPECT_EQ(&Units_Current(), &Prefs_App().sketch.units);
+    Prefs_App().screenResolution = 72;
+    Prefs_App().sketch.units.angleUnit = kUnitsDegrees;
+    Prefs_App().sketch.units.lengthUnit = kUnitsCentimetres;
+    double angle = -tnq::kHalfPi, distance = 72 / 2.54, inches = 2;
+    Units_RadiansToAngle(&angle, 0);
+    Units_PixelsToDistance(&distance);
+    Units_UnitsToPixels(&inches, kUnitsInches);
+    EXPECT_NEAR(angle, 90, 1e-9);
+    EXPECT_DOUBLE_EQ(distance, 1);
+    EXPECT_DOUBLE_EQ(inches, 144);
+    Prefs_App().sketch.units.angleUnit = kUnitsRadians;
+    angle = -tnq::kHalfPi;
+    Units_RadiansToAngle(&angle, 0);
+    EXPECT_EQ(angle, -tnq::kHalfPi);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include <initializer_list>
 
 #include "engine/core/construct.h"
-#include "engine/core/constraint.h"
-#include "engine/core/kindtable.h"
+#include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
 #include "tests/support/sketch_support.h"
 

@@ -14,11 +14,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "tests/support/sketch_support.h"
 

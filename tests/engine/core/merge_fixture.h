@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/merge.h"

@@ -1,443 +1,372 @@
+// The relation table: spot rows against the relation listing, the field
+// ranges of every row, the stored-code maps, the sentinel rows, the role
+// and flag lookups, the parent-template check and the procedure slots.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "engine/core/construct.h"
-#include "engine/core/select.h"
-#include "tests/engine/core/construct_fixture.h"
-#include "tests/support/test_support.h"
-
-using namespace construct_test;
-using testing_support::FailAllocations;
+#include "engine/core/gobj.h"
 
 namespace {
 
-class Construct : public ConstructFixture {};
-
-// ---- Reuse of equal objects --------------------------------------------------------
-
-struct SegmentReuseCase {
-    const char* name;
-    uint32_t existingHidden;
-    bool reversed;
-    uint32_t newHidden;
-    uint16_t status;
-    uint32_t hiddenAfter;
+struct RowCase {
+    uint32_t relation;
+    uint32_t code, kind, genus;
+    std::vector<uint32_t> tmpl;  // empty: not checked
+    int32_t dup;
+    uint16_t distinct, xform, meas, desc, cs;
+    uint64_t flags;
+    uint16_t links, expl, incid;
+    ConstraintRoleCodes roles;
 };
 
-TEST_F(Construct, SegmentOnTheSamePointsIsReused) {
-    const SegmentReuseCase cases[] = {
-        {"same order", 0, false, 0, 1, 0},
-        {"reversed", 0, true, 0, 5, 0},
-        {"shown over hidden", 1, false, 0, 3, 0},
-        {"reversed, shown over hidden", 1, true, 0, 7, 0},
-        {"hidden over hidden stays hidden", 1, true, 1, 5, 1},
-        {"hidden over shown", 0, false, 1, 1, 0},
-    };
-    for (const SegmentReuseCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        GObjRef a = Point(0, 0);
-        GObjRef b = Point(100, 0);
-        uint16_t status = 99;
-        GObjRef ab = Make(kConstraintSegment, {a, b}, &status, c.existingHidden);
-        ASSERT_NE(ab, nullptr);
-        EXPECT_EQ(status, kConstructStatusNew);
-        int64_t linked = CountLinked();
-        GObjRef again = c.reversed ? Make(kConstraintSegment, {b, a}, &status, c.newHidden)
-                                   : Make(kConstraintSegment, {a, b}, &status, c.newHidden);
-        EXPECT_EQ(again, ab);
-        EXPECT_EQ(status, c.status);
-        EXPECT_TRUE(ConstructStatus_IsReuse(status));
-        EXPECT_EQ(ab->d.hidden, c.hiddenAfter);
-        EXPECT_EQ(CountLinked(), linked);
-        EXPECT_EQ(GObjList_Count(a->children), 1u);  // the lists given were disposed, not attached
-    }
+constexpr ConstraintRoleCodes AllModes(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+    return {{{a, b, c, d, e}, {a, b, c, d, e}, {a, b, c, d, e}}};
 }
 
-TEST_F(Construct, MidpointOfASegmentWithAMidpointIsThatMidpoint) {
-    GObjRef a = Point(0, 0);
-    GObjRef b = Point(100, 0);
-    uint16_t status = 99;
-    GObjRef ab = Make(kConstraintSegment, {a, b}, &status);
-    GObjRef m = Make(kConstraintMidpoint, {ab}, &status);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(status, kConstructStatusNew);
-    EXPECT_EQ(m->d.genus, kGenusMidpoint);
-    EXPECT_EQ(m->d.kind, kKindPoint);
-    EXPECT_EQ(Make(kConstraintMidpoint, {ab}, &status), m);
-    EXPECT_EQ(status, kConstructStatusReused);
-}
+// Rows copied by hand from the relation listing and its table of further columns.
+const RowCase kRows[] = {
+    {kConstraintMidpoint, 1, kKindPoint, 11, {14, 0}, 1, 0, 27, 22, 1, 0, 0x400009, 65535, 1, 0x1,
+     AllModes(0, 0, 0, 0, 0)},
+    {kConstraintCircleByRadius, 4, kKindCircle, 22, {4, 77, 0}, 1, 0, 27, 22, 6, 0, 0x41, 65535, 4, 0,
+     {{{0, 2, 0, 0, 0}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}}}},
+    {kConstraintTranslateVector, 16, kKindOfImage, 93, {88, 96, 4}, 10, 0, 0, 22, 20, 0, 0x400101, 65535, 1, 0,
+     {{{1, 2, 2, 0, 0}, {1, 3, 3, 0, 0}, {1, 3, 3, 0, 0}}}},
+    {kConstraintGeomLocus, 35, kKindSampledCurve, 94, {97, 5, 4, 101}, 1, 0, 27, 22, 42, 0, 0x0, 65535, 1, 0,
+     AllModes(0, 2, 2, 2, 2)},
+    {kConstraintMeasurementArcAngle, 43, kKindMeasurement, 44, {98, 1, 2, 23, 0, 22, 96, 4}, 13, 0, 27, 7, 154, 0,
+     0x1, 7, 1, 0, AllModes(5, 5, 5, 5, 5)},
+    {kConstraintCalculation, 48, kKindCalculation, 28, {96, 100, 28, 54}, 14, 0, 27, 12, 157, 0, 0x400041, 8, 1, 0,
+     AllModes(5, 5, 5, 5, 5)},
+    {kConstraintMeasurementRectCoordinates, 49, kKindText, 29, {4, 34, 0}, 0, 0, 27, 22, 59, 2, 0x1, 7, 1, 0,
+     AllModes(5, 5, 5, 5, 5)},
+    {kConstraintActionButton, 62, kKindButton, 20, {}, 0, 0xff, 27, 22, 155, 0, 0x0, 65535, 0, 0,
+     AllModes(7, 7, 7, 7, 7)},
+    {kConstraintCompositeText, 73, kKindText, 56, {96, 1}, 0, 0, 27, 22, 80, 0, 0x80, 65534, 1, 0,
+     AllModes(5, 5, 5, 5, 5)},
+    {kConstraintPictureHungOnOnePoint, 84, kKindPicture, 92, {96, 4}, 0, 0, 27, 22, 161, 0, 0x1, 65535, 1, 0x10,
+     AllModes(0, 0, 0, 0, 0)},
+    {kConstraintPegged, 90, kKindText, 56, {4, 17, 0}, 0, 0, 27, 22, 81, 0, 0x800081, 4, 1, 0x10,
+     AllModes(0, 2, 5, 5, 5)},
+    {kConstraintInterRayPolgon_C, 93, kKindPoint, 40, {13, 15, 0}, 1, 0xff, 27, 22, 133, 0, 0x400009, 65535, 5, 0x3,
+     AllModes(0, 0, 0, 0, 0)},
+    {kConstraintParametricPolarCurvePlot, 127, kKindSampledCurve, 76, {54, 54, 34, 0}, 1, 0, 27, 22, 136, 3,
+     0x400001, 65535, 1, 0, AllModes(4, 4, 0, 0, 0)},
+};
 
-// Measurements share only hidden intermediate objects.
-TEST_F(Construct, MeasurementsShareOnlyHiddenIntermediates) {
-    struct Case {
-        const char* name;
-        uint32_t firstHidden;
-        uint32_t secondHidden;
-        bool shared;
-    };
-    const Case cases[] = {
-        {"two shown", 0, 0, false},
-        {"two intermediates", 2, 2, true},
-        {"intermediate over shown", 0, 2, false},
-        {"shown over intermediate", 2, 0, false},
-        {"user-hidden is no intermediate", 1, 2, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GObjRef a = Point(0, 0);
-        GObjRef b = Point(30, 40);
-        uint16_t status = 99;
-        GObjRef first = Make(kConstraintMeasurementDistance, {a, b}, &status, c.firstHidden);
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(first->d.genus, kGenusDistanceMeasurement);
-        GObjRef second = Make(kConstraintMeasurementDistance, {a, b}, &status, c.secondHidden);
-        ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second == first, c.shared);
-        EXPECT_EQ(status, c.shared ? kConstructStatusReused : kConstructStatusNew);
-    }
-}
-
-TEST_F(Construct, TransformationsThatUndoEachOtherGiveThePreImage) {
-    GObjRef p = Point(10, 10);
-    GObjRef c = Point(0, 0);
-    uint16_t status = 99;
-
-    // Four quarter turns about the same centre.
-    GObjRef image = p;
-    for (int turn = 1; turn <= 4; ++turn) {
-        SCOPED_TRACE(turn);
-        image = Make(kConstraintRotate, {image, c}, &status, 0, CheckedNumbers({1.0, 0.0}));
-        ASSERT_NE(image, nullptr);
-        if (turn < 4) {
-            EXPECT_EQ(status, kConstructStatusNew);
-            EXPECT_EQ(image->d.kind, kKindPoint);
-            EXPECT_EQ(image->d.genus, kGenusPoint);
+TEST(ConstraintTable, SpotRowsMatchTheListing) {
+    static_assert(sizeof(ConstraintTypeTable) / sizeof(ConstraintTypeTable[0]) == kConstraintTableRows);
+    static_assert(kConstraintCount == 123 && kConstraintTableRows == 125);
+    for (const RowCase& c : kRows) {
+        SCOPED_TRACE(c.relation);
+        const ConstraintTypeRow& row = Construct_Row(c.relation);
+        EXPECT_EQ(&row, &ConstraintTypeTable[c.relation]);
+        EXPECT_EQ(row.storedCode, c.code);
+        EXPECT_EQ(row.resultKind, c.kind);
+        EXPECT_EQ(row.resultGenus, c.genus);
+        EXPECT_EQ(row.duplicateCategory, c.dup);
+        EXPECT_EQ(row.distinctMask, c.distinct);
+        EXPECT_EQ(row.transformType, c.xform);
+        EXPECT_EQ(row.measurementKind, c.meas);
+        EXPECT_EQ(row.descTemplate, c.desc);
+        EXPECT_EQ(row.coordSysParent, c.cs);
+        EXPECT_EQ(row.flags, c.flags);
+        EXPECT_EQ(row.linkSlots, c.links);
+        EXPECT_EQ(row.explanation, c.expl);
+        EXPECT_EQ(row.incidenceMask, c.incid);
+        EXPECT_EQ(row.duplicateRule, kDuplicateRuleNone);
+        for (uint32_t m = 0; m < kRoleModes; ++m) {
+            for (uint32_t p = 0; p < kRolePositions; ++p) {
+                EXPECT_EQ(row.roles.code[m][p], c.roles.code[m][p]) << "mode " << m << " position " << p;
+            }
+        }
+        const ConstraintParentTemplate* t = Construct_ParentTemplate(c.relation);
+        if (c.tmpl.empty()) {
+            EXPECT_EQ(row.parentTemplate, kParentTemplateNone);
+            EXPECT_EQ(t, nullptr);
+        } else {
+            ASSERT_NE(t, nullptr);
+            for (uint32_t i = 0; i < kParentTemplateCodes; ++i) {
+                EXPECT_EQ(t->codes[i], i < c.tmpl.size() ? c.tmpl[i] : 0u) << "code " << i;
+            }
         }
     }
-    EXPECT_EQ(image, p);
-    EXPECT_EQ(status, kConstructStatusReused);
-
-    // The reflection of a reflection in the same mirror.
-    GObjRef q = Point(50, 0);
-    GObjRef mirror = Make(kConstraintSegment, {c, q}, &status);
-    GObjRef reflected = Make(kConstraintReflect, {p, mirror}, &status);
-    ASSERT_NE(reflected, nullptr);
-    EXPECT_EQ(status, kConstructStatusNew);
-    EXPECT_EQ(Make(kConstraintReflect, {reflected, mirror}, &status), p);
-    EXPECT_EQ(status, kConstructStatusReused);
-
-    // A translated by the vector from A to B is B; a zero vector moves nothing.
-    GObjRef a = Point(1, 2);
-    GObjRef b = Point(3, 4);
-    EXPECT_EQ(Make(kConstraintTranslateVector, {a, a, b}, &status), b);
-    EXPECT_EQ(status, kConstructStatusReused);
-    EXPECT_EQ(Make(kConstraintTranslateVector, {p, a, a}, &status), p);
-    GObjRef moved = Make(kConstraintTranslateVector, {p, a, b}, &status);
-    EXPECT_EQ(status, kConstructStatusNew);
-    EXPECT_NE(moved, p);
 }
 
-TEST_F(Construct, RotationsThatAreNoWholeTurnAreNew) {
-    GObjRef p = Point(10, 10);
-    GObjRef c = Point(0, 0);
-    uint16_t status = 99;
-    GObjRef r1 = Make(kConstraintRotate, {p, c}, &status, 0, CheckedNumbers({1.0, 1.0}));  // 45 degrees
-    GObjRef r2 = Make(kConstraintRotate, {r1, c}, &status, 0, CheckedNumbers({1.0, 0.0}));  // 135 in all
-    GObjRef other = Point(5, 5);
-    GObjRef r3 = Make(kConstraintRotate, {r2, other}, &status, 0, CheckedNumbers({-1.0, 0.0}));  // another centre
-    EXPECT_EQ(status, kConstructStatusNew);
-    EXPECT_NE(r3, p);
-    // The same rotation again is the same image.
-    EXPECT_EQ(Make(kConstraintRotate, {p, c}, &status, 0, CheckedNumbers({1.0, 1.0})), r1);
-    EXPECT_EQ(status, kConstructStatusReused);
-    EXPECT_NE(Make(kConstraintRotate, {p, c}, &status, 0, CheckedNumbers({1.0, 2.0})), r1);
+TEST(ConstraintTable, EveryRowKeepsItsFieldsInRange) {
+    for (uint32_t r = 0; r < kConstraintTableRows; ++r) {
+        SCOPED_TRACE(r);
+        const ConstraintTypeRow& row = ConstraintTypeTable[r];
+        EXPECT_TRUE(row.resultKind < kKindCount || row.resultKind == kKindOfImage || r >= kConstraintCount);
+        EXPECT_TRUE(row.resultGenus < kGenusCount || (row.resultGenus >= 92 && row.resultGenus <= 94));
+        EXPECT_GE(row.duplicateCategory, 0);
+        EXPECT_LE(row.duplicateCategory, 15);
+        EXPECT_TRUE(row.parentTemplate < kParentTemplateCount || row.parentTemplate == kParentTemplateNone);
+        EXPECT_LE(row.transformType, kTransformTypeNone);
+        EXPECT_LE(row.measurementKind, 23);
+        EXPECT_LE(row.coordSysParent, 5);
+        EXPECT_TRUE(row.mergeParent <= 1 || row.mergeParent == kMergeParentNone);
+        EXPECT_LE(row.explanation, kExplanationFromPointKind);
+        EXPECT_LE(row.duplicateRule, kDuplicateRuleNone);
+        EXPECT_LE(Construct_DeleteCompanions(r), kDeleteCompanionsParents01);
+        for (uint32_t m = 0; m < kRoleModes; ++m) {
+            for (uint32_t p = 0; p < kRolePositions; ++p) EXPECT_LE(row.roles.code[m][p], kRoleNone);
+        }
+        // Text-bearing results have link slots; the counted form is only for rows 0 and 87.
+        bool bearsText = row.resultKind == kKindText || row.resultKind == kKindMeasurement ||
+                         row.resultKind == kKindCalculation;
+        if (r != kConstraintFree) {
+            EXPECT_EQ(row.linkSlots != kLinkSlotsNoText, bearsText);
+        }
+        EXPECT_EQ(row.linkSlots == kLinkSlotsCounted, r == kConstraintFree || r == kConstraintCompositeText);
+    }
 }
 
-TEST_F(Construct, TypeSpecificTestsComeThroughTheSeam) {
-    EXPECT_FALSE(GObj_RegisterDuplicateTest(kDuplicatePlain, nullptr));
-    EXPECT_TRUE(GObj_RegisterDuplicateTest(kDuplicateExpression, nullptr));
-    static int asked = 0;
-    asked = 0;
-    auto sameExpression = [](GObjRef, uint32_t, GObjListHandle, GObjListHandle, void* arg) -> Bool {
-        ++asked;
-        return *static_cast<int*>(arg) == 7;
-    };
-    GObjRef a = Point(0, 0);
-    uint16_t status = 99;
-    int expression = 7;
-    GObjRef first =
-        GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
-    ASSERT_NE(first, nullptr);
-    // Without the calculator's comparison nothing is shared.
-    GObjRef second =
-        GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(asked, 0);
-    ASSERT_TRUE(GObj_RegisterDuplicateTest(kDuplicateExpression, sameExpression));
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintCalculation, &expression, CheckedList({a}), 0, 1, 0, 2, &status),
-              first);
-    EXPECT_EQ(status, kConstructStatusReused);
-    EXPECT_GE(asked, 1);
+TEST(ConstraintTable, TransformationAndMeasurementFieldsNumberTheirRelations) {
+    // Transformation types run 0..24 over the transformation rows (12 and 17
+    // are not used by them), then 25 and 26 for rows 62 and 89.
+    const uint16_t xform[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24};
+    for (uint32_t r = kConstraintTranslateVector; r <= kConstraintReflect; ++r) {
+        EXPECT_EQ(Construct_Row(r).transformType, xform[r - kConstraintTranslateVector]) << r;
+        EXPECT_EQ(Construct_Row(r).resultKind, uint32_t{kKindOfImage}) << r;
+        EXPECT_EQ(Construct_Row(r).mergeParent, 0) << r;
+    }
+    EXPECT_EQ(Construct_Row(kConstraintUnitPointInternalSquare).transformType, 25);
+    EXPECT_EQ(Construct_Row(kConstraintColorizeUnivariate).transformType, 26);
+    EXPECT_EQ(Construct_Row(kConstraintFree).measurementKind, 23);
+    EXPECT_EQ(Construct_Row(kConstraintMeasurementAngleMarker).measurementKind, 21);
+    EXPECT_EQ(Construct_Row(kConstraintMeasurementValueOfPointOnPath).measurementKind, 20);
 }
 
-TEST_F(Construct, IntersectionOfTwoSegmentsThroughOnePointIsThatPoint) {
-    GObjRef a = Point(0, 0);
-    GObjRef b = Point(10, 0);
-    GObjRef c = Point(0, 10);
-    uint16_t status = 99;
-    GObjRef ab = Make(kConstraintSegment, {a, b}, &status);
-    GObjRef ac = Make(kConstraintSegment, {a, c}, &status);
-    GObjRef found = nullptr;
-    EXPECT_TRUE(GObj_FindIntersectionPoint(ab, ac, nullptr, &found));
-    EXPECT_EQ(found, a);
-    EXPECT_FALSE(GObj_FindIntersectionPoint(ab, ac, a, &found));
-    EXPECT_EQ(found, nullptr);
-    EXPECT_TRUE(GObj_IsIncident(ab, b));
-    EXPECT_FALSE(GObj_IsIncident(ab, c));
-    EXPECT_EQ(Make(kConstraintIntersection, {ab, ac}, &status), a);
-    EXPECT_EQ(status, kConstructStatusReused);
+TEST(ConstraintStoredCode, MapsInvertEachOther) {
+    for (uint32_t r = 0; r < kConstraintCount; ++r) {
+        EXPECT_EQ(Construct_ConstraintFromStoredCode(Construct_ConstraintToStoredCode(r)), r) << "relation " << r;
+    }
+    for (uint32_t code = 0; code < kConstraintStoredCodeCount; ++code) {
+        uint32_t r = Construct_ConstraintFromStoredCode(code);
+        if (code >= 103 && code <= 107) {
+            EXPECT_EQ(r, uint32_t{kConstraintUnknown}) << "retired code " << code;
+        } else {
+            EXPECT_EQ(Construct_ConstraintToStoredCode(r), code) << "code " << code;
+        }
+        if (code <= 15) {
+            EXPECT_EQ(r, code);  // the oldest relations keep their numbers
+        }
+    }
+    EXPECT_EQ(Construct_ConstraintFromStoredCode(76), uint32_t{kConstraintIterateMap});
+    EXPECT_EQ(Construct_ConstraintFromStoredCode(127), uint32_t{kConstraintParametricPolarCurvePlot});
 }
 
-TEST_F(Construct, EmptyParentListsFindNothing) {
-    Bool reversed = 1;
-    EXPECT_EQ(GObj_FindDuplicate(kDuplicateReversible, 0, 0, kConstraintSegment, nullptr, 0, &reversed), nullptr);
-    EXPECT_FALSE(reversed);
-    uint16_t status = 99;
-    // A non-free relation without parents makes a free object.
-    GObjRef orphan = GObj_ConstructWithDefaults(kConstraintMidpoint, nullptr, 0, 0, 1, 0, 0, &status);
-    ASSERT_NE(orphan, nullptr);
-    EXPECT_EQ(orphan->d.relation, kConstraintFree);
+TEST(ConstraintStoredCode, UnknownCodesAndRelationsHaveTheirSentinels) {
+    for (uint32_t code : {103u, 107u, 128u, 129u, 255u, 65535u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(Construct_ConstraintFromStoredCode(code), uint32_t{kConstraintUnknown}) << "code " << code;
+    }
+    for (uint32_t r : {123u, 124u, 125u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(Construct_ConstraintToStoredCode(r), kConstraintStoredCodeNone) << "relation " << r;
+    }
 }
 
-// ---- Distinct parents -------------------------------------------------------------------
+TEST(ConstraintTable, NumbersOutsideTheTableGiveTheUnknownRow) {
+    for (uint32_t r : {124u, 125u, 200u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(r);
+        const ConstraintTypeRow& row = Construct_Row(r);
+        EXPECT_EQ(&row, &ConstraintTypeTable[kConstraintUnknown]);
+        EXPECT_EQ(row.storedCode, kConstraintStoredCodeNone);
+        EXPECT_EQ(row.resultKind, uint32_t{kKindUnknown});
+        EXPECT_EQ(row.resultGenus, uint32_t{kGenusUnknown});
+        EXPECT_EQ(row.flags, 0u);
+        EXPECT_EQ(row.linkSlots, kLinkSlotsNoText);
+        EXPECT_EQ(Construct_ParentTemplate(r), nullptr);
+        EXPECT_EQ(Construct_RoleCode(r, 0, 0), uint32_t{kRoleNone});
+        EXPECT_FALSE(Construct_HasFlag(r, kConstraintFlagNeedsAllParents));
+        EXPECT_EQ(Construct_GetComputeProc(r), nullptr);
+        EXPECT_EQ(Construct_GetStreamProc(r), nullptr);
+    }
+    EXPECT_EQ(Construct_Row(123).storedCode, kConstraintStoredCodeNone);
+}
 
-TEST_F(Construct, ParentsDistinctFollowsTheMask) {
-    GObjRef pa = Point(0, 0), pb = Point(1, 0), pc = Point(2, 0);
+TEST(ConstraintTable, FlagsAndDeletionCompanions) {
     struct Case {
         uint32_t relation;
-        std::initializer_list<GObjRef> parents;
-        bool distinct;
+        uint64_t flag;
+        bool set;
+    } flags[] = {
+        {kConstraintFree, kConstraintFlagNotConstruction, true},
+        {kConstraintFree, kConstraintFlagNeedsAllParents, false},
+        {kConstraintPointOnPath, kConstraintFlagPointsLast | kConstraintFlagSplittable, true},
+        {kConstraintSegment, kConstraintFlagRecomputeWhenMoved | kConstraintFlagLabelFromParents, true},
+        {kConstraintAxisInternalDist, kConstraintFlagTiesParents, true},
+        {kConstraintIterateMap, kConstraintFlagIterationRule, true},
+        {kConstraintIterateImage, kConstraintFlagStyleFromParent0, true},
+        {kConstraintFunction, kConstraintFlagFunction, true},
+        {kConstraintPegged, kConstraintFlagPeggedText | kConstraintFlagNeedsParentsWhenShown, true},
+        {kConstraintUserTabulation, kConstraintFlagAlwaysNeedsParents, true},
+        {kConstraintCustomTransformedPoint, kConstraintFlagStyleFromParent1 | kConstraintFlagLabelFromParent1,
+         true},
+        {kConstraintInterApproxPathStitchedPath_C, kConstraintFlagReadsNestedCurve, true},
+        {kConstraintCircleByRadius, kConstraintFlagValueParent, true},
+        {kConstraintCircleByRadius, kConstraintFlagCloneComputable, false},
+        {kConstraintPerpendicular, kConstraintFlagCloneComputable, true},
+        {kConstraintMeasurementDistance, kConstraintFlagLabelSkipsParent0, false},
+        {kConstraintMeasurementRectCoordinates, kConstraintFlagNeedsAllParents, true},
     };
-    const Case cases[] = {
-        {kConstraintAngleBisector, {pa, pb, pa}, true},
-        {kConstraintAngleBisector, {pa, pa, pc}, false},
-        {kConstraintAngleBisector, {pa, pb, pb}, false},
-        {kConstraintAngleBisector, {pa, pb}, true},  // parent 2 absent
-        {kConstraintPolygonFromPoints, {pa, pb, pa, pb}, false},
-        {kConstraintPolygonFromPoints, {pa, pb, pc, pa}, true},
-        {kConstraintPolygonFromPoints, {}, false},
-        {kConstraintSegment, {pa, pb}, true},
-        {kConstraintSegment, {pa, pa}, false},
-        {kConstraintSegment, {pa}, true},
-        {kConstraintMidpoint, {pa, pa}, true},  // mask 0
+    for (const Case& c : flags) {
+        EXPECT_EQ(Construct_HasFlag(c.relation, c.flag), c.set) << c.relation << " flag " << c.flag;
+    }
+    const uint32_t companions[][2] = {
+        {kConstraintIterateImage, kDeleteCompanionsParent1},          // 0x18100
+        {kConstraintHorizontalUnitPoint, kDeleteCompanionsParent0},   // 0x10005
+        {kConstraintUnitPointInternalSquare, kDeleteCompanionsAllParents},  // 0x8001
+        {kConstraintAxisInternalDist, kDeleteCompanionsParents01},    // 0x20021
+        {kConstraintSegment, kDeleteCompanionsNone},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "relation " << c.relation << ", " << c.parents.size() << " parents");
-        EXPECT_EQ(Construct_ParentsDistinct(c.relation, c.parents.begin(), static_cast<uint32_t>(c.parents.size())),
-                  c.distinct);
+    for (const auto& c : companions) EXPECT_EQ(Construct_DeleteCompanions(c[0]), c[1]) << c[0];
+}
+
+TEST(ConstraintTable, RoleCodesByModeAndPosition) {
+    const uint32_t cases[][4] = {
+        // relation, mode, position, role
+        {kConstraintCircleByRadius, 0, 1, kRolePath},
+        {kConstraintCircleByRadius, 2, 1, kRoleDefining},
+        {kConstraintPerpendicular, 1, 1, kRoleDefining},
+        {kConstraintPerpendicular, 2, 1, kRolePath},
+        {kConstraintTranslateVector, 0, 0, kRolePreImage},
+        {kConstraintTranslateVector, 1, 2, kRoleCentre},
+        {kConstraintAxisExternalDist, 0, 1, kRoleValue},
+        {kConstraintAxisExternalDist, 1, 1, kRoleDefining},
+        {kConstraintColorizeUnivariate, 0, 3, kRoleColorizing},
+        {kConstraintColorizeUnivariate, 0, 40, kRoleColorizing},  // beyond 4: position 4
+        {kConstraintCalculation, 2, 4000000000u, kRoleValueObjectParent},
+        {kConstraintActionButton, 0, 0, kRoleNone},
+        {kConstraintMidpoint, 3, 0, kRoleNone},  // no such mode
+        {kConstraintMidpoint, 0xFFFFFFFFu, 0, kRoleNone},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Construct_RoleCode(c[0], c[1], c[2]), c[3]) << c[0] << " mode " << c[1] << " position " << c[2];
     }
 }
 
-// ---- Appearance ------------------------------------------------------------------------
-
-TEST_F(Construct, NewObjectsTakeTheDefaultStyleAndTheirCategoryColour) {
-    sketch->d.pref.colors.component[2] = RGBColorStruct{1000, 2000, 3000};
-    GObjRenderStyle style{{3, 4}, {5}};
-    GObj_SetDefaultRenderStyle(&style);
-    GObjRef a = Point(0, 0);
-    GObjRef b = Point(10, 0);
-    uint16_t status = 99;
-    GObjRef ab = Make(kConstraintSegment, {a, b}, &status);
-    GObj_SetDefaultRenderStyle(nullptr);
-    ASSERT_NE(ab, nullptr);
-    EXPECT_EQ(ab->d.color.red, 1000);
-    EXPECT_EQ(ab->d.color.blue, 3000);
-    EXPECT_EQ(ab->d.render.line.width, 3);   // segments keep width and stroke
-    EXPECT_EQ(ab->d.render.line.stroke, 4);
-    EXPECT_EQ(ab->d.render.point.style, 1);  // but have no point style
-    EXPECT_EQ(ab->d.layerOrder, kLayerOrderUnassigned);
-    EXPECT_EQ(a->d.render.line.width, 1);    // points have no line style
-    // A reused segment keeps its appearance.
-    ab->d.render.line.width = 9;
-    EXPECT_EQ(Make(kConstraintSegment, {b, a}, &status), ab);
-    EXPECT_EQ(ab->d.render.line.width, 9);
-}
-
-TEST_F(Construct, CaptionsTakeTheirTextStyleWithTheirColour) {
-    sketch->d.pref.text.textStyle[1].attr[1] = 18;
-    sketch->d.pref.colors.component[9] = RGBColorStruct{0xFF00, 0x1200, 0x0000};
-    GObjPersistent_InternalStruct templ;
-    GObj_DefaultTemplate(kConstraintFree, 0, &templ);
-    templ.kind = kKindText;
-    uint16_t status = 99;
-    GObjRef caption = GObj_ConstructFromTemplate(&templ, nullptr, 0, 0, nullptr, &status, 1);
-    ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->r.style.attr[1], 18);
-    EXPECT_EQ(caption->r.style.attr[7], 0xFF + 1);
-    EXPECT_EQ(caption->r.style.attr[8], 0x12 + 1);
-    EXPECT_EQ(caption->r.style.attr[9], 1);
-    EXPECT_EQ(std::memcmp(&GObj_ClassData<CaptionData>(caption)->style, &caption->r.style, sizeof(MFS_Style)), 0);
-}
-
-// ---- Failures ----------------------------------------------------------------------------
-
-TEST_F(Construct, FailuresReleaseEverythingGiven) {
-    GObjRef a = Point(0, 0);
-    GObjRef b = Point(10, 0);
-    int64_t linked = CountLinked();
-    bool succeeded = false;
-    for (long allowed = 0; allowed < 8 && !succeeded; ++allowed) {
-        SCOPED_TRACE(allowed);
-        GObjListHandle parents = CheckedList({a, b});
-        GObjListHandle thread = CheckedNumbers({1.0, 2.0});
-        uint16_t status = 99;
-        GObjRef m;
-        {
-            FailAllocations fail(allowed);
-            m = GObj_ConstructWithDefaults(kConstraintMidpoint, nullptr, parents, thread, 1, 1, 0, &status);
-        }
-        if (m) {
-            succeeded = true;
-            EXPECT_EQ(CountLinked(), linked + 1);
-            EXPECT_EQ(sketch->currentUndo != nullptr, true);
-        } else {
-            EXPECT_EQ(CountLinked(), linked);
-            EXPECT_EQ(GObjList_Count(a->children), 0u);
-        }
-    }
-    EXPECT_TRUE(succeeded);
-}
-
-TEST_F(Construct, RefusedOrFailedInitReleasesTheClassArgument) {
-    GObjRef a = Point(0, 0);
-    int64_t linked = CountLinked();
-    PointArg refuse{1, 1, true};
-    uint16_t status = 99;
-    EXPECT_EQ(
-        GObj_ConstructWithDefaults(kConstraintFree, &refuse, CheckedList({}), CheckedNumbers({3.0}), 1, 0, 0, &status),
-        nullptr);
-    EXPECT_EQ(gCalls.refusals, 1);
-    EXPECT_EQ(gCalls.disposed, 1);  // the refused object is disposed with its lists
-    PointArg arg{1, 1};
-    {
-        FailAllocations fail(0);
-        EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintFree, &arg, 0, 0, 1, 0, 0, &status), nullptr);
-    }
-    EXPECT_EQ(gCalls.released, 1);
-    // A reused object releases the argument too.
-    PointArg imageArg{0, 0};
-    GObjRef c = Point(5, 5);
-    GObjRef r = GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}),
-                                           CheckedNumbers({1.0, 0.0}), 1, 0, 0, &status);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(GObj_ConstructWithDefaults(kConstraintRotate, &imageArg, CheckedList({a, c}),
-                                         CheckedNumbers({1.0, 0.0}), 1, 0, 0, &status),
-              r);
-    EXPECT_EQ(gCalls.released, 2);
-    EXPECT_EQ(CountLinked(), linked + 2);
-}
-
-TEST_F(Construct, LabelDataIsTakenOverOrFreed) {
-    PrivateLabelData label{};
-    label.u.inlineText[0] = u'P';
-    label.labelCharLen = 1;
-    label.state = 6;
-    label.isShowing = 1;
-    GObjPersistent_InternalStruct templ;
-    GObj_DefaultTemplate(kConstraintFree, 0, &templ);
-    PointArg arg{4, 4};
-    uint16_t status = 99;
-    GObjRef p = GObj_ConstructFromTemplate(&templ, &arg, 0, 0, &label, &status, 1);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->l.state, 6u);
-    EXPECT_EQ(p->l.u.inlineText[0], u'P');
-    EXPECT_EQ(p->prevGObj != kNotListed, true);  // linked
-
-    GObjRef q = Point(8, 8);
-    templ.relation = kConstraintSegment;
-    templ.kind = kKindStraight;
-    GObjRef pq = GObj_ConstructFromTemplate(&templ, nullptr, CheckedList({p, q}), 0, nullptr, &status, 1);
-    ASSERT_NE(pq, nullptr);
-    label.isShowing = 1;
-    EXPECT_EQ(GObj_ConstructFromTemplate(&templ, nullptr, CheckedList({q, p}), 0, &label, &status, 1), pq);
-    EXPECT_EQ(status, kConstructStatusReused | kConstructStatusReversed);
-    EXPECT_EQ(label.isShowing, 0);  // freed, not given to the reused object
-}
-
-// ---- Placement of new text ----------------------------------------------------------------
-
-class Placement : public ConstructFixture {
-protected:
-    GObjRef Caption(INT_Point at, int16_t height = 15, int16_t width = 60) {
-        GObjPersistent_InternalStruct templ;
-        GObj_DefaultTemplate(kConstraintFree, 0, &templ);
-        templ.kind = kKindText;
-        uint16_t status = 99;
-        GObjRef caption = GObj_ConstructFromTemplate(&templ, nullptr, 0, 0, nullptr, &status, 0);
-        EXPECT_NE(caption, nullptr);
-        caption->geomBounds = INT_Rect{at.y, at.x, static_cast<INT_Coord>(at.y + height),
-                                       static_cast<INT_Coord>(at.x + width)};
-        return caption;
-    }
+struct TemplateCase {
+    uint32_t relation;
+    std::vector<uint32_t> genera;
+    bool accepted;
+    const char* message;  // printed on a mismatch, else null
 };
 
-TEST_F(Placement, FirstCaptionGoesToTheTopLeft) {
-    sketch->d.sketchRect = INT_Rect{100, 200, 500, 800};
-    INT_Point at{};
-    EXPECT_TRUE(GObj_PlaceNewText(&at, kKindText));
-    EXPECT_EQ(at.x, 210);
-    EXPECT_EQ(at.y, 105);
-    EXPECT_TRUE(GObj_PlaceNewText(&at, kKindButton));
-    EXPECT_EQ(at.x, 210);
-    EXPECT_FALSE(GObj_PlaceNewText(&at, kKindPoint));  // points are never placed
+const TemplateCase kTemplateCases[] = {
+    // Genus 77 is a union of segment and distance measurement.
+    {kConstraintCircleByRadius, {kGenusPoint, kGenusSegment}, true, nullptr},
+    {kConstraintCircleByRadius, {kGenusMidpoint, kGenusDistanceMeasurement}, true, nullptr},
+    {kConstraintCircleByRadius, {kGenusPoint, kGenusPoint}, false,
+     "Constrained GObj (constraint=4) mismatches parent genera template. Template expected 77, found 4, in "
+     "(1-based) parent position 2.\n"},
+    {kConstraintCircleByRadius, {kGenusPoint}, false, nullptr},  // the template is not at its end
+    // The count rule: two parents take the first alternative, others the second.
+    {kConstraintMeasurementRatio, {kGenusSegment, kGenusSegment}, true, nullptr},
+    {kConstraintMeasurementRatio, {kGenusPoint, kGenusPoint, kGenusPoint}, true, nullptr},
+    {kConstraintMeasurementRatio, {kGenusPoint, kGenusPoint}, false,
+     "Constrained GObj (constraint=55) mismatches parent genera template. Template expected 14, found 4, in "
+     "(1-based) parent position 1.\n"},
+    {kConstraintMeasurementRatio, {kGenusSegment, kGenusSegment, kGenusSegment}, false,
+     "Constrained GObj (constraint=55) mismatches parent genera template. Template expected 4, found 14, in "
+     "(1-based) parent position 1.\n"},
+    {kConstraintMeasurementArcAngle, {kGenusArcSector}, true, nullptr},
+    {kConstraintMeasurementArcAngle, {kGenusCircle, kGenusPoint, kGenusPoint}, true, nullptr},
+    // Either of two genera, repeated; a parameter is a measurement.
+    {kConstraintCalculation, {kGenusParameter}, true, nullptr},
+    {kConstraintCalculation, {kGenusDistanceMeasurement, kGenusDerivative, kGenusAngleParameter}, true, nullptr},
+    {kConstraintCalculation, {kGenusParameter, kGenusPoint}, false,
+     "Constrained GObj (constraint=56) mismatches parent genera template. Template expected 54, found 4, in "
+     "(1-based) parent position 2.\n"},
+    // Any measurement stands for a distance, angle or plain measurement.
+    {kConstraintTranslateFixXMeasureY, {kGenusSegment, kGenusPlainMeasurement}, true, nullptr},
+    {kConstraintDilateMeasureFactor, {kGenusCircle, kGenusPoint, kGenusAngleMeasurement}, true, nullptr},
+    {kConstraintTranslateFixXMeasureY, {kGenusSegment, kGenusCaption}, false,
+     "Constrained GObj (constraint=22) mismatches parent genera template. Template expected 43, found 19, in "
+     "(1-based) parent position 2.\n"},
+    // Repeats need at least one parent, and accept any number.
+    {kConstraintSegment, {}, false, nullptr},
+    {kConstraintSegment, {kGenusPoint, kGenusMidpoint, kGenusUnitPoint}, true, nullptr},
+    // Any object, then the rest accepted.
+    {kConstraintGeomLocus, {kGenusCaption, kGenusCircle, kGenusPointOnPath}, true, nullptr},
+    {kConstraintGeomLocus, {kGenusCaption, kGenusCircle, kGenusPointOnPath, kGenusUnknown, kGenusUserTable}, true,
+     nullptr},
+    {kConstraintGeomLocus, {kGenusCaption, kGenusCircle}, false, nullptr},
+    // Templates that accept anything, and relations whose parents are not checked.
+    {kConstraintIterateImage, {}, true, nullptr},
+    {kConstraintIterateImage, {kGenusUnknown}, true, nullptr},
+    {kConstraintFree, {kGenusUnknown}, true, nullptr},
+    {kConstraintActionButton, {kGenusPoint, kGenusCaption}, true, nullptr},
+    {kConstraintUnknown, {kGenusUnknown}, true, nullptr},
+    {0xFFFFFFFFu, {kGenusPoint}, true, nullptr},
+    // An unknown genus is of nothing.
+    {kConstraintMidpoint, {kGenusUnknown}, false,
+     "Constrained GObj (constraint=1) mismatches parent genera template. Template expected 14, found 92, in "
+     "(1-based) parent position 1.\n"},
+    // Parents beyond a template's end are checked against the root genus and
+    // the reading stays at the end.
+    {kConstraintMidpoint, {kGenusSegment, kGenusPoint, kGenusCircle, kGenusText}, true, nullptr},
+};
+
+TEST(ConstraintParentTemplate, ChecksParentGeneraInOrder) {
+    for (const TemplateCase& c : kTemplateCases) {
+        SCOPED_TRACE(c.relation);
+        testing::internal::CaptureStderr();
+        Bool ok = Construct_CheckParentGenera(c.relation, c.genera.data(), static_cast<uint32_t>(c.genera.size()));
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.accepted);
+        EXPECT_EQ(printed, c.message ? c.message : "");
+    }
 }
 
-TEST_F(Placement, SecondCaptionGoesBelowTheFirst) {
-    sketch->d.sketchRect = INT_Rect{0, 0, 400, 600};
-    Caption(INT_Point{5, 10});
-    INT_Point at{};
-    EXPECT_TRUE(GObj_PlaceNewText(&at, kKindText));
-    EXPECT_EQ(at.x, 10);
-    EXPECT_EQ(at.y, 5 + 15 + 1);
-    // A button has no object of its own category to go below: it takes the
-    // first free spot from the top, keeping its own gap of 3.
-    Caption(INT_Point{at.y, at.x});
-    EXPECT_TRUE(GObj_PlaceNewText(&at, kKindButton));
-    EXPECT_EQ(at.x, 10);
-    EXPECT_EQ(at.y, 21 + 15 + 3);
+// Procedure slots.
+void ComputeA(GObjRef, GObjRef const*, Bool) {}
+TnqErr StreamA(RelationRecordContext*) { return 0; }
+uint32_t GenusA(GObjRef, uint32_t) { return kGenusPoint; }
+
+class ConstraintProcs : public testing::Test {
+protected:
+    void TearDown() override { Construct_ClearRelationProcs(); }
+};
+
+TEST_F(ConstraintProcs, RealRelationsTakeComputeAndStreamProcedures) {
+    EXPECT_TRUE(Construct_RegisterRelationProcs(kConstraintPointOnPath, ComputeA, StreamA));
+    EXPECT_TRUE(Construct_RegisterRelationProcs(kConstraintParametricPolarCurvePlot, ComputeA, nullptr));
+    EXPECT_EQ(Construct_GetComputeProc(kConstraintPointOnPath), &ComputeA);
+    EXPECT_EQ(Construct_GetStreamProc(kConstraintPointOnPath), &StreamA);
+    EXPECT_EQ(Construct_GetStreamProc(kConstraintParametricPolarCurvePlot), nullptr);
+    EXPECT_EQ(Construct_GetComputeProc(kConstraintMidpoint), nullptr);
+    for (uint32_t r : {123u, 124u, 125u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(Construct_RegisterRelationProcs(r, ComputeA, StreamA)) << r;
+        EXPECT_EQ(Construct_GetComputeProc(r), nullptr) << r;
+    }
+    Construct_ClearRelationProcs();
+    EXPECT_EQ(Construct_GetComputeProc(kConstraintPointOnPath), nullptr);
+    EXPECT_EQ(Construct_GetStreamProc(kConstraintPointOnPath), nullptr);
 }
 
-TEST_F(Placement, FullColumnMovesOnByAFifthOfTheWidth) {
-    sketch->d.sketchRect = INT_Rect{0, 0, 100, 600};
-    // The first column is full from top to bottom.
-    Caption(INT_Point{0, 0}, 100, 60);
-    INT_Point at{};
-    EXPECT_TRUE(GObj_PlaceNewText(&at, kKindText));
-    // Below the caption there is no room: the next column starts a fifth of
-    // the sketch width right of the caption's left edge.
-    EXPECT_EQ(at.x, 0 + 600 / 5);
-    EXPECT_EQ(at.y, 5);
-}
+TEST_F(ConstraintProcs, OnlyIterationRulesAndButtonsHaveParentGenusProcedures) {
+    for (uint32_t r : {kConstraintIterateMap, kConstraintIterateMapByParametricDepth, kConstraintActionButton}) {
+        EXPECT_EQ(Construct_GetParentGenusProcOfRelation(r), nullptr) << r;
+        EXPECT_TRUE(Construct_RegisterParentGenusProc(r, GenusA)) << r;
+        EXPECT_EQ(Construct_GetParentGenusProcOfRelation(r), &GenusA) << r;
+    }
+    for (uint32_t r : {0u, 18u, 69u, 71u, 124u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(Construct_RegisterParentGenusProc(r, GenusA)) << r;
+        EXPECT_EQ(Construct_GetParentGenusProcOfRelation(r), nullptr) << r;
+    }
 
-TEST_F(Placement, NoRoomAnywhereGivesTheStartAndFalse) {
-    sketch->d.sketchRect = INT_Rect{20, 30, 120, 330};
-    Caption(INT_Point{20, 30}, 100, 300);  // covers the whole sketch
-    INT_Point at{};
-    EXPECT_FALSE(GObj_PlaceNewText(&at, kKindText));
-    EXPECT_EQ(at.x, 30 + 10);
-    EXPECT_EQ(at.y, 20 + 5);
-}
-
-TEST_F(Placement, FreeSpotSaturatesAtTheEdge) {
-    INT_Rect sketchRect{32700, 0, 32767, 600};
-    GObjPlacementRow row = GObjPlacementTable[0];
-    Caption(INT_Point{32705, 0}, 62, 600);
-    INT_Point at{32705, 10};
-    EXPECT_FALSE(GObj_FindFreeSpot(&at, &row, &sketchRect));
-    INT_Rect narrow{0, 0, 10, 3};  // a fifth of the width is 0: still ends
-    INT_Point spot{0, 0};
-    EXPECT_FALSE(GObj_FindFreeSpot(&spot, &row, &narrow));
+    static GObjectStruct obj;
+    obj = GObjectStruct{};
+    obj.d.relation = kConstraintActionButton;
+    EXPECT_EQ(Construct_GetParentGenusProc(&obj), &GenusA);
+    obj.d.relation = kConstraintIterateImage;
+    EXPECT_EQ(Construct_GetParentGenusProc(&obj), nullptr);
+    obj.d.relation = 0xFFFFFFFFu;
+    EXPECT_EQ(Construct_GetParentGenusProc(&obj), nullptr);
+    EXPECT_EQ(Construct_GetParentGenusProc(nullptr), nullptr);
 }
 
 }  // namespace

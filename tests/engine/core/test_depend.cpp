@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "tests/engine/core/graph_fixture.h"
 #include "tests/support/test_support.h"
 

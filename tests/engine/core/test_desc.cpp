@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
-#include "engine/core/strres.h"
-#include "engine/core/ustr.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
+#include "engine/base/strres.h"
+#include "engine/base/ustr.h"
 #include "tests/engine/objects/figure_fixture.h"
 #include "tests/support/test_support.h"
 

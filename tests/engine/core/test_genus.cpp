@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/strres.h"
 #include "engine/core/genus.h"
-#include "engine/core/strres.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/listener.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
 #include "engine/core/sketch.h"
 #include "tests/engine/core/sketch_fixture.h"
 #include "tests/support/test_support.h"

@@ -397,6 +397,24 @@ TEST_F(GObjListTest, RemoveKeepsOrderOrMovesTheLastItem) {
     GObjList_Remove(0, Obj('A'), 1);  // the empty list: nothing to do
 }
 
+TEST_F(GObjListTest, RemoveLastTakesTheLastOccurrenceAndKeepsOrder) {
+    struct Case {
+        const char* list;
+        char item;
+        const char* after;
+    } cases[] = {
+        {"ABAB", 'A', "ABB"}, {"ABAB", 'B', "ABA"}, {"AAA", 'A', "AA"},
+        {"ABCD", 'A', "BCD"}, {"ABC", 'X', "ABC"},  {"A", 'A', ""},
+    };
+    for (const Case& c : cases) {
+        GObjListHandle h = List(c.list);
+        GObjList_RemoveLast(h, Obj(c.item));
+        EXPECT_EQ(Letters(h), c.after) << c.list << " - " << c.item;
+        GObjList_Dispose(&h);
+    }
+    GObjList_RemoveLast(0, Obj('A'));  // the empty list: nothing to do
+}
+
 TEST_F(GObjListTest, AccessorsOfTheEmptyListAndOutOfRangeIndices) {
     uint32_t count = 5;
     EXPECT_EQ(GObjList_GetCount(0, &count), 0u);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/constants.h"
+#include "engine/base/constants.h"
 #include "platform/responder.h"
 #include "tests/engine/core/merge_fixture.h"
 #include "tests/support/test_support.h"

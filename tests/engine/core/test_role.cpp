@@ -14,20 +14,18 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/base/intgeom.h"
 #include "engine/commands/uic.h"
-#include "engine/core/constraint.h"
 #include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
 #include "engine/core/role.h"
 #include "engine/core/sketch.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 #include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"

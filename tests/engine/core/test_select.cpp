@@ -7,22 +7,12 @@
 #include "tests/support/test_support.h"
 
 using namespace construct_test;
+using testing_support::ChainItems;
+using testing_support::Items;
 
 namespace {
 
-class Select : public ConstructFixture {
-protected:
-    std::vector<GObjRef> Listed(GObjListHandle handle) {
-        std::vector<GObjRef> out;
-        for (uint32_t i = 0; i < GObjList_Count(handle); ++i) out.push_back(GObjList_GetItem(handle, i));
-        return out;
-    }
-    std::vector<GObjRef> Chained(GObjRef first) {
-        std::vector<GObjRef> out;
-        for (GObjRef obj = first; obj; obj = obj->nextArg) out.push_back(obj);
-        return out;
-    }
-};
+using Select = ConstructFixture;
 
 TEST_F(Select, SelectionKeepsOrderAndCountsChanges) {
     GObjRef a = Point(0, 0), b = Point(10, 0), c = Point(20, 0);
@@ -39,14 +29,14 @@ TEST_F(Select, SelectionKeepsOrderAndCountsChanges) {
     GObjListHandle list = 0;
     ASSERT_TRUE(Sel_GetList(&count, &list, 0));
     EXPECT_EQ(count, 3u);
-    EXPECT_EQ(Listed(list), (std::vector<GObjRef>{a, b, c}));
+    EXPECT_EQ(Items(list), (std::vector<GObjRef>{a, b, c}));
     GObjList_Dispose(&list);
-    EXPECT_EQ(Chained(Sel_ChainSelection()), (std::vector<GObjRef>{c, b, a}));
+    EXPECT_EQ(ChainItems(Sel_ChainSelection()), (std::vector<GObjRef>{c, b, a}));
 
     Sel_DeselectObject(b);
     EXPECT_FALSE(Sel_IsSelected(b));
     EXPECT_EQ(sketch->selectionStability, stability + 4);
-    EXPECT_EQ(Chained(Sel_ChainSelection()), (std::vector<GObjRef>{c, a}));
+    EXPECT_EQ(ChainItems(Sel_ChainSelection()), (std::vector<GObjRef>{c, a}));
     Sel_DeselectObject(b);  // not selected: nothing happens
     EXPECT_EQ(sketch->selectionStability, stability + 4);
     Sel_DeselectObject(c);  // the head
@@ -103,26 +93,6 @@ TEST_F(Select, ListsHaveTheSpareRoomAskedFor) {
     }
     EXPECT_EQ(list, 0u);
     EXPECT_EQ(count, 0u);
-}
-
-TEST_F(Select, ChainsAndListsConvertBothWays) {
-    GObjRef a = Point(0, 0), b = Point(10, 0), c = Point(20, 0);
-    a->nextArg = b;
-    b->nextArg = c;
-    c->nextArg = nullptr;
-    uint32_t count = 0;
-    GObjListHandle list = 0;
-    ASSERT_TRUE(GObjList_FromArgChain(a, &count, &list, 1));
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(Listed(list), (std::vector<GObjRef>{c, b, a}));  // reverse chain order
-    EXPECT_GE(GObjList_GetCount(list, nullptr), 4u);
-    EXPECT_EQ(Chained(GObjList_ToArgChain(list)), (std::vector<GObjRef>{c, b, a}));
-    GObjList_Dispose(&list);
-
-    ASSERT_TRUE(GObjList_FromArgChain(nullptr, &count, &list, 0));
-    EXPECT_EQ(count, 0u);
-    EXPECT_EQ(list, 0u);
-    EXPECT_EQ(GObjList_ToArgChain(0), nullptr);
 }
 
 }  // namespace

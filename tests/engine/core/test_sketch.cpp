@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/intgeom.h"
+#include "engine/base/job.h"
+#include "engine/base/listener.h"
+#include "engine/base/overlay.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
+#include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/job.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/listener.h"
-#include "engine/core/overlay.h"
 #include "engine/core/sketch.h"
 #include "tests/engine/core/sketch_fixture.h"
 #include "tests/support/test_support.h"
@@ -221,6 +221,11 @@ TEST_F(SketchTest, PreferencesToleranceAndRectangle) {
     Sketch_SetCurrent(nullptr, nullptr);
     EXPECT_EQ(Sketch_GetPrefs(), nullptr);
     EXPECT_EQ(RectText(*Sketch_CurrentSketchRect()), "-30000,-30000,30000,30000");
+    for (uint16_t pixels : {2, 5, 9}) {  // no sketch: the magnetism itself
+        Prefs_App().selectionMagnetism = pixels;
+        EXPECT_EQ(Sketch_HitTolerance(), pixels);
+    }
+    Prefs_App().selectionMagnetism = magnetism;
     Sketch_SetCurrent(sketch, nullptr);
 }
 
@@ -546,9 +551,12 @@ TEST_F(SketchDrawTest, PrintAndPictureModes) {
 
 TEST_F(SketchDrawTest, OverlaysAndTheEmptyUpdate) {
     Put(kKindPoint, kConstraintFree, kGenusPoint, 1);
-    OverlayHook hook{};
+    OverlayHook hook{}, elsewhere{};
     Overlay_AddHook(&hook, &LogOverlay, sketch);
+    int otherSketch = 0;  // only compared: stands for a sketch that is not drawn
+    Overlay_AddHook(&elsewhere, &LogOverlay, reinterpret_cast<Sketch*>(&otherSketch));
     EXPECT_EQ(Draw(kSketchDrawScreen), (Log{"traces@11", "d1:1", "overlay"}));
+    Overlay_RemoveHook(&elsewhere);
     const INT_Rect known = sketch->mostRecentSignificantPrimalDomain;
     // An empty update draws nothing and leaves the known extent alone.
     EXPECT_EQ(Draw(kSketchDrawScreen, kEmpty), Log{});

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
-#include "engine/core/strrecord.h"
 #include "engine/documents/codec.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/mem.h"
-#include "engine/core/num.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
 #include "engine/documents/base64.h"
 #include "engine/documents/json.h"
 #include "engine/documents/stream.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
 #include "engine/documents/stream.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"

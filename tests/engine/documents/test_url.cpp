@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "engine/core/mem.h"
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
 #include "engine/documents/url.h"
 #include "tests/support/test_support.h"
 

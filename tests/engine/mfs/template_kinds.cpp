@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,8 @@
 // Node kinds for the tree tests (see test_kinds.h).
 #include "tests/engine/mfs/test_kinds.h"
 
+#include "engine/mfs/mfs_kinds.h"
+
 namespace test_kinds {
 
 std::map<const MFS_NodeStruct*, int> measureCalls;

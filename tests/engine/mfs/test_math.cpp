@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/mem.h"
-#include "engine/mfs/mfs.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/fontregistry.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

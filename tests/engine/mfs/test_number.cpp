@@ -5,7 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/num.h"
+#include "engine/base/num.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/num.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
-#include "engine/core/num.h"
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_style.h"
 #include "platform/fontregistry.h"
 
 // Comparisons and printing for the assertions; global so that lookup from

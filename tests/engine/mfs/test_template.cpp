@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/mem.h"
+#include "engine/base/mem.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/textenc.h"
 #include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"

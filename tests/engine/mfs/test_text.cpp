@@ -11,7 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "platform/fontregistry.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"

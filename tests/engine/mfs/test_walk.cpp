@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfs_kinds.h"
 #include "tests/engine/mfs/test_kinds.h"
 #include "tests/support/test_support.h"
 

@@ -16,14 +16,13 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/core/constraint.h"
-#include "engine/core/geom.h"
+#include "engine/base/geom.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/mem.h"
+#include "engine/core/construct.h"
 #include "engine/core/gobj.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/mem.h"
 #include "engine/objects/classdata.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/point.h"
 #include "tests/support/sketch_support.h"
 

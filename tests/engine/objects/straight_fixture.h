@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/rand.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/rand.h"
 #include "engine/objects/straight.h"
 #include "tests/support/sketch_support.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "circlearc_fixture.h"
-#include "engine/core/constants.h"
+#include "engine/base/constants.h"
 #include "engine/objects/isect.h"
 
 namespace circlearc_test {

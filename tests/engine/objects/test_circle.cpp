@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "circlearc_fixture.h"
-#include "engine/core/constants.h"
-#include "engine/core/units.h"
+#include "engine/base/constants.h"
+#include "engine/base/units.h"
 #include "engine/objects/isect.h"
 #include "engine/objects/point.h"
 #include "platform/drawmetrics.h"
@@ -554,13 +554,13 @@ TEST_F(CircleTest, CircleRecordsComeFromCirclesAndCurvedArcsOnly) {
     EXPECT_EQ(record.radius, 3);
 
     GObjRef disc = Scratch(kKindCircleInterior, {5, 6}, 7);
-    ASSERT_EQ(Geom_CircleFromObject(disc, &record), 1);
+    ASSERT_EQ(Circle_GetRecord(disc, &record), 1);
     ExpectPoint(record.centre, {5, 6});
     EXPECT_EQ(record.radius, 7);
     EXPECT_EQ(record.isArc, 0);
 
     GObjRef arc = Arc3({100, 200}, {200, 300}, {300, 200});  // counter-clockwise on screen
-    ASSERT_EQ(Geom_CircleFromObject(arc, &record), 1);
+    ASSERT_EQ(Circle_GetRecord(arc, &record), 1);
     EXPECT_EQ(record.isArc, 1);
     EXPECT_EQ(record.orientation, -1);
     EXPECT_EQ(record.spanStart, Arc_Data(arc)->pseudoStart);
@@ -568,9 +568,9 @@ TEST_F(CircleTest, CircleRecordsComeFromCirclesAndCurvedArcsOnly) {
 
     GObjRef straightArc = Arc3({0, 0}, {10, 10}, {20, 20});
     record.radius = -1;
-    EXPECT_EQ(Geom_CircleFromObject(straightArc, &record), 0);
+    EXPECT_EQ(Circle_GetRecord(straightArc, &record), 0);
     EXPECT_EQ(record.radius, -1);
-    EXPECT_EQ(Geom_CircleFromObject(FreePoint(0, 0), &record), 0);
+    EXPECT_EQ(Circle_GetRecord(FreePoint(0, 0), &record), 0);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/geom.h"
-#include "engine/core/kindtable.h"
+#include "engine/base/geom.h"
+#include "engine/core/gobj.h"
 #include "engine/documents/codec.h"
 #include "engine/documents/stream.h"
 #include "engine/objects/arc.h"

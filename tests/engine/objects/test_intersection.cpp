@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/core/construct.h"
+#include "engine/core/gobj.h"
 #include "engine/objects/isect.h"
 #include "tests/engine/objects/figure_fixture.h"
 #include "tests/support/test_support.h"

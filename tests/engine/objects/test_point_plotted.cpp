@@ -19,8 +19,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/base/units.h"
 #include "engine/commands/prefs.h"
-#include "engine/core/units.h"
 #include "engine/objects/axis.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/iterate.h"

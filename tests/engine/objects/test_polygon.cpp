@@ -10,22 +10,20 @@
 #include <limits>
 #include <vector>
 
+#include "engine/base/geom.h"
+#include "engine/base/intgeom.h"
+#include "engine/base/rand.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/construct.h"
-#include "engine/core/constraint.h"
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
-#include "engine/core/geom.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
-#include "engine/core/intgeom.h"
-#include "engine/core/kindtable.h"
-#include "engine/core/rand.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/codec.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
-#include "engine/objects/pathclass.h"
+#include "engine/objects/path.h"
 #include "engine/objects/polygon.h"
 #include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"
@@ -549,15 +547,15 @@ TEST_F(PolygonTest, RayHitsTheNearestEdgeOfAPolygonObject) {
     GeomLine ray;
     Geom_MakeLine({50, 50}, {60, 50}, &ray);
     RealPoint hit{};
-    ASSERT_TRUE(Geom_RayHitPolygon(&ray, square, &hit));
+    ASSERT_TRUE(Polygon_RayHit(&ray, square, &hit));
     ExpectPoint(hit, 100, 50);
     Geom_MakeLine({-50, 50}, {-60, 50}, &ray);
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, square, &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, square, &hit));
     Geom_MakeLine({50, 50}, {60, 50}, &ray);
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, Vertex(square, 0), &hit));
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, nullptr, &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, Vertex(square, 0), &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, nullptr, &hit));
     for (uint32_t i = 0; i < 4; ++i) Drag(Vertex(square, i), 1, 1);
-    EXPECT_FALSE(Geom_RayHitPolygon(&ray, square, &hit));
+    EXPECT_FALSE(Polygon_RayHit(&ray, square, &hit));
 }
 
 // ---- Init, images, genus walks, preferences -----------------------------------------------

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/geom.h"
+#include "engine/base/geom.h"
 #include "straight_fixture.h"
 
 namespace straight_test {
@@ -213,7 +213,7 @@ TEST_F(StraightTest, ParallelOfAStraightArcUsesItsChord) {
     GeomLine line;
     int32_t shape = 0;
     Bool isArc = 0;
-    ASSERT_EQ(Geom_GetStraightLine(arc, &line, &shape, &isArc), 1);
+    ASSERT_EQ(Straight_GetLine(arc, &line, &shape, &isArc), 1);
     EXPECT_EQ(shape, kGeomShapeSegment);
     EXPECT_EQ(isArc, 1);
     ExpectPoint(line.p0, {10, 10});
@@ -230,7 +230,7 @@ TEST_F(StraightTest, ParallelOfAStraightArcUsesItsChord) {
     ExpectPoint(Straight_Data(parallel)->d, {20, 40});
 
     data->orientation = 1;  // curved: no line
-    EXPECT_EQ(Geom_GetStraightLine(arc, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Straight_GetLine(arc, nullptr, nullptr, nullptr), 0);
     parallel->geomExists = 1;
     Straight_ComputeParallel(parallel, parents, 1);
     EXPECT_EQ(parallel->geomExists, 0);
@@ -244,12 +244,12 @@ TEST_F(StraightTest, GetStraightLineAnswersForStraightKindsOnly) {
     GeomLine line;
     int32_t shape = 0;
     Bool isArc = 1;
-    ASSERT_EQ(Geom_GetStraightLine(ray, &line, &shape, &isArc), 1);
+    ASSERT_EQ(Straight_GetLine(ray, &line, &shape, &isArc), 1);
     EXPECT_EQ(shape, kGeomShapeRay);
     EXPECT_EQ(isArc, 0);
     EXPECT_EQ(line.dx, 3);
     EXPECT_EQ(line.dy, 4);
-    EXPECT_EQ(Geom_GetStraightLine(point, &line, &shape, &isArc), 0);
+    EXPECT_EQ(Straight_GetLine(point, &line, &shape, &isArc), 0);
 
     // An axis begins with the straight data and keeps its own shape genus.
     GObj_RegisterKind(kKindAxis, testing_support::StandInKind(sizeof(StraightData)));
@@ -262,7 +262,7 @@ TEST_F(StraightTest, GetStraightLineAnswersForStraightKindsOnly) {
     Straight_ComputeLayout(axis);
     EXPECT_EQ(Straight_Data(axis)->vis0.x, 20000);
     EXPECT_EQ(Straight_Data(axis)->vis1.x, -20000);
-    ASSERT_EQ(Geom_GetStraightLine(axis, nullptr, &shape, nullptr), 1);
+    ASSERT_EQ(Straight_GetLine(axis, nullptr, &shape, nullptr), 1);
     EXPECT_EQ(shape, static_cast<int32_t>(kGenusAxis));
     GObj_Dispose(axis, 0, 1);
 }
