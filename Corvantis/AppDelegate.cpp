@@ -14,6 +14,8 @@
 #include "engine/core/merge.h"
 #include "engine/core/num.h"
 #include "engine/documents/stream.h"
+#include "engine/mfs/desc.h"
+#include "engine/mfs/label.h"
 #include "engine/objects/objects.h"
 #include "platform/drawmetrics.h"
 #include "platform/mfsos.h"
@@ -98,6 +100,8 @@ Bool OS_StartEngine() {
     GObj_RendererDrawProcs();
     MFS_RegisterAllNodeKinds();
     GObj_RegisterTextStyleProcs();
+    Label_Register();
+    Desc_Register();
     return 1;
 }
 

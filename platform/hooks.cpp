@@ -21,8 +21,10 @@ bool DefaultIsDocumentNameUnused(const UniChar*) { return true; }
 
 void DefaultRebuildColorMenus(const ColorPalette*) {}
 
+bool DefaultRunDialog(uint32_t, DialogDataRecord*, Bool (*)(DialogDataRecord*), uint32_t, Bool) { return false; }
+
 constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused,
-                                        &DefaultRebuildColorMenus};
+                                        &DefaultRebuildColorMenus, &DefaultRunDialog};
 
 OSShellHooks gHooks = kDefaultHooks;
 

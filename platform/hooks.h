@@ -10,6 +10,7 @@
 #include "engine/core/types.h"
 
 struct ColorPalette;
+struct DialogDataRecord;
 
 struct OSGeneralMessage {
     const UniChar* title;
@@ -32,6 +33,12 @@ struct OSShellHooks {
     // is current).  The palette stays valid until the next one is installed.
     // Default: does nothing.
     void (*rebuildColorMenus)(const ColorPalette* palette);
+
+    // Runs the controller of an engine dialog kind modally over its data,
+    // calling change after each edit; answers whether it ended with OK.
+    // Default: answers Cancel without showing anything.
+    bool (*runDialog)(uint32_t kind, DialogDataRecord* data, Bool (*change)(DialogDataRecord* data),
+                      uint32_t helpContext, Bool backClick);
 };
 
 // The process-wide table; never null.

@@ -82,6 +82,20 @@ int OS_ProcessorCount();
 // Whether no open document bears the name (an engine string).
 Bool OS_IsDocumentNameUnused(const UniChar* name);
 
+// ---- Dialogs ------------------------------------------------------------------
+
+struct DialogDataRecord;
+
+// Called by a dialog after each edit of its data; true when the dialog
+// must copy the records to its controls again.
+using OSDialogChangeProc = Bool (*)(DialogDataRecord* data);
+
+// Runs the application's controller of the dialog kind modally over the
+// data (edited in place); true for OK.  While a scripted responder is
+// installed it answers instead.
+Bool OS_RunDialogController(uint32_t kind, DialogDataRecord* data, OSDialogChangeProc change, uint32_t helpContext,
+                            Bool backClick);
+
 // ---- Sketch windows -----------------------------------------------------------
 
 // Brings the sketch's visible rectangle (sketch->d.sketchRect) up to date

@@ -21,6 +21,7 @@
 #include "engine/core/listener.h"
 #include "engine/core/mem.h"
 #include "engine/core/pick.h"
+#include "engine/core/units.h"
 #include "engine/documents/book.h"
 #include "engine/interact/balloon.h"
 #include "engine/interact/emphasis.h"
@@ -75,6 +76,13 @@ Bool SameRect(const INT_Rect& a, const INT_Rect& b) {
 }
 
 Bool IdleJobAction(JobStruct* job, Bool) { return Sketch_IdleStep(job); }
+
+// The unit preferences in force: those of the preference block of the
+// current sketch (Sketch_GetPrefs), none without a current sketch.
+const UnitPrefStruct* CurrentUnits() {
+    const SketchPrefStruct* prefs = Sketch_GetPrefs();
+    return prefs ? &prefs->units : nullptr;
+}
 
 void StopIdleJob(Sketch* sketch) {
     // Job_Stop expects a listed job, and a job is listed exactly while active.
@@ -189,6 +197,8 @@ TnqErr Sketch_SetPageName(Sketch* sketch, const UniChar* name) {
 }
 
 void Sketch_SetCurrent(Sketch* sketch, Sketch** previousOut) {
+    // Conversions to the sketch's units read the preferences in force.
+    Units_SetSource(&CurrentUnits);
     Sketch* previous = gCurrentSketch;
     if (previousOut) *previousOut = previous;
     if (sketch == previous) {

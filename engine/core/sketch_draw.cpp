@@ -35,7 +35,7 @@ Bool LabelFollowsGeometry(GObjRef obj) {
 }
 
 void DrawLabel(GCtx* context, GObjRef obj) {
-    if (obj->l.isShowing && LabelFollowsGeometry(obj)) Label_Draw(context, obj);
+    if (obj->l.isShowing && LabelFollowsGeometry(obj)) Label_DrawAt(context, obj);
 }
 
 struct Pass {

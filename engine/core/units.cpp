@@ -4,7 +4,18 @@
 
 #include "engine/core/constants.h"
 
-const UnitPrefStruct& Units_Current() { return Prefs_App().sketch.units; }
+namespace {
+
+UnitsSourceProc gSource = nullptr;
+
+}  // namespace
+
+const UnitPrefStruct& Units_Current() {
+    const UnitPrefStruct* units = gSource ? gSource() : nullptr;
+    return units ? *units : Prefs_App().sketch.units;
+}
+
+void Units_SetSource(UnitsSourceProc source) { gSource = source; }
 
 void Units_AngleToRadians(double* valuePtr, int32_t unit) {
     switch (unit) {

@@ -8,8 +8,10 @@
 //   distance unit  0 pixels    1 centimetres    2 inches
 //
 // Every conversion works in place on the value it is given.  The current
-// sketch's units are read through Units_Current alone; until sketch
-// records exist they are the application defaults for new sketches.
+// sketch's units are read through Units_Current alone, which asks the
+// source the sketch module installs (the preference block in force for the
+// current sketch); without a source, or while no sketch is current, they
+// are the application defaults for new sketches.
 #pragma once
 
 #include "engine/commands/prefs.h"
@@ -29,6 +31,11 @@ enum : int32_t {
 
 // The current sketch's unit preferences.
 const UnitPrefStruct& Units_Current();
+
+// Where Units_Current finds them: the source answers the unit preferences
+// in force, or null for the application defaults.  Null removes it.
+using UnitsSourceProc = const UnitPrefStruct* (*)();
+void Units_SetSource(UnitsSourceProc source);
 
 // From the given angle unit to radians; an unknown unit gives 0.
 void Units_AngleToRadians(double* valuePtr, int32_t unit);

@@ -1165,12 +1165,16 @@ uint32_t MFSTemplate_ExpandNested(MFS_NodeStruct** out, const void* name, int32_
                                   MFS_ParseContext* context);
 
 // The template of a string-list entry (read as UTF-16, no placeholders);
-// null when it does not parse.
+// null unless it parses without a warning.
 MFS_NodeStruct* MFSTemplate_NewFromStringList(uint32_t list, uint32_t index);
 
-// A copy made by writing the tree as UTF-16 markup and reading it back;
-// null on failure.
-MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree);
+// A copy made by writing the tree as UTF-16 markup (a size pass, then into a
+// buffer of that length) and reading it back; null on failure.  With
+// dropFontAndSize style nodes are written without their font and size
+// attributes (the tree keeps them); extraWriteFlags are added to the
+// writer's flags.
+MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree, Bool dropFontAndSize = 0,
+                                          uint16_t extraWriteFlags = 0);
 
 // MFSTemplate_ParseWithTrees under the name the engine core uses; mode is
 // the source encoding.
@@ -1364,6 +1368,12 @@ MFS_NodeStruct* MFS_NewSymbolNode(uint32_t code, MFS_NodeStruct* parent);
 // Sets the code and marks the node dirty; false (unchanged) for a code
 // outside 0..259.
 Bool MFS_Symbol_SetCode(MFS_NodeStruct* n, uint32_t code);
+
+// The plain text of a symbol code as UTF-8 at *cursor (advanced; a null
+// cursor or *cursor only measures): its text in string list 22 (useNames)
+// or 28, else its character in the symbol table, else "?" (every code
+// outside the table's 260 among them).  Answers the bytes.
+int32_t MFS_Symbol_GetPlainText(uint32_t code, Bool useNames, uint8_t** cursor);
 
 // The engine's shape glyphs 256 (ring) and 258 (triangle): true and the
 // width (the ascent) / true after drawing; false for other codes.

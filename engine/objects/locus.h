@@ -10,3 +10,9 @@
 #include "engine/core/types.h"
 
 uint32_t Locus_GetDrawingLayer(GObjRef curve);
+
+// Appends a function plot's label to the buffer (terminated within
+// capacity): the dependent variable's name, " = ", the function's label
+// and its argument; answers the units appended.  Until plots keep their
+// records nothing is appended.
+size_t Locus_PlotEquationText(UniChar* buffer, size_t capacity, GObjRef plot);

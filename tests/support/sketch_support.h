@@ -19,7 +19,9 @@
 //   FillStraight        a stand-in straight record's data from two points
 //   ExpectPoint, ...    points and rectangles compared field by field
 //   Drag                a point moved as the user moves it, dependents updated
-//   SketchTest          reset tables, the fixture's kinds, a current sketch
+//   RegisterFormulaText the formula-text node kinds, label layout, naming
+//   SketchTest          reset tables, the fixture's kinds, formula text, a
+//                       current sketch
 //   RealKindsTest       SketchTest over the engine's own kinds
 //
 // Tests of the core register test-only kinds on purpose (SketchTest with
@@ -43,6 +45,9 @@
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
+#include "engine/mfs/desc.h"
+#include "engine/mfs/label.h"
+#include "engine/mfs/mfs.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
 #include "engine/objects/pathclass.h"
@@ -66,6 +71,15 @@ inline void ResetObjectTables() {
     GObj_SetDescendantReorderProc(nullptr);
     Point_SetValueReader(nullptr);
     UIC_ClearDirtyGroups();
+}
+
+// What objects need of formula text: the node kinds (labels are built,
+// measured and disposed through them), the label layout of text type 0 and
+// the default naming methods.  After the kind table was reset.
+inline void RegisterFormulaText() {
+    MFS_RegisterAllNodeKinds();
+    Label_Register();
+    Desc_Register();
 }
 
 // The sketch rectangle of the tests that hit, pick or centre on the window:
@@ -253,6 +267,7 @@ protected:
     void SetUp() override {
         ResetObjectTables();
         RegisterKinds();
+        RegisterFormulaText();
         sketch = OpenSketch(&previous, sketchRect_);
         ASSERT_NE(sketch, nullptr);
     }

@@ -1,0 +1,297 @@
+// The Label command on a selection: dialog 19 proposes the first label,
+// and the selected objects are labelled with it and its increments (A8,
+// A9, A10; Z, Z1, Z2; A[1], A[2]).
+#include <cstring>
+
+#include "engine/calc/measure.h"
+#include "engine/commands/dlg.h"
+#include "engine/core/genus.h"
+#include "engine/core/gobjlist.h"
+#include "engine/core/kindtable.h"
+#include "engine/core/select.h"
+#include "engine/core/sketch.h"
+#include "engine/core/strres.h"
+#include "engine/core/ustr.h"
+#include "engine/documents/book.h"
+#include "engine/mfs/desc.h"
+#include "engine/mfs/label.h"
+#include "engine/mfs/label_private.h"
+#include "engine/mfs/mfs.h"
+
+namespace {
+
+constexpr uint32_t kMiscList = 3;
+constexpr uint32_t kMarkerEntry = 52;  // "{...}", where the count goes
+constexpr uint32_t kDialogList = 19;
+constexpr uint32_t kExampleEntry = 100;       // "<H<SW2<T'Example: '>><%1><T'…'>>"
+constexpr uint32_t kExampleSeparator = 101;   // "<T', '>"
+constexpr uint32_t kBlankExampleEntry = 102;  // "<T''>"
+constexpr uint32_t kExampleLabels = 5;
+constexpr uint32_t kLabelHelpContext = 59;
+constexpr size_t kEditedUnits = 75;  // what the change procedure decodes of the edited text
+
+// Record tags of the dialog-data framework and the states of dialog 19.
+constexpr uint32_t kCtrlCheckBox = 1;
+constexpr uint32_t kCtrlEditText = 8;
+constexpr uint16_t kStateShownEnabled = 3;
+constexpr uint16_t kStateShownDisabled = 2;
+
+// The first label as the dialog's change procedure last kept it.
+UniChar gKeptText[kLabelTextUnits];
+
+size_t Length(const UniChar* text, size_t limit) {
+    size_t n = 0;
+    while (n < limit && text[n]) ++n;
+    return n;
+}
+
+// dst := the units, cut to the 256-unit buffer.
+void Put(UniChar* dst, size_t* n, const UniChar* src, size_t count) {
+    for (size_t i = 0; i < count && *n + 1 < kLabelTextUnits; ++i) dst[(*n)++] = src[i];
+    dst[*n] = 0;
+}
+
+Bool IsBlank(const UniChar* text) {
+    for (; *text; ++text)
+        if (!UStr_IsSpaceChar(*text)) return 0;
+    return 1;
+}
+
+Bool IsAlnum(UniChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Where the marker goes in a text that is no pattern yet: at the end, or
+// before the closing brackets of subscript groups that end the text.
+size_t MarkerPlace(const UniChar* text, size_t n) {
+    size_t place = n;
+    while (place > 0 && text[place - 1] == u']') --place;
+    return place;
+}
+
+// The position of the last occurrence of the marker, or n when none.
+size_t LastMarker(const UniChar* text, size_t n, const UniChar* marker, size_t m) {
+    if (m == 0 || n < m) return n;
+    for (size_t i = n - m + 1; i-- > 0;)
+        if (std::memcmp(text + i, marker, m * sizeof(UniChar)) == 0) return i;
+    return n;
+}
+
+// The next prefix: a final letter other than Z or z steps to the next
+// letter, a final Z or z gets a 1, final digits count up with carry.
+void StepPrefix(UniChar* prefix, size_t* n) {
+    if (*n == 0) return;
+    UniChar& last = prefix[*n - 1];
+    if ((last >= u'a' && last < u'z') || (last >= u'A' && last < u'Z')) {
+        ++last;
+        return;
+    }
+    if (last == u'z' || last == u'Z') {
+        Put(prefix, n, u"1", 1);
+        return;
+    }
+    size_t i = *n;
+    while (i > 0 && prefix[i - 1] == u'9') prefix[--i] = u'0';
+    if (i > 0 && prefix[i - 1] >= u'0' && prefix[i - 1] <= u'8') {
+        ++prefix[i - 1];
+        return;
+    }
+    // All digits were nines: a 1 goes in front of them.
+    if (*n + 1 >= kLabelTextUnits) return;
+    std::memmove(prefix + i + 1, prefix + i, (*n - i + 1) * sizeof(UniChar));
+    prefix[i] = u'1';
+    ++*n;
+}
+
+Bool CanCarryLabel(GObjRef obj) {
+    GObjBoolProc test = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
+    return test && test(obj);
+}
+
+Bool IsValue(GObjRef obj) { return obj->d.kind == kKindMeasurement || obj->d.kind == kKindCalculation; }
+
+// The next automatic label of the object's sequence; the pool advances
+// only when keep is set.
+void PeekAutomatic(GObjRef obj, UniChar* text, Bool keep) {
+    Sketch* sketch = Sketch_GetCurrent();
+    if (!sketch) {
+        text[0] = 0;
+        return;
+    }
+    Label_PoolEntry saved[kLabelSequenceCount];
+    std::memcpy(saved, sketch->labelPool, sizeof saved);
+    Label_NextInSequence(Label_GetSequenceIndex(obj), text);
+    if (!keep) std::memcpy(sketch->labelPool, saved, sizeof saved);
+}
+
+// The example template's key "1": the row of example labels, once.
+struct ExampleContext {
+    MFS_ParseContext base;
+    MFS_NodeStruct* labels;
+};
+
+uint32_t ExampleKey(MFS_NodeStruct** out, const void* name, int32_t nameLength, MFS_NodeStruct* parent,
+                    MFS_ParseContext* context) {
+    *out = nullptr;
+    auto* example = reinterpret_cast<ExampleContext*>(context);
+    UniChar key = 0;
+    if (nameLength == 1) std::memcpy(&key, name, sizeof key);
+    if (key != u'1' || !example->labels) return kMFSParseSyntaxError;
+    *out = example->labels;
+    example->labels = nullptr;
+    MFS_AppendChild(parent, *out);
+    MFS_MarkDirty(*out);
+    return kMFSParseOK;
+}
+
+}  // namespace
+
+void Label_IncrementPattern(UniChar* pattern, UniChar* outLabel) {
+    UniChar marker[16];
+    StrRes_GetUTF16(kMiscList, kMarkerEntry, marker, 16);
+    const size_t m = UStr_Length(marker);
+    size_t n = Length(pattern, kLabelTextUnits - 1);
+    pattern[n] = 0;
+    if (n == 0 || pattern[0] != u'=' || LastMarker(pattern, n, marker, m) == n) {
+        UniChar made[kLabelTextUnits];
+        size_t k = 0;
+        const size_t place = MarkerPlace(pattern, n);
+        Put(made, &k, u"=", 1);
+        // Keep room for the marker and the closing brackets.
+        const size_t tail = n - place;
+        const size_t room = kLabelTextUnits - 1 - 1 - m - tail;
+        Put(made, &k, pattern, place < room ? place : room);
+        Put(made, &k, marker, m);
+        Put(made, &k, pattern + place, tail);
+        std::memcpy(pattern, made, (k + 1) * sizeof(UniChar));
+        n = k;
+    }
+    const size_t at = LastMarker(pattern, n, marker, m);
+    UniChar prefix[kLabelTextUnits];
+    size_t p = 0;
+    Put(prefix, &p, pattern + 1, at > 1 ? at - 1 : 0);
+    const UniChar* suffix = pattern + (at + m <= n ? at + m : n);
+    const size_t s = Length(suffix, kLabelTextUnits);
+    if (p == 0 || !IsAlnum(prefix[p - 1])) Put(prefix, &p, u"1", 1);
+    size_t k = 0;
+    Put(outLabel, &k, prefix, p);
+    Put(outLabel, &k, suffix, s);
+    StepPrefix(prefix, &p);
+    UniChar next[kLabelTextUnits];
+    k = 0;
+    Put(next, &k, u"=", 1);
+    Put(next, &k, prefix, p < kLabelTextUnits - 2 - m - s ? p : kLabelTextUnits - 2 - m - s);
+    Put(next, &k, marker, m);
+    Put(next, &k, suffix, s);
+    std::memcpy(pattern, next, (k + 1) * sizeof(UniChar));
+}
+
+MFS_NodeStruct* Label_NewExampleMFS(const UniChar* text) {
+    UniChar templ[kLabelTextUnits];
+    const Bool blank = !text || IsBlank(text);
+    StrRes_GetUTF16(kDialogList, blank ? kBlankExampleEntry : kExampleEntry, templ, kLabelTextUnits);
+    MFS_NodeStruct* labels = nullptr;
+    if (!blank) {
+        labels = MFS_NewNode(kMFSRow, nullptr, nullptr);
+        if (!labels) return nullptr;
+        UniChar pattern[kLabelTextUnits];
+        size_t n = 0;
+        Put(pattern, &n, text, Length(text, kLabelTextUnits - 1));
+        const SketchPrefStruct* prefs = Sketch_GetPrefs();
+        const Bool italic = prefs && prefs->text.mathItalicization;
+        for (uint32_t i = 0; i < kExampleLabels; ++i) {
+            UniChar label[kLabelTextUnits];
+            Label_IncrementPattern(pattern, label);
+            const size_t length = UStr_Length(label);
+            MFS_NodeStruct* separator = i > 0 ? MFSTemplate_NewFromStringList(kDialogList, kExampleSeparator) : nullptr;
+            MFS_NodeStruct* converted =
+                length ? Desc_PlainTextToMFS(label, label + length - 1, nullptr, nullptr, italic) : nullptr;
+            if ((i > 0 && !separator) || !converted) {
+                MFS_DisposeNode(separator);
+                MFS_DisposeNode(converted);
+                MFS_DisposeNode(labels);
+                return nullptr;
+            }
+            if (separator) MFS_AppendChild(labels, separator);
+            MFS_AppendChild(labels, converted);
+        }
+    }
+    ExampleContext context{{ExampleKey, nullptr, 8, 0, 0}, labels};
+    MFS_NodeStruct* tree = nullptr;
+    const uint32_t status = MFSTemplate_Parse(&tree, templ, &context.base);
+    MFS_DisposeNode(context.labels);
+    return status >= kMFSParseOutOfMemory ? nullptr : tree;
+}
+
+Bool Label_DialogChangeProc(DialogDataRecord* data) {
+    if (!data || !data[0].d.p) return 0;
+    auto* text = static_cast<UniChar*>(data[0].d.p);
+    const int64_t capacity = data[0].maxVal > 0 ? data[0].maxVal : 1;
+    text[(capacity < static_cast<int64_t>(kLabelTextUnits) ? capacity : kLabelTextUnits) - 1] = 0;
+    Label_DecodeEntities(text, kEditedUnits);
+    data[0].state = IsBlank(text) ? kStateShownDisabled : kStateShownEnabled;
+    const size_t n = Length(text, kLabelTextUnits - 1);
+    if (n == Length(gKeptText, kLabelTextUnits) && std::memcmp(gKeptText, text, n * sizeof(UniChar)) == 0) return 0;
+    std::memcpy(gKeptText, text, n * sizeof(UniChar));
+    gKeptText[n] = 0;
+    return 1;
+}
+
+void Label_RelabelSelection() {
+    uint32_t count = 0;
+    GObjListHandle list = 0;
+    if (!Sel_GetList(&count, &list, 0) || count == 0) {
+        GObjList_Dispose(&list);
+        return;
+    }
+    GObjRef* items = GObjList_Items(list);
+    Bool someHidden = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        GObjRef obj = items[i];
+        if (CanCarryLabel(obj) && !Label_IsShown(obj)) someHidden = 1;
+        if (IsValue(obj) && Measure_GetLabelMode(obj) != kMeasureLabelFromName) someHidden = 1;
+    }
+    UniChar text[kLabelTextUnits];
+    GObjRef first = items[0];
+    if (first->l.state < kLabelStateShown) {
+        PeekAutomatic(first, text, 0);
+    } else {
+        Label_GetText(first, kLabelStateShown, text, kLabelTextUnits, 1);
+    }
+    std::memcpy(gKeptText, text, sizeof gKeptText);
+    DialogDataRecord records[2] = {};
+    records[0].ctrlType = kCtrlEditText;
+    records[0].state = kStateShownEnabled;
+    records[0].d.p = text;
+    records[0].maxVal = kLabelTextUnits;
+    records[1].ctrlType = kCtrlCheckBox;
+    records[1].state = someHidden ? kStateShownEnabled : kStateShownDisabled;
+    records[1].d.i = 1;
+    records[1].maxVal = 1;
+    if (!OS_RunDialog(kDlgKindMultiLabel, records, Label_DialogChangeProc, kLabelHelpContext, 0)) {
+        GObjList_Dispose(&list);
+        return;
+    }
+    text[kLabelTextUnits - 1] = 0;
+    Label_DecodeEntities(text, kLabelTextUnits);
+    const Bool showAll = records[1].d.i != 0;
+    // The list's items stay where they are while the objects are labelled.
+    items = GObjList_Items(list);
+    for (uint32_t i = 0; i < count; ++i) {
+        GObjRef obj = items[i];
+        UniChar label[kLabelTextUnits];
+        Label_IncrementPattern(text, label);
+        // The automatic sequence advances exactly when the user's label is
+        // the name it would have given next.
+        UniChar automatic[kLabelSequenceUnits];
+        PeekAutomatic(obj, automatic, 0);
+        if (UStr_Compare(automatic, label) == 0) PeekAutomatic(obj, automatic, 1);
+        Label_SetText(obj, label, 1);
+        if (!showAll) continue;
+        if (CanCarryLabel(obj) && !obj->l.isShowing) {
+            Label_SetShowing(obj, 1, nullptr, 1);
+        } else if (IsValue(obj)) {
+            Measure_SetLabelModeToName(obj);
+        }
+    }
+    if (Sketch* front = Sketch_GetFront()) Book_SetModified(front->sketchbook, 1);
+    GObjList_Dispose(&list);
+}
