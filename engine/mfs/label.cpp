@@ -244,8 +244,11 @@ TnqErr Label_StoreText(GObjRef obj, const UniChar* text, Bool relabelDependents)
 
 TnqErr Label_SetText(GObjRef obj, const UniChar* text, Bool invalidateFirst) {
     if (invalidateFirst && obj->l.isShowing && obj->d.hidden == 0) Label_InvalRect(obj);
+    const uint32_t saved = obj->l.state;
     obj->l.state = kLabelStateUser;
-    return Label_StoreText(obj, text, 1);
+    const TnqErr err = Label_StoreText(obj, text, 1);
+    if (err) obj->l.state = saved;  // the old label stays, with its level
+    return err;
 }
 
 // ---- Naming levels ------------------------------------------------------------------------
@@ -332,8 +335,11 @@ TnqErr Label_RaiseState(GObjRef obj, uint32_t level, const UniChar* userText, Bo
         return 0;
     }
     if (err) return err;
+    const uint32_t previous = obj->l.state;
     obj->l.state = state;
-    return Label_StoreText(obj, text, relabelDependents);
+    const TnqErr stored = Label_StoreText(obj, text, relabelDependents);
+    if (stored) obj->l.state = previous;  // the text stays, so does its level
+    return stored;
 }
 
 // ---- Sequences ---------------------------------------------------------------------------
