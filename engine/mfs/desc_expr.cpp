@@ -252,7 +252,10 @@ MFS_NodeStruct* Build(ExprContext& c, int32_t at, uint16_t parentOperator, int32
         } else if (code == kOpNegate && at >= 1) {
             Bool operandNegative = 0;
             MFS_NodeStruct* operand = Build(c, at - 1, token, 1, &operandNegative);
-            if (operand && operandNegative) operand = Parenthesize(operand);
+            // A negative number after the sign is bracketed: -(-2).
+            const uint16_t operandGroup = c.tokens[at - 1] & 0xF000;
+            if (operand && operandNegative && operandGroup >= 0x3000 && operandGroup <= 0x5000)
+                operand = Parenthesize(operand);
             node = Make(Row(), {Symbol(kSymbolMinus), operand});
             if (node && NeedsParentheses(token, parentOperator, side)) node = Parenthesize(node);
             *negative = 1;
