@@ -89,26 +89,12 @@ MFS_NodeStruct* Text(const char* ascii) {
 
 MFS_NodeStruct* Symbol(uint32_t code) { return MFS_NewSymbolNode(code, nullptr); }
 
-// A node made of the parts, all of which must exist: linked into node in
-// order, or everything disposed and null.
-MFS_NodeStruct* Make(MFS_NodeStruct* node, std::initializer_list<MFS_NodeStruct*> parts) {
-    Bool ok = node != nullptr;
-    for (MFS_NodeStruct* part : parts) ok = ok && part;
-    if (!ok) {
-        MFS_DisposeNode(node);
-        for (MFS_NodeStruct* part : parts) MFS_DisposeNode(part);
-        return nullptr;
-    }
-    for (MFS_NodeStruct* part : parts) MFS_AppendChild(node, part);
-    return node;
-}
-
 // Parentheses: a bracket node at level 0, the characters around the
 // operand above it.
 MFS_NodeStruct* Parenthesize(MFS_NodeStruct* operand) {
     if (!operand) return nullptr;
-    if (Desc_GetNestingLevel() == 0) return Make(MFS_NewNode(kMFSParentheses, nullptr, nullptr), {operand});
-    return Make(Row(), {Text("("), operand, Text(")")});
+    if (Desc_GetNestingLevel() == 0) return Desc_NewNodeOf(kMFSParentheses, {operand});
+    return Desc_NewNodeOf(kMFSRow, {Text("("), operand, Text(")")});
 }
 
 MFS_NodeStruct* WithoutBrackets(MFS_NodeStruct* operand) {
@@ -177,7 +163,7 @@ MFS_NodeStruct* Binary(ExprContext& c, int32_t at, uint16_t token, uint16_t pare
     if (code == kOpDivide && level == 0) {
         MFS_NodeStruct* numerator = WithoutBrackets(Build(c, left, token, 0, &leftNegative));
         MFS_NodeStruct* denominator = WithoutBrackets(Build(c, right, token, 1, &rightNegative));
-        return Make(MFS_NewNode(kMFSFraction, nullptr, nullptr), {numerator, denominator});
+        return Desc_NewNodeOf(kMFSFraction, {numerator, denominator});
     }
     if (code == kOpPower && level <= kMaxScriptLevel) {
         MFS_NodeStruct* base = Build(c, left, token, 0, &leftNegative);
@@ -189,14 +175,14 @@ MFS_NodeStruct* Binary(ExprContext& c, int32_t at, uint16_t token, uint16_t pare
         if (base && base->s.type != kMFSParentheses &&
             (MFS_NeedsParentheses(base) || base->s.type == kMFSFraction || base->s.type == kMFSSuperscript))
             base = Parenthesize(base);
-        node = Make(MFS_NewNode(kMFSSuperscript, nullptr, nullptr), {base, exponent});
+        node = Desc_NewNodeOf(kMFSSuperscript, {base, exponent});
     } else {
         MFS_NodeStruct* a = Build(c, left, token, 0, &leftNegative);
         MFS_NodeStruct* b = Build(c, right, token, 1, &rightNegative);
         if (b && rightNegative) b = Parenthesize(b);
         MFS_NodeStruct* op = nullptr;
         if (code == kOpMinus) {
-            op = Make(Row(), {Symbol(kSymbolSpace), Symbol(kSymbolMinus), Symbol(kSymbolSpace)});
+            op = Desc_NewNodeOf(kMFSRow, {Symbol(kSymbolSpace), Symbol(kSymbolMinus), Symbol(kSymbolSpace)});
         } else if (code == kOpTimes) {
             op = Symbol(kSymbolTimes);
         } else {
@@ -207,7 +193,7 @@ MFS_NodeStruct* Binary(ExprContext& c, int32_t at, uint16_t token, uint16_t pare
             text[n] = u' ';
             op = MFS_NewTextNode(text, static_cast<int32_t>(n + 1), nullptr);
         }
-        node = Make(Row(), {a, op, b});
+        node = Desc_NewNodeOf(kMFSRow, {a, op, b});
     }
     if (node && NeedsParentheses(token, parentOperator, side)) node = Parenthesize(node);
     return node;
@@ -220,21 +206,21 @@ MFS_NodeStruct* Function(ExprContext& c, int32_t at, uint16_t token) {
     Bool negative = 0;
     if ((token & 0xF000) == 0x7000) {
         MFS_NodeStruct* name = ObjectName(c, code);
-        return Make(Row(), {name, Parenthesize(Build(c, at - 1, 0, 0, &negative))});
+        return Desc_NewNodeOf(kMFSRow, {name, Parenthesize(Build(c, at - 1, 0, 0, &negative))});
     }
     if (code >= kFunctionCount) return nullptr;
-    if (code == kFunctionAbs) return Make(MFS_NewNode(kMFSVerticalBars, nullptr, nullptr), {Build(c, at - 1, 0, 0, &negative)});
+    if (code == kFunctionAbs) return Desc_NewNodeOf(kMFSVerticalBars, {Build(c, at - 1, 0, 0, &negative)});
     if (code == kFunctionSqrt) {
         MFS_NodeStruct* operand = nullptr;
         {
             DescNestingGuard raise(level >= 1 ? 1 : 0);
             operand = Build(c, at - 1, 0, 0, &negative);
         }
-        if (level <= kMaxScriptLevel) return Make(MFS_NewNode(kMFSRootSign, nullptr, nullptr), {operand});
-        return Make(Row(), {Desc_NewStringListText(kCalcTextList, kSqrtEntry), Parenthesize(operand)});
+        if (level <= kMaxScriptLevel) return Desc_NewNodeOf(kMFSRootSign, {operand});
+        return Desc_NewNodeOf(kMFSRow, {Desc_NewStringListText(kCalcTextList, kSqrtEntry), Parenthesize(operand)});
     }
     MFS_NodeStruct* name = MFSTemplate_NewFromStringList(kCalcTextList, kFunctionTemplateEntry + code);
-    return Make(Row(), {name, Parenthesize(Build(c, at - 1, 0, 0, &negative))});
+    return Desc_NewNodeOf(kMFSRow, {name, Parenthesize(Build(c, at - 1, 0, 0, &negative))});
 }
 
 MFS_NodeStruct* Build(ExprContext& c, int32_t at, uint16_t parentOperator, int32_t side, Bool* negative) {
@@ -256,7 +242,7 @@ MFS_NodeStruct* Build(ExprContext& c, int32_t at, uint16_t parentOperator, int32
             const uint16_t operandGroup = c.tokens[at - 1] & 0xF000;
             if (operand && operandNegative && operandGroup >= 0x3000 && operandGroup <= 0x5000)
                 operand = Parenthesize(operand);
-            node = Make(Row(), {Symbol(kSymbolMinus), operand});
+            node = Desc_NewNodeOf(kMFSRow, {Symbol(kSymbolMinus), operand});
             if (node && NeedsParentheses(token, parentOperator, side)) node = Parenthesize(node);
             *negative = 1;
         } else if (code == kOpParen && at >= 1) {
@@ -329,7 +315,7 @@ uint32_t UnitKey(MFS_NodeStruct** out, const void* name, int32_t nameLength, MFS
     if (magnitude != 1) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%i", magnitude);
-        node = Make(MFS_NewNode(kMFSSuperscript, nullptr, nullptr), {text, Text(digits)});
+        node = Desc_NewNodeOf(kMFSSuperscript, {text, Text(digits)});
     }
     if (!node) return kMFSParseOutOfMemory;
     MFS_AppendChild(parent, node);
@@ -424,26 +410,29 @@ MFS_NodeStruct* Desc_NewUnitSuffix(int32_t angleExponent, int32_t lengthExponent
 
 MFS_NodeStruct* Desc_WrapMathItalic(MFS_NodeStruct* tree) {
     if (!tree || !Desc_Italic()) return tree;
-    MFS_NodeStruct* style = MFS_NewNode(kMFSStyleNode, nullptr, nullptr);
-    if (!style) {
-        MFS_DisposeNode(tree);
-        return nullptr;
-    }
-    reinterpret_cast<MFS_StyleNode*>(style)->style.attr[kMFSStyleSlant] = kMFSStyleOn;
-    MFS_AppendChild(style, tree);
-    return style;
+    return Desc_WrapInStyle(tree, kMFSStyleSlant, kMFSStyleOn);
 }
 
 MFS_NodeStruct* Desc_WrapInCurrentStyle(MFS_NodeStruct* tree) {
-    if (!tree) return nullptr;
-    MFS_NodeStruct* style = MFS_NewNode(kMFSStyleNode, nullptr, nullptr);
-    if (!style) {
-        MFS_DisposeNode(tree);
-        return nullptr;
-    }
     MFS_Style values{};
     MFS_Style_GetDefaultForTextType(&values, kTextTypeValues, Sketch_GetCurrent());
-    reinterpret_cast<MFS_StyleNode*>(style)->style.attr[kMFSStyleFont] = values.attr[kMFSStyleFont];
-    MFS_AppendChild(style, tree);
+    return Desc_WrapInStyle(tree, kMFSStyleFont, values.attr[kMFSStyleFont]);
+}
+
+MFS_NodeStruct* Desc_NewNodeOf(uint32_t kind, std::initializer_list<MFS_NodeStruct*> parts) {
+    Bool complete = 1;
+    for (MFS_NodeStruct* part : parts) complete = complete && part;
+    MFS_NodeStruct* node = complete ? MFS_NewNode(kind, nullptr, nullptr) : nullptr;
+    if (!node) {
+        for (MFS_NodeStruct* part : parts) MFS_DisposeNode(part);
+        return nullptr;
+    }
+    for (MFS_NodeStruct* part : parts) MFS_AppendChild(node, part);
+    return node;
+}
+
+MFS_NodeStruct* Desc_WrapInStyle(MFS_NodeStruct* tree, uint32_t attribute, int16_t value) {
+    MFS_NodeStruct* style = Desc_NewNodeOf(kMFSStyleNode, {tree});
+    if (style) reinterpret_cast<MFS_StyleNode*>(style)->style.attr[attribute] = value;
     return style;
 }

@@ -126,14 +126,8 @@ MFS_NodeStruct* NounRow(GObjRef obj, int32_t nounForm, MFS_NodeStruct* name) {
     KindName_Get(GObj_GetEffectiveGenus(obj), 0, nounForm, noun, kTextUnits - 1);
     const size_t n = UStr_Length(noun);
     noun[n] = u' ';
-    MFS_NodeStruct* row = MFS_NewNode(kMFSRow, nullptr, nullptr);
-    if (!row || !MFS_NewTextNode(noun, static_cast<int32_t>(n + 1), row)) {
-        MFS_DisposeNode(row);
-        MFS_DisposeNode(name);
-        return nullptr;
-    }
-    MFS_AppendChild(row, name);
-    return MFS_Reintegrate(row, nullptr);
+    MFS_NodeStruct* row = Desc_NewNodeOf(kMFSRow, {MFS_NewTextNode(noun, static_cast<int32_t>(n + 1), nullptr), name});
+    return row ? MFS_Reintegrate(row, nullptr) : nullptr;
 }
 
 // ---- Relative lists ---------------------------------------------------------------------
@@ -156,19 +150,9 @@ MFS_NodeStruct* NameOf(GObjRef obj) { return obj ? Desc_NewNameMFS(obj, nullptr,
 
 // An arrow pair: first name, space, arrow, space, second name.
 MFS_NodeStruct* ArrowPair(GObjRef a, GObjRef b) {
-    MFS_NodeStruct* row = MFS_NewNode(kMFSRow, nullptr, nullptr);
-    if (!row) return nullptr;
-    ListBuilder p{row};
-    p.Add(NameOf(a));
-    p.Add(MFS_NewSymbolNode(kSymbolSpace, nullptr));
-    p.Add(MFS_NewSymbolNode(kSymbolArrow, nullptr));
-    p.Add(MFS_NewSymbolNode(kSymbolSpace, nullptr));
-    p.Add(NameOf(b));
-    if (p.failed) {
-        MFS_DisposeNode(row);
-        return nullptr;
-    }
-    return row;
+    return Desc_NewNodeOf(kMFSRow, {NameOf(a), MFS_NewSymbolNode(kSymbolSpace, nullptr),
+                                    MFS_NewSymbolNode(kSymbolArrow, nullptr), MFS_NewSymbolNode(kSymbolSpace, nullptr),
+                                    NameOf(b)});
 }
 
 // A group of the images of one mapping, in braces when it has two or more.
@@ -184,14 +168,7 @@ MFS_NodeStruct* ImageGroup(GObjRef obj, uint32_t first, uint32_t count) {
         MFS_DisposeNode(row);
         return nullptr;
     }
-    if (count < 2) return row;
-    MFS_NodeStruct* braces = MFS_NewNode(kMFSBraces, nullptr, nullptr);
-    if (!braces) {
-        MFS_DisposeNode(row);
-        return nullptr;
-    }
-    MFS_AppendChild(braces, row);
-    return braces;
+    return count < 2 ? row : Desc_NewNodeOf(kMFSBraces, {row});
 }
 
 // The relative list of a digit 1..7 (null when an item cannot be named).
@@ -559,15 +536,7 @@ MFS_NodeStruct* Desc_NewCoordinateLetter(uint32_t index, Bool italic) {
     if (index >= sizeof kCoordinateLetters / sizeof kCoordinateLetters[0]) return nullptr;
     MFS_NodeStruct* letter = nullptr;
     if (MFSTemplate_Parse(&letter, kCoordinateLetters[index], kMFSParseMacRoman) >= kMFSParseOutOfMemory) return nullptr;
-    if (!italic || !letter) return letter;
-    MFS_NodeStruct* style = MFS_NewNode(kMFSStyleNode, nullptr, nullptr);
-    if (!style) {
-        MFS_DisposeNode(letter);
-        return nullptr;
-    }
-    reinterpret_cast<MFS_StyleNode*>(style)->style.attr[kMFSStyleSlant] = kMFSStyleOn;
-    MFS_AppendChild(style, letter);
-    return style;
+    return italic ? Desc_WrapInStyle(letter, kMFSStyleSlant, kMFSStyleOn) : letter;
 }
 
 // ---- Object keys ------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "engine/core/strres.h"
 #include "engine/core/ustr.h"
 #include "engine/mfs/desc.h"
+#include "engine/mfs/desc_private.h"
+#include "engine/mfs/label_private.h"
 #include "engine/mfs/mfs.h"
 
 namespace {
@@ -25,12 +27,6 @@ constexpr UniChar kLastUprightGreek = 0x03AB;
 
 // How deep subscript groups nest; each level recurses once.
 constexpr int32_t kMaxGroupDepth = 64;
-
-size_t BoundedLength(const UniChar* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n]) ++n;
-    return n;
-}
 
 Bool IsDigit(UniChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -78,10 +74,11 @@ struct RunBuilder {
             return row;
         }
         if (!italicGroup) {
-            MFS_NodeStruct* style = MFS_NewNode(kMFSStyleNode, row, nullptr);
+            MFS_NodeStruct* group = MFS_NewNode(kMFSRow, nullptr, nullptr);
+            MFS_NodeStruct* style = Desc_WrapInStyle(group, kMFSStyleSlant, kMFSStyleOn);
             if (!style) return nullptr;
-            reinterpret_cast<MFS_StyleNode*>(style)->style.attr[kMFSStyleSlant] = kMFSStyleOn;
-            italicGroup = MFS_NewNode(kMFSRow, style, nullptr);
+            MFS_AppendChild(row, style);
+            italicGroup = group;
         }
         return italicGroup;
     }
@@ -133,13 +130,7 @@ struct RunBuilder {
 
     void AddUnderlined(UniChar c) {
         const Bool wantItalic = ItalicFor(c);
-        MFS_NodeStruct* style = MFS_NewNode(kMFSStyleNode, nullptr, nullptr);
-        if (style) reinterpret_cast<MFS_StyleNode*>(style)->style.attr[kMFSStyleUnderline] = kMFSStyleOn;
-        if (style && !MFS_NewTextNode(&c, 1, style)) {
-            MFS_DisposeNode(style);
-            style = nullptr;
-        }
-        AddNode(style, wantItalic);
+        AddNode(Desc_WrapInStyle(MFS_NewTextNode(&c, 1, nullptr), kMFSStyleUnderline, kMFSStyleOn), wantItalic);
     }
 };
 
@@ -197,19 +188,6 @@ MFS_NodeStruct* ScanRuns(const UniChar* first, const UniChar* end, UniChar* key,
 
 MFS_NodeStruct* Convert(const UniChar* first, const UniChar* end, UniChar* key, Bool italic, int32_t depth);
 
-// A subscript node of the base and the subscript.
-MFS_NodeStruct* Subscript(MFS_NodeStruct* base, MFS_NodeStruct* sub) {
-    MFS_NodeStruct* node = base && sub ? MFS_NewNode(kMFSSubscript, nullptr, nullptr) : nullptr;
-    if (!node) {
-        MFS_DisposeNode(base);
-        MFS_DisposeNode(sub);
-        return nullptr;
-    }
-    MFS_AppendChild(node, base);
-    MFS_AppendChild(node, sub);
-    return node;
-}
-
 MFS_NodeStruct* Convert(const UniChar* first, const UniChar* end, UniChar* key, Bool italic, int32_t depth) {
     if (end <= first) return MFS_NewNode(kMFSEmpty, nullptr, nullptr);
     const UniChar* open = nullptr;
@@ -218,18 +196,10 @@ MFS_NodeStruct* Convert(const UniChar* first, const UniChar* end, UniChar* key, 
     const UniChar* last = end - 1;
     if (!group || (open == first && close == last)) return ScanRuns(first, end, key, italic);
     // key 1 before the group, key 2 inside it as a subscript, key 3 after.
-    MFS_NodeStruct* sub = Subscript(ScanRuns(first, open, key, italic), Convert(open + 1, close, key, italic, depth + 1));
+    MFS_NodeStruct* sub = Desc_NewNodeOf(kMFSSubscript, {ScanRuns(first, open, key, italic),
+                                                         Convert(open + 1, close, key, italic, depth + 1)});
     if (close == last || !sub) return sub;
-    MFS_NodeStruct* rest = Convert(close + 1, end, key, italic, depth + 1);
-    MFS_NodeStruct* row = rest ? MFS_NewNode(kMFSRow, nullptr, nullptr) : nullptr;
-    if (!row) {
-        MFS_DisposeNode(sub);
-        MFS_DisposeNode(rest);
-        return nullptr;
-    }
-    MFS_AppendChild(row, sub);
-    MFS_AppendChild(row, rest);
-    return row;
+    return Desc_NewNodeOf(kMFSRow, {sub, Convert(close + 1, end, key, italic, depth + 1)});
 }
 
 }  // namespace
@@ -272,7 +242,7 @@ Bool Label_DecodeEntities(UniChar* text, size_t capacity) {
     // Each replacement restarts the scan; every entity name is longer than
     // its single-character value, so the text shrinks and the scan ends.
     for (size_t guard = 0; guard <= capacity; ++guard) {
-        const size_t length = BoundedLength(text, capacity);
+        const size_t length = Label_BoundedLength(text, capacity);
         Bool again = 0;
         for (size_t i = 0; i < length && !again; ++i) {
             if (text[i] != u'{') continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/mfs/desc.h"
 #include "platform/textenc.h"
@@ -27,3 +28,12 @@ Bool Desc_Italic();
 // The end of a placeholder procedure: links node under parent (when given)
 // and into *out; status 0, or 2 for a null node.
 uint32_t Desc_LinkResult(MFS_NodeStruct** out, MFS_NodeStruct* node, MFS_NodeStruct* parent);
+
+// A new node of the kind holding the parts (roots) as its children, in
+// order; when the node or any part is missing, every part is disposed and
+// the answer is null.
+MFS_NodeStruct* Desc_NewNodeOf(uint32_t kind, std::initializer_list<MFS_NodeStruct*> parts);
+
+// The tree as the only child of a new style node that sets one attribute;
+// null (the tree disposed) when the node cannot be made, null for null.
+MFS_NodeStruct* Desc_WrapInStyle(MFS_NodeStruct* tree, uint32_t attribute, int16_t value);

@@ -51,20 +51,6 @@ uint32_t ParentCount(GObjRef obj) { return GObjList_Count(obj->parents); }
 
 GObjRef ParentAt(GObjRef obj, uint32_t i) { return GObjList_GetItem(obj->parents, i); }
 
-size_t BoundedLength(const UniChar* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n]) ++n;
-    return n;
-}
-
-// Appends the text within the room of a kLabelTextUnits buffer.
-void Append(UniChar* out, size_t* n, const UniChar* text, size_t length) {
-    for (size_t i = 0; i < length && *n + 1 < kLabelTextUnits; ++i) out[(*n)++] = text[i];
-    out[*n] = 0;
-}
-
-void AppendUnit(UniChar* out, size_t* n, UniChar c) { Append(out, n, &c, 1); }
-
 Bool IsPlot(GObjRef obj) { return Genus_IsA(obj->d.genus, kGenusFunctionPlot); }
 Bool IsDerivative(GObjRef obj) { return Genus_IsA(obj->d.genus, kGenusDerivativeFamily); }
 
@@ -96,6 +82,19 @@ uint32_t AutomaticName(GObjRef obj, UniChar* text) {
 Bool DeriveFromParents(GObjRef obj, UniChar* text, TnqErr* err, Bool force, uint32_t* reportedState);
 
 }  // namespace
+
+// ---- Shared helpers ---------------------------------------------------------------------------
+
+size_t Label_BoundedLength(const UniChar* text, size_t limit) {
+    size_t n = 0;
+    while (n < limit && text[n]) ++n;
+    return n;
+}
+
+void Label_AppendUnits(UniChar* dst, size_t* n, const UniChar* src, size_t count) {
+    for (size_t i = 0; i < count && *n + 1 < kLabelTextUnits; ++i) dst[(*n)++] = src[i];
+    dst[*n] = 0;
+}
 
 // ---- Parent ranges and simple labels (shared with showing) -----------------------------------
 
@@ -151,7 +150,7 @@ const UniChar* Label_StoredText(const PrivateLabelData* label, size_t* length) {
         *length = static_cast<size_t>(label->labelCharLen);
         return label->u.heapText;
     }
-    *length = BoundedLength(label->u.inlineText, kLabelInlineUnits);
+    *length = Label_BoundedLength(label->u.inlineText, kLabelInlineUnits);
     return label->u.inlineText;
 }
 
@@ -324,7 +323,7 @@ TnqErr Label_RaiseState(GObjRef obj, uint32_t level, const UniChar* userText, Bo
         break;
     case kLabelStateUser:
         if (userText) {
-            const size_t n = BoundedLength(userText, kLabelTextUnits - 1);
+            const size_t n = Label_BoundedLength(userText, kLabelTextUnits - 1);
             std::memcpy(text, userText, n * sizeof(UniChar));
             text[n] = 0;
         }
@@ -450,11 +449,11 @@ Bool DeriveFromParents(GObjRef obj, UniChar* text, TnqErr* err, Bool force, uint
                 ok = 0;
                 break;
             }
-            if (separate && i > range.first) AppendUnit(text, &n, u'|');
+            if (separate && i > range.first) Label_AppendUnits(text, &n, u"|", 1);
             size_t length = 0;
             const UniChar* parentText = Label_GetTextPtr(parent, 0, &length);
-            Append(text, &n, parentText, length);
-            if (prime) AppendUnit(text, &n, u'\'');
+            Label_AppendUnits(text, &n, parentText, length);
+            if (prime) Label_AppendUnits(text, &n, u"'", 1);
         }
     }
     obj->l.state = saved;

@@ -37,5 +37,12 @@ Bool Label_TextEquals(GObjRef obj, const UniChar* text, size_t length);
 // cannot be made.  Texts longer than 32767 units are cut there.
 TnqErr Label_InstallText(PrivateLabelData* label, const UniChar* text, size_t length);
 
+// The units of text before its terminator, at most limit.
+size_t Label_BoundedLength(const UniChar* text, size_t limit);
+
+// Appends count units of src to the kLabelTextUnits buffer dst holding *n
+// units, as many as fit before its terminator; dst stays terminated.
+void Label_AppendUnits(UniChar* dst, size_t* n, const UniChar* src, size_t count);
+
 // Ends the drag of the object's label without moving it (the object goes).
 void Label_ForgetDrag(GObjRef obj);

@@ -1,6 +1,7 @@
 // The Label command on a selection: dialog 19 proposes the first label,
 // and the selected objects are labelled with it and its increments (A8,
 // A9, A10; Z, Z1, Z2; A[1], A[2]).
+#include <algorithm>
 #include <cstring>
 
 #include "engine/calc/measure.h"
@@ -39,17 +40,8 @@ constexpr uint16_t kStateShownDisabled = 2;
 // The first label as the dialog's change procedure last kept it.
 UniChar gKeptText[kLabelTextUnits];
 
-size_t Length(const UniChar* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n]) ++n;
-    return n;
-}
-
-// dst := the units, cut to the 256-unit buffer.
-void Put(UniChar* dst, size_t* n, const UniChar* src, size_t count) {
-    for (size_t i = 0; i < count && *n + 1 < kLabelTextUnits; ++i) dst[(*n)++] = src[i];
-    dst[*n] = 0;
-}
+// What a kLabelTextUnits buffer holds besides `taken` units and its terminator.
+size_t RoomFor(size_t taken) { return taken + 1 < kLabelTextUnits ? kLabelTextUnits - 1 - taken : 0; }
 
 Bool IsBlank(const UniChar* text) {
     for (; *text; ++text)
@@ -85,7 +77,7 @@ void StepPrefix(UniChar* prefix, size_t* n) {
         return;
     }
     if (last == u'z' || last == u'Z') {
-        Put(prefix, n, u"1", 1);
+        Label_AppendUnits(prefix, n, u"1", 1);
         return;
     }
     size_t i = *n;
@@ -148,39 +140,39 @@ void Label_IncrementPattern(UniChar* pattern, UniChar* outLabel) {
     UniChar marker[16];
     StrRes_GetUTF16(kMiscList, kMarkerEntry, marker, 16);
     const size_t m = UStr_Length(marker);
-    size_t n = Length(pattern, kLabelTextUnits - 1);
+    size_t n = Label_BoundedLength(pattern, kLabelTextUnits - 1);
     pattern[n] = 0;
     if (n == 0 || pattern[0] != u'=' || LastMarker(pattern, n, marker, m) == n) {
         UniChar made[kLabelTextUnits];
         size_t k = 0;
         const size_t place = MarkerPlace(pattern, n);
-        Put(made, &k, u"=", 1);
+        Label_AppendUnits(made, &k, u"=", 1);
         // Keep room for the marker and the closing brackets.
         const size_t tail = n - place;
-        const size_t room = kLabelTextUnits - 1 - 1 - m - tail;
-        Put(made, &k, pattern, place < room ? place : room);
-        Put(made, &k, marker, m);
-        Put(made, &k, pattern + place, tail);
+        Label_AppendUnits(made, &k, pattern, std::min(place, RoomFor(1 + m + tail)));
+        Label_AppendUnits(made, &k, marker, m);
+        Label_AppendUnits(made, &k, pattern + place, tail);
         std::memcpy(pattern, made, (k + 1) * sizeof(UniChar));
         n = k;
     }
     const size_t at = LastMarker(pattern, n, marker, m);
     UniChar prefix[kLabelTextUnits];
     size_t p = 0;
-    Put(prefix, &p, pattern + 1, at > 1 ? at - 1 : 0);
+    Label_AppendUnits(prefix, &p, pattern + 1, at > 1 ? at - 1 : 0);
     const UniChar* suffix = pattern + (at + m <= n ? at + m : n);
-    const size_t s = Length(suffix, kLabelTextUnits);
-    if (p == 0 || !IsAlnum(prefix[p - 1])) Put(prefix, &p, u"1", 1);
+    const size_t s = Label_BoundedLength(suffix, kLabelTextUnits);
+    if (p == 0 || !IsAlnum(prefix[p - 1])) Label_AppendUnits(prefix, &p, u"1", 1);
     size_t k = 0;
-    Put(outLabel, &k, prefix, p);
-    Put(outLabel, &k, suffix, s);
+    Label_AppendUnits(outLabel, &k, prefix, p);
+    Label_AppendUnits(outLabel, &k, suffix, s);
     StepPrefix(prefix, &p);
     UniChar next[kLabelTextUnits];
     k = 0;
-    Put(next, &k, u"=", 1);
-    Put(next, &k, prefix, p < kLabelTextUnits - 2 - m - s ? p : kLabelTextUnits - 2 - m - s);
-    Put(next, &k, marker, m);
-    Put(next, &k, suffix, s);
+    Label_AppendUnits(next, &k, u"=", 1);
+    // The marker and the suffix keep their room; a prefix that grew is cut.
+    Label_AppendUnits(next, &k, prefix, std::min(p, RoomFor(1 + m + s)));
+    Label_AppendUnits(next, &k, marker, m);
+    Label_AppendUnits(next, &k, suffix, s);
     std::memcpy(pattern, next, (k + 1) * sizeof(UniChar));
 }
 
@@ -194,7 +186,7 @@ MFS_NodeStruct* Label_NewExampleMFS(const UniChar* text) {
         if (!labels) return nullptr;
         UniChar pattern[kLabelTextUnits];
         size_t n = 0;
-        Put(pattern, &n, text, Length(text, kLabelTextUnits - 1));
+        Label_AppendUnits(pattern, &n, text, Label_BoundedLength(text, kLabelTextUnits - 1));
         const SketchPrefStruct* prefs = Sketch_GetPrefs();
         const Bool italic = prefs && prefs->text.mathItalicization;
         for (uint32_t i = 0; i < kExampleLabels; ++i) {
@@ -228,8 +220,8 @@ Bool Label_DialogChangeProc(DialogDataRecord* data) {
     text[(capacity < static_cast<int64_t>(kLabelTextUnits) ? capacity : kLabelTextUnits) - 1] = 0;
     Label_DecodeEntities(text, kEditedUnits);
     data[0].state = IsBlank(text) ? kStateShownDisabled : kStateShownEnabled;
-    const size_t n = Length(text, kLabelTextUnits - 1);
-    if (n == Length(gKeptText, kLabelTextUnits) && std::memcmp(gKeptText, text, n * sizeof(UniChar)) == 0) return 0;
+    const size_t n = Label_BoundedLength(text, kLabelTextUnits - 1);
+    if (n == Label_BoundedLength(gKeptText, kLabelTextUnits) && std::memcmp(gKeptText, text, n * sizeof(UniChar)) == 0) return 0;
     std::memcpy(gKeptText, text, n * sizeof(UniChar));
     gKeptText[n] = 0;
     return 1;
