@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/constraint.h"
+#include "engine/core/creation.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/role.h"
@@ -311,6 +312,23 @@ TEST_F(LabelNames, RandomRenamesKeepComposedLabelsInStepWithAModel) {
             const bool simple = Label_IsSimpleText(Units(x), x.size()) && Label_IsSimpleText(Units(y), y.size());
             ASSERT_EQ(TextOf(segments[s]), simple ? x + y : x + u"|" + y) << "step " << step;
         }
+    }
+}
+
+// A point added to a creation list shows its automatic label when the
+// sketch asks for labels on new points; other objects do not.
+TEST_F(LabelNames, CreationListsLabelNewPointsWhenTheSketchAsks) {
+    for (Bool autoLabel : {0, 1}) {
+        sketch->d.pref.text.autoLabelNewPoints = autoLabel;
+        GObjRef a = FreePoint(10, 10), b = FreePoint(60, 10);
+        GObjRef ab = Segment(a, b);
+        GObjListHandle list = 0;
+        for (GObjRef obj : {a, ab}) ASSERT_TRUE(Construct_AddCreated(&list, &obj, kConstructStatusNew));
+        EXPECT_EQ(a->l.isShowing, autoLabel);
+        EXPECT_EQ(a->l.state >= kLabelStateAutomatic, autoLabel != 0);
+        EXPECT_FALSE(ab->l.isShowing);
+        EXPECT_FALSE(b->l.isShowing);
+        GObjList_Dispose(&list);
     }
 }
 
