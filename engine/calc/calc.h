@@ -123,8 +123,9 @@ void Calc_GetVariableNames(uint32_t type, UniChar* variableOut, UniChar* depende
 // ---- Calculation objects ---------------------------------------------------------------
 //
 // What other modules read of a calculation object (kind 11).  Until the
-// calculation kind keeps its records, every calculation reads as a plain
-// value (type 4) without an expression.
+// calculation kind keeps its records, every calculation reads as having no
+// expression, a function (genus 54) as a function of x (type 0) and any
+// other as a plain value (type 4).
 
 // The object is a number, distance or angle parameter (genera 64, 65, 66).
 Bool GObj_IsParameter(GObjRef obj);

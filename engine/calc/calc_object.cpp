@@ -1,6 +1,7 @@
 // What other modules read of calculation objects.  The calculation kind
-// keeps no records yet: every calculation reads as a plain value with no
-// expression, and only parameters are told apart, by their genus.
+// keeps no records yet: every calculation reads as having no expression, a
+// function (by its genus) as one of x, any other as a plain value, and
+// parameters are told apart by their genus.
 #include "engine/calc/calc.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
@@ -12,7 +13,9 @@ Bool GObj_IsParameter(GObjRef obj) {
     return genus == kGenusParameter || genus == kGenusDistanceParameter || genus == kGenusAngleParameter;
 }
 
-uint32_t Calc_GetExpressionType(GObjRef) { return UniMeasure_ExprType; }
+uint32_t Calc_GetExpressionType(GObjRef obj) {
+    return Calc_IsFunction(obj) ? YofX_FunctionExprType : UniMeasure_ExprType;
+}
 
 Bool Calc_IsFunction(GObjRef obj) { return obj && obj->d.kind == kKindCalculation && Genus_IsA(obj->d.genus, kGenusFunction); }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/dialogdata.h"
 #include "engine/core/desc.h"
 #include "engine/core/role.h"
 #include "engine/core/sketch.h"
@@ -312,6 +313,49 @@ TEST_F(DescNames, NamesWithoutMemoryGiveNoTree) {
         }
     }
     EXPECT_TRUE(succeeded);
+}
+
+}  // namespace
+
+namespace {
+
+// Calculations before they keep records: no expression ("Err"), functions
+// of x, values named by their labels.
+TEST_F(DescNames, CalculationDefinitionsAndNames) {
+    GObjRef value = Bare(kKindCalculation, kConstraintCalculation, kGenusMeasurement);
+    GObjRef function = Bare(kKindCalculation, kConstraintFunction, kGenusFunction);
+    Label_EnsureNamingLevel(value, kLabelStateAutomatic);
+    Label_EnsureNamingLevel(function, kLabelStateAutomatic);
+    EXPECT_EQ(TextOf(value), u"m[1]") << "one letter: subscripts from the start";
+    EXPECT_EQ(TextOf(function), u"f");
+    EXPECT_EQ(Plain(Desc_NewCalculationDefinitionMFS(value)), "m[1]");
+    EXPECT_EQ(Plain(Desc_NewCalculationDefinitionMFS(function)), "f(x) = Err");
+    EXPECT_EQ(Expand(function, "<%2xN0>"), "0 <H<T'f'><(<T'x'>>>");
+    EXPECT_EQ(Expand(value, "<%2xN0>"), "0 <-<T'm'><T'1'>>");
+    EXPECT_EQ(Expand(function, "<%2xd0>"), "0 <T'x'>");
+    EXPECT_EQ(Expand(function, "<%2xr0>"), "0 <T'y'>");
+    GObjRef parameter = Bare(kKindCalculation, kConstraintCalculation, kGenusParameter);
+    Label_EnsureNamingLevel(parameter, kLabelStateAutomatic);
+    EXPECT_EQ(TextOf(parameter), u"t[1]") << "parameters take sequence 0";
+    EXPECT_EQ(Desc_NewCalculationDefinitionMFS(nullptr), nullptr);
+}
+
+// The plot dialogs' domain row and the names of the dialog's objects.
+TEST_F(DescNames, DialogTargetsNameTheObjectsOfTheirRecords) {
+    GObjRef a = FreePoint(0, 0);
+    Label_SetText(a, Units(u"A"), 0);
+    DialogDataRecord data[5] = {};
+    data[0].d.p = a;
+    data[1].d.p = a;
+    EXPECT_EQ(Markup(Desc_NewMarkedTargetMFS(8, data)), "<H<!A3><T'  '><T'A'><T'  '><!A3>>");
+    data[1].d.p = nullptr;
+    EXPECT_EQ(Markup(Desc_NewMarkedTargetMFS(8, data)), "<H<!A3><T'  '><T't'><T'  '><!A3>>");
+    data[2].d.p = a;
+    EXPECT_EQ(Markup(Desc_NewMarkedTargetMFS(10, data)), "<T'A'>");
+    EXPECT_EQ(Desc_NewMarkedTargetMFS(11, data), nullptr);
+    data[1].d.p = a;
+    EXPECT_EQ(Plain(Desc_NewMarkedTargetMFS(12, data)), "A(t)");
+    EXPECT_EQ(Desc_NewMarkedTargetMFS(0, data), nullptr);
 }
 
 }  // namespace

@@ -332,6 +332,37 @@ TEST_F(LabelNames, CreationListsLabelNewPointsWhenTheSketchAsks) {
     }
 }
 
+// Showing a segment's parent labels shows its end points; a composed
+// parent passes the request to its own parents.
+TEST_F(LabelNames, ShowingParentLabelsGoesThroughComposedParents) {
+    GObjRef a = FreePoint(10, 10), b = FreePoint(90, 10);
+    GObjRef ab = Segment(a, b);
+    GObjRef mid = Construct(kConstraintMidpoint, {ab});
+    Label_ShowParentLabels(mid);
+    EXPECT_TRUE(a->l.isShowing);
+    EXPECT_TRUE(b->l.isShowing);
+    EXPECT_FALSE(ab->l.isShowing);
+    EXPECT_FALSE(mid->l.isShowing);
+}
+
+// Tentative work takes names and gives them back by restoring the pool.
+TEST_F(LabelNames, ACopiedPoolTakesBackTheNamesTentativeWorkUsed) {
+    Sketch* saved = Sketch_New(0, nullptr);
+    ASSERT_NE(saved, nullptr);
+    Sketch_SetCurrent(sketch, nullptr);
+    Label_CopySequencePool(saved, sketch);
+    GObjRef a = FreePoint(0, 0);
+    Label_EnsureNamingLevel(a, kLabelStateAutomatic);
+    EXPECT_EQ(TextOf(a), u"A");
+    Label_CopySequencePool(sketch, saved);
+    GObjRef b = FreePoint(5, 0);
+    Label_EnsureNamingLevel(b, kLabelStateAutomatic);
+    EXPECT_EQ(TextOf(b), u"A");
+    Label_CopySequencePool(sketch, nullptr);  // nothing to copy from
+    Sketch_Dispose(saved);
+    Sketch_SetCurrent(sketch, nullptr);
+}
+
 // ---- Free-standing label data -----------------------------------------------------------------
 
 TEST_F(LabelNames, FreeStandingLabelDataIsInitialisedAndFreed) {

@@ -10,6 +10,7 @@
 #include "engine/objects/classdata.h"
 #include "engine/objects/pathclass.h"
 #include "platform/gctx.h"
+#include "platform/print.h"
 #include "platform/renderer.h"
 #include "tests/engine/mfs/label_fixture.h"
 
@@ -227,6 +228,69 @@ TEST_F(LabelPlace, AFadingObjectsLabelIsDrawnAtTheObjectsAlpha) {
     EXPECT_GT(opaque, 200);
     EXPECT_LT(dimmed, opaque * 3 / 4);
     EXPECT_GT(dimmed, 0);
+}
+
+// While a page is printed at a scale, the label is drawn at its scaled
+// place (and size).
+TEST_F(LabelPlace, PrintedLabelsAreDrawnAtTheScaledPlace) {
+    GObjRef a = Shown(FreePoint(30, 20));
+    Label_SetText(a, Units(u"MM"), 1);
+    const INT_Rect r = Rect(a);
+    GCtx* context = GCtx_NewImageContext(240, 160);
+    ASSERT_TRUE(OS_Print_SetDrawing(2.0, 0, 0));
+    Label_DrawAt(context, a);
+    ASSERT_TRUE(OS_Print_SetDrawing(1.0, 0, 0));
+    const auto inkIn = [&](int top, int left, int bottom, int right) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                uint8_t rgba[4];
+                if (GCtx_ReadPixel(context, x, y, rgba) && rgba[3] > 64) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(inkIn(2 * r.top, 2 * r.left, 2 * r.bottom, 2 * r.right), 10);
+    EXPECT_EQ(inkIn(0, 0, 2 * r.top, 240), 0) << "nothing above the scaled label";
+    GCtx_Dispose(context);
+    EXPECT_NE(a->l.mfsLabel, nullptr);
+    EXPECT_NE(a->l.mfsLabel->s.metricsStatus, kMFSMetricsClean) << "measured again at the screen scale";
+}
+
+// The body of a text-bearing object is drawn in its body style at its box's
+// top-left plus the text inset.
+MFS_NodeStruct* gBody = nullptr;
+MFS_Style gBodyStyle{};
+Bool BodyOf(GObjRef, MFS_NodeStruct*** tree, MFS_Style** style) {
+    *tree = &gBody;
+    *style = &gBodyStyle;
+    return 1;
+}
+
+TEST_F(LabelPlace, TextBodiesAreDrawnInsideTheirBox) {
+    GObjTextTypeProcs procs{};
+    procs.textBody = BodyOf;
+    GObj_RegisterTextTypeProcs(kTextTypeCaptions, &procs);
+    ASSERT_EQ(MFSTemplate_Parse(&gBody, "<T'Body'>", kMFSParseMacRoman), kMFSParseOK);
+    MFS_Style_GetDefaultForTextType(&gBodyStyle, kTextTypeCaptions, sketch);
+    gBodyStyle.attr[kMFSStyleSize] = 18;
+    GObjRef caption = testing_support::Bare(kKindText, kConstraintFree, kGenusCaption);
+    caption->geomBounds = INT_Rect{50, 60, 90, 160};
+    GCtx* context = GCtx_NewImageContext(200, 120);
+    TextObj_DrawBody(context, caption, nullptr, 1.0f);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) {
+            uint8_t rgba[4];
+            if (!GCtx_ReadPixel(context, x, y, rgba) || rgba[3] < 64) continue;
+            (x >= 60 && y >= 50 && y < 90 ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+    GCtx_Dispose(context);
+    MFS_DisposeNode(gBody);
+    gBody = nullptr;
+    GObj_ResetTextTypeProcs();
+    Label_Register();
 }
 
 TEST_F(LabelPlace, TextInsetsDifferForCaptionsAndOtherKinds) {
