@@ -20,6 +20,7 @@
 #include "engine/core/sketch.h"
 #include "engine/core/strres.h"
 #include "engine/core/ustr.h"
+#include "engine/documents/book.h"
 #include "engine/mfs/label_private.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/button.h"
@@ -94,6 +95,15 @@ size_t Label_BoundedLength(const UniChar* text, size_t limit) {
 void Label_AppendUnits(UniChar* dst, size_t* n, const UniChar* src, size_t count) {
     for (size_t i = 0; i < count && *n + 1 < kLabelTextUnits; ++i) dst[(*n)++] = src[i];
     dst[*n] = 0;
+}
+
+Bool Label_KindCarriesLabel(GObjRef obj) {
+    GObjBoolProc test = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
+    return test && test(obj);
+}
+
+void Label_MarkDocumentModified() {
+    if (Sketch* sketch = Sketch_GetCurrent()) Book_SetModified(sketch->sketchbook, 1);
 }
 
 // ---- Parent ranges and simple labels (shared with showing) -----------------------------------

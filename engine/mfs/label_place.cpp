@@ -16,7 +16,6 @@
 #include "engine/core/kindtable.h"
 #include "engine/core/mem.h"
 #include "engine/core/sketch.h"
-#include "engine/documents/book.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/label_private.h"
 #include "engine/objects/classdata.h"
@@ -51,10 +50,6 @@ struct DragState {
 };
 DragState gDrag = {};
 
-Bool CarriesLabel(GObjRef obj) {
-    GObjBoolProc test = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-    return test && test(obj);
-}
 
 Bool Shown(GObjRef obj) { return obj->geomExists && obj->d.hidden == 0; }
 
@@ -236,16 +231,13 @@ void SetOrigin(GObjRef obj, RealPoint anchor) {
     obj->r.origin.x = Clamp(obj->l.offset.x + anchor.x - obj->geomBounds.left);
 }
 
-void MarkModified() {
-    if (Sketch* sketch = Sketch_GetCurrent()) Book_SetModified(sketch->sketchbook, 1);
-}
 
 }  // namespace
 
 // ---- Placement ---------------------------------------------------------------------------
 
 void Label_AutoPlace(GObjRef obj) {
-    if (!obj || obj->d.hidden != 0 || !obj->geomExists || !obj->l.isShowing || !CarriesLabel(obj)) return;
+    if (!obj || obj->d.hidden != 0 || !obj->geomExists || !obj->l.isShowing || !Label_KindCarriesLabel(obj)) return;
     if (SizeUnknown(obj)) Label_Measure(obj, 0);
     const Bool neverPlaced = obj->l.pathParam == kLabelNeverPlaced;
     RealPoint anchor{};
@@ -322,7 +314,7 @@ void Label_MoveTo(GObjRef obj, INT_Point point) {
     obj->l.offset.y = Clamp(target.y - anchor.y - (marker ? HalfHeight(obj) : 0));
     Label_ClampOffset(obj);
     SetOrigin(obj, anchor);
-    if (obj->r.origin.x != oldOrigin.x || obj->r.origin.y != oldOrigin.y) MarkModified();
+    if (obj->r.origin.x != oldOrigin.x || obj->r.origin.y != oldOrigin.y) Label_MarkDocumentModified();
 }
 
 // ---- Rectangles -----------------------------------------------------------------------------

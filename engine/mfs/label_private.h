@@ -44,5 +44,11 @@ size_t Label_BoundedLength(const UniChar* text, size_t limit);
 // units, as many as fit before its terminator; dst stays terminated.
 void Label_AppendUnits(UniChar* dst, size_t* n, const UniChar* src, size_t count);
 
+// Whether objects of the kind carry a label (kind table word 18).
+Bool Label_KindCarriesLabel(GObjRef obj);
+
+// Marks the current sketch's document modified.
+void Label_MarkDocumentModified();
+
 // Ends the drag of the object's label without moving it (the object goes).
 void Label_ForgetDrag(GObjRef obj);

@@ -93,10 +93,6 @@ void StepPrefix(UniChar* prefix, size_t* n) {
     ++*n;
 }
 
-Bool CanCarryLabel(GObjRef obj) {
-    GObjBoolProc test = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-    return test && test(obj);
-}
 
 Bool IsValue(GObjRef obj) { return obj->d.kind == kKindMeasurement || obj->d.kind == kKindCalculation; }
 
@@ -238,7 +234,7 @@ void Label_RelabelSelection() {
     Bool someHidden = 0;
     for (uint32_t i = 0; i < count; ++i) {
         GObjRef obj = items[i];
-        if (CanCarryLabel(obj) && !Label_IsShown(obj)) someHidden = 1;
+        if (Label_KindCarriesLabel(obj) && !Label_IsShown(obj)) someHidden = 1;
         if (IsValue(obj) && Measure_GetLabelMode(obj) != kMeasureLabelFromName) someHidden = 1;
     }
     UniChar text[kLabelTextUnits];
@@ -278,7 +274,7 @@ void Label_RelabelSelection() {
         if (UStr_Compare(automatic, label) == 0) PeekAutomatic(obj, automatic, 1);
         Label_SetText(obj, label, 1);
         if (!showAll) continue;
-        if (CanCarryLabel(obj) && !obj->l.isShowing) {
+        if (Label_KindCarriesLabel(obj) && !obj->l.isShowing) {
             Label_SetShowing(obj, 1, nullptr, 1);
         } else if (IsValue(obj)) {
             Measure_SetLabelModeToName(obj);

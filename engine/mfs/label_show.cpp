@@ -5,7 +5,6 @@
 #include "engine/core/gobjlist.h"
 #include "engine/core/kindtable.h"
 #include "engine/core/sketch.h"
-#include "engine/documents/book.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/label_private.h"
 #include "engine/mfs/mfs.h"
@@ -16,10 +15,6 @@ namespace {
 // acyclic, the bound only keeps a damaged one from running away.
 constexpr int32_t kMaxSourceDepth = 4096;
 
-Bool CarriesLabel(GObjRef obj) {
-    GObjBoolProc test = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-    return test && test(obj);
-}
 
 Bool Visible(GObjRef obj) { return obj->d.hidden == 0; }
 
@@ -47,9 +42,6 @@ Bool PassesToVertices(GObjRef obj, LabelParentRange* range) {
     return 1;
 }
 
-void MarkModified() {
-    if (Sketch* sketch = Sketch_GetCurrent()) Book_SetModified(sketch->sketchbook, 1);
-}
 
 void ShowParentLabels(GObjRef obj, int32_t depth) {
     if (depth > kMaxSourceDepth) return;
@@ -62,7 +54,7 @@ void ShowParentLabels(GObjRef obj, int32_t depth) {
                               parent->l.state < kLabelStateShown;
         if (composes || Label_IsUnnamedSmallPolygon(parent)) {
             ShowParentLabels(parent, depth + 1);
-        } else if (CarriesLabel(parent)) {
+        } else if (Label_KindCarriesLabel(parent)) {
             Label_SetShowing(parent, 1, nullptr, 1);
         }
     }
@@ -126,7 +118,7 @@ void Label_SetShowing(GObjRef obj, Bool show, const INT_Point* hintPoint, Bool a
     const uint8_t showing = show ? 1 : 0;
     if (showing != obj->l.isShowing) {
         obj->l.isShowing = showing;
-        MarkModified();
+        Label_MarkDocumentModified();
     }
     if (obj->l.isShowing && Visible(obj)) Label_AutoPlace(obj);
     if (obj->l.isShowing && Visible(obj)) Label_InvalRect(obj);
