@@ -307,6 +307,8 @@ void Label_MoveTo(GObjRef obj, INT_Point point) {
         const INT_Rect& b = obj->geomBounds;
         anchor = {(static_cast<double>(b.left) + b.right) / 2.0, (static_cast<double>(b.top) + b.bottom) / 2.0};
         if (obj->d.kind == kKindPoint) anchor = {Point_Data(obj)->x, Point_Data(obj)->y};
+        // Placed by hand: the first placement must not override it.
+        obj->l.pathParam = 0;
     }
     anchor.x = Clamp(anchor.x);
     anchor.y = Clamp(anchor.y);

@@ -152,6 +152,19 @@ TEST_F(LabelPlace, AHintPutsTheLabelsLowerRightCornerNextToIt) {
     EXPECT_LE(r.bottom, hint.y);
     EXPECT_LE(r.right, hint.x);
     EXPECT_GE(ab->l.offset.y, -ab->r.size.y - 5);
+
+    // A point takes a hint once its label shows; the first placement does
+    // not move it again.
+    GObjRef p = FreePoint(200, 100);
+    const INT_Point near{static_cast<INT_Coord>(100 + 3), static_cast<INT_Coord>(200 + 4)};
+    Label_SetShowing(p, 1, &near, 1);
+    ExpectOffset(p, INT_Point{5, 8});  // a point shown for the first time ignores the hint
+    Label_SetShowing(p, 1, &near, 1);
+    const INT_Rect placed = Rect(p);
+    EXPECT_EQ(placed.bottom, near.y - 1);
+    EXPECT_EQ(placed.right, near.x - 1);
+    GObj_Recompute(p, nullptr, 1);
+    EXPECT_EQ(Rect(p).bottom, near.y - 1);
 }
 
 // ---- Picking ---------------------------------------------------------------------------------
