@@ -19,6 +19,7 @@
 #include "engine/commands/prefs.h"
 #include "engine/core/merge.h"
 #include "engine/documents/stream.h"
+#include "engine/mfs/desc.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/objects.h"
@@ -113,6 +114,8 @@ Bool OS_StartEngine() {
     GObj_RendererDrawProcs();
     MFS_RegisterAllNodeKinds();
     GObj_RegisterTextStyleProcs();
+    Label_Register();
+    Desc_Register();
     return 1;
 }
 

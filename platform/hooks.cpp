@@ -27,9 +27,12 @@ bool DefaultOpenDocumentAtUrl(const char*, const UniChar*) { return false; }
 
 std::string DefaultCurrentDocumentFolder() { return std::string(); }
 
+bool DefaultRunDialog(uint32_t, DialogDataRecord*, Bool (*)(DialogDataRecord*), uint32_t, Bool) { return false; }
+
 constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,     &DefaultIsDocumentNameUnused,
                                         &DefaultRebuildColorMenus,  &DefaultOpenUrlOnDesktop,
-                                        &DefaultOpenDocumentAtUrl, &DefaultCurrentDocumentFolder};
+                                        &DefaultOpenDocumentAtUrl, &DefaultCurrentDocumentFolder,
+                                        &DefaultRunDialog};
 
 OSShellHooks gHooks = kDefaultHooks;
 

@@ -12,6 +12,7 @@
 #include "engine/base/types.h"
 
 struct ColorPalette;
+struct DialogDataRecord;
 
 struct OSGeneralMessage {
     const UniChar* title;
@@ -51,6 +52,12 @@ struct OSShellHooks {
     // empty when there is no current book or its document was never saved.
     // Default: empty.
     std::string (*currentDocumentFolder)();
+
+    // Runs the controller of an engine dialog kind modally over its data,
+    // calling change after each edit; answers whether it ended with OK.
+    // Default: answers Cancel without showing anything.
+    bool (*runDialog)(uint32_t kind, DialogDataRecord* data, Bool (*change)(DialogDataRecord* data),
+                      uint32_t helpContext, Bool backClick);
 };
 
 // The process-wide table; never null.

@@ -156,6 +156,15 @@ void OS_RegisterBaseProcs() {
     Color_SetPaletteInstalledProc(&RebuildColorMenus);
 }
 
+// ---- Dialogs ------------------------------------------------------------------
+
+Bool OS_RunDialogController(uint32_t kind, DialogDataRecord* data, OSDialogChangeProc change, uint32_t helpContext,
+                            Bool backClick) {
+    if (ScriptedResponder* responder = ScriptedResponder::Active())
+        return responder->AnswerDialog(kind, data, change, helpContext) ? 1 : 0;
+    return OS_ShellHooks().runDialog(kind, data, change, helpContext, backClick) ? 1 : 0;
+}
+
 // ---- Sketch windows -----------------------------------------------------------
 
 Bool OS_UpdateSketchRect(Sketch*) { return 1; }

@@ -94,6 +94,20 @@ Bool OS_CheckStringResourceVersion();
 // report an error; test programs that use the platform call it in main.
 void OS_RegisterBaseProcs();
 
+// ---- Dialogs ------------------------------------------------------------------
+
+struct DialogDataRecord;
+
+// Called by a dialog after each edit of its data; true when the dialog
+// must copy the records to its controls again.
+using OSDialogChangeProc = Bool (*)(DialogDataRecord* data);
+
+// Runs the application's controller of the dialog kind modally over the
+// data (edited in place); true for OK.  While a scripted responder is
+// installed it answers instead.
+Bool OS_RunDialogController(uint32_t kind, DialogDataRecord* data, OSDialogChangeProc change, uint32_t helpContext,
+                            Bool backClick);
+
 // ---- Sketch windows -----------------------------------------------------------
 
 // Brings the sketch's visible rectangle (sketch->d.sketchRect) up to date

@@ -58,6 +58,11 @@ void OS_DrawArcSelection(GCtx* context, GObjRef obj);
 void OS_DrawArcInterior(GCtx* context, GObjRef obj);
 void OS_DrawArcInteriorSelection(GCtx* context, GObjRef obj);
 
+// Draws the object's label with its top-left at (x, y) through the label
+// module (Label_Draw), at the object's alpha when its render state fades or
+// dims it (flags 4, 8, 16), else opaque.
+void OS_DrawObjectLabel(GCtx* context, GObjRef obj, int32_t x, int32_t y);
+
 // ---- Object alpha -------------------------------------------------------------------
 
 // The multiplier of the object's drawing state: 1; 0.5 with render state

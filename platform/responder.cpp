@@ -44,6 +44,20 @@ bool ScriptedResponder::AnswerAlert(RecordedAlert alert) {
     return primary;
 }
 
+void ScriptedResponder::QueueDialogAnswer(DialogAnswer answer) { dialogAnswers_.push_back(std::move(answer)); }
+
+bool ScriptedResponder::AnswerDialog(uint32_t kind, DialogDataRecord* data, DialogChangeProc change,
+                                     uint32_t helpContext) {
+    dialogs_.push_back({kind, helpContext});
+    if (dialogAnswers_.empty()) {
+        Handler()("dialog of kind " + std::to_string(kind));
+        return false;
+    }
+    DialogAnswer answer = std::move(dialogAnswers_.front());
+    dialogAnswers_.erase(dialogAnswers_.begin());
+    return answer(kind, data, change);
+}
+
 void ScriptedResponder::SetUnansweredHandler(UnansweredHandler handler) {
     Handler() = std::move(handler);
 }

@@ -13,6 +13,8 @@
 
 #include "engine/base/types.h"
 
+struct DialogDataRecord;
+
 struct RecordedAlert {
     std::u16string title;
     std::u16string message;
@@ -35,10 +37,27 @@ public:
     void QueueAlertAnswer(bool primary);
 
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
-    size_t PendingAnswers() const { return answers_.size(); }
+    size_t PendingAnswers() const { return answers_.size() + dialogAnswers_.size(); }
 
     // Called by the platform for each alert; answers the queued reply.
     bool AnswerAlert(RecordedAlert alert);
+
+    // Queues the answer to the next engine dialog: the procedure plays the
+    // user (it may edit the data and call the change procedure) and
+    // answers true for OK.
+    using DialogChangeProc = Bool (*)(DialogDataRecord* data);
+    using DialogAnswer = std::function<bool(uint32_t kind, DialogDataRecord* data, DialogChangeProc change)>;
+    void QueueDialogAnswer(DialogAnswer answer);
+
+    // The kinds and help contexts of the dialogs asked for, in order.
+    struct RecordedDialog {
+        uint32_t kind = 0;
+        uint32_t helpContext = 0;
+    };
+    const std::vector<RecordedDialog>& Dialogs() const { return dialogs_; }
+
+    // Called by the platform for each dialog; answers the queued reply.
+    bool AnswerDialog(uint32_t kind, DialogDataRecord* data, DialogChangeProc change, uint32_t helpContext);
 
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
@@ -47,4 +66,6 @@ private:
     ScriptedResponder* previous_;
     std::vector<RecordedAlert> alerts_;
     std::vector<bool> answers_;
+    std::vector<DialogAnswer> dialogAnswers_;
+    std::vector<RecordedDialog> dialogs_;
 };

@@ -10,8 +10,9 @@
 //
 // Every conversion works in place on the value it is given.  The current
 // sketch's units are read through Units_Current alone, which asks the
-// procedures the preferences module registers (Units_SetSource); until
-// sketch records exist they are the application defaults for new sketches.
+// procedures the preferences module registers (Units_SetSource): the
+// preference block in force for the current sketch, or the application
+// defaults for new sketches while no sketch is current.
 #pragma once
 
 #include "engine/base/types.h"

@@ -115,3 +115,46 @@ Bool Calc_ParseNumberUTF16(const UniChar* text, double* valueOut, int32_t* decim
 // an empty text, an unknown character or too many tokens.
 Bool Calc_TokenizeNumberUTF16(const UniChar* text, uint16_t* tokens, size_t capacity, size_t* countOut,
                               int32_t* decimalsOut);
+
+// ---- Token texts and precedence ------------------------------------------------------
+//
+// The formula display decides parentheses by these two: Calc_ComparePrecedence
+// (a, b) is 0 when a = b, -1 when a is 0 (no operator), 1 when b is 0, else
+// the precedence table's entry for the incoming class a against class b on
+// the stack (1: a binds tighter, 0: equal rank, -1: b binds tighter);
+// Calc_Associativity (token) is 1 for "^", 0 for "+", "-", "*", "/", unary
+// minus and the marker, -1 for the end marker, openers and ")".
+int32_t Calc_ComparePrecedence(uint16_t a, uint16_t b);
+int32_t Calc_Associativity(uint16_t token);
+
+// The text of an infix token (buffer of 255 units, terminated); with
+// appendParen a function name is followed by "(".  *namedConstant (may be
+// null) is set for pi and e.  Tokens without a text give the empty text.
+void Calc_TokenText(uint16_t token, UniChar* buffer, Bool appendParen, Bool* namedConstant);
+
+// The names of an expression type's variables (string list 13 entries 44 +
+// type and 48 + type), each into a buffer of 256 units or null; a type
+// outside 0..3 gives empty names.
+void Calc_GetVariableNames(uint32_t type, UniChar* variableOut, UniChar* dependentOut);
+
+// ---- Calculation objects ---------------------------------------------------------------
+//
+// What other modules read of a calculation object (kind 11).  Until the
+// calculation kind keeps its records, every calculation reads as having no
+// expression, a function (genus 54) as a function of x (type 0) and any
+// other as a plain value (type 4).
+
+// The object is a number, distance or angle parameter (genera 64, 65, 66).
+Bool GObj_IsParameter(GObjRef obj);
+
+// The calculation's expression type (ExprTypeTag); 4 for other objects.
+uint32_t Calc_GetExpressionType(GObjRef obj);
+
+// Whether the calculation is a function of its variable.
+Bool Calc_IsFunction(GObjRef obj);
+
+// The calculation's compiled program, or null when it has none.
+const CalcProgram* Calc_GetProgram(GObjRef obj);
+
+// Whether the calculation has no expression yet.
+Bool Calc_IsEmpty(GObjRef obj);

@@ -1,6 +1,7 @@
 #include "engine/commands/prefs.h"
 
 #include "engine/base/color.h"
+#include "engine/core/sketch.h"
 #include "platform/fontregistry.h"
 
 namespace {
@@ -13,7 +14,12 @@ AppPrefsRecord MakeDefaults() {
 
 AppPrefsRecord gAppPrefs = MakeDefaults();
 
-const UnitPrefStruct& CurrentUnits() { return gAppPrefs.sketch.units; }
+// The preferences in force for the current sketch; the application defaults
+// for new sketches while no sketch is current.
+const UnitPrefStruct& CurrentUnits() {
+    const SketchPrefStruct* prefs = Sketch_GetPrefs();
+    return prefs ? prefs->units : gAppPrefs.sketch.units;
+}
 
 // The unit conversions read the current units and the pixels per unit
 // from here, from the start of the program on.

@@ -9,6 +9,7 @@
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
+#include "engine/mfs/label.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ Bool Construct_AddCreated(GObjListHandle* list, GObjRef* obj, uint16_t status) {
     }
     Sketch* sketch = Sketch_GetCurrent();
     GObj_Recompute(made, sketch != nullptr ? &sketch->dirtyRect : nullptr, 1);
+    Label_AutoLabelNewPoint(made);
     return 1;
 }
 

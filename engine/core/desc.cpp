@@ -53,12 +53,14 @@ struct DescText {
         StrRes_GetUTF16(list, index, tmp, kDescTextUnits + 1);
         Put(tmp, UStr_Length(tmp));
     }
+    // Descriptions name the objects they mention, as formula-text names do
+    // (naming level 2: composed from the parents, else automatic).
     void PutLabel(GObjRef obj) {
-        const size_t full = Label_GetText(obj, 0, u + n, Room(), 0);
+        const size_t full = Label_GetText(obj, kLabelStateComposed, u + n, Room(), 0);
         n += full < Room() ? full : Room();
     }
     void PutKindAndLabel(GObjRef obj, int32_t form) {
-        const size_t full = Label_GetKindAndLabel(obj, form, 0, u + n, Room(), 0);
+        const size_t full = Label_GetKindAndLabel(obj, form, kLabelStateComposed, u + n, Room(), 0);
         n += full < Room() ? full : Room();
     }
     void PutNoun(uint32_t genus, Bool plural, int32_t form) {

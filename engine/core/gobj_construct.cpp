@@ -391,7 +391,7 @@ GObjRef GObj_ConstructEx(const GObjPersistent_InternalStruct* templ, void* class
         GObj_Dispose(obj, 0, 1);
         return nullptr;
     }
-    if (!labelData) Label_InitNewObjectLabel(obj, 0);
+    if (!labelData) Label_InitNewObject(obj, nullptr);
     if (link) GObj_Link(obj, kNotListed);
     Sketch* sketch = Sketch_GetCurrent();
     if (sketch && sketch->newGObjSource == kNewGObjConstructed) {

@@ -11,6 +11,7 @@
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
+#include "engine/mfs/label.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/point.h"
@@ -254,13 +255,13 @@ uint32_t Pick_FindIntersectionAtPoint(GObjRef obj, INT_Point point, const INT_Re
 
 GObjRef Pick_LabelAtPoint(INT_Point point) {
     Sketch* sketch = Sketch_GetCurrent();
-    if (!sketch || !gHooks.labelHit) return nullptr;
+    if (!sketch) return nullptr;
     for (uint32_t layer = kTopPickedLayer; layer >= 1; --layer) {
         GObjRef start = sketch->drawingLayerLastHit[layer] ? sketch->drawingLayerLastHit[layer] : sketch->drawingLayerHead[layer];
         GObjRef found = WalkRingFrom(start, [&](GObjRef obj) -> bool {
             if (!IsShownAndExists(obj) || !obj->l.isShowing) return false;
             GObjBoolProc follows = GObj_KindRow(obj->d.kind).labelFollowsGeometry;
-            return follows && follows(obj) && gHooks.labelHit(obj, point);
+            return follows && follows(obj) && Label_HitTest(point, obj);
         });
         if (found) return found;
     }

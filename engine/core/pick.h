@@ -44,13 +44,13 @@ enum : uint32_t {
 };
 
 // Tests of parts that can be picked by themselves, supplied by the text,
-// button, label and axis modules once they exist (null: no such part is
-// ever under the pointer).
+// button and axis modules once they exist (null: no such part is ever
+// under the pointer).  Labels are tested by the label module
+// (Label_HitTest).
 struct PickPartHooks {
     Bool (*paramValueHit)(GObjRef calculation, INT_Point pt);  // a calculation's parameter value
     Bool (*buttonFrameHit)(GObjRef button, INT_Point pt);
     Bool (*textLinkHit)(GObjRef obj, INT_Point pt);  // a live object reference in its text
-    Bool (*labelHit)(GObjRef obj, INT_Point pt);
     Bool (*tickLabelHit)(GObjRef axis, INT_Point pt);
 };
 void Pick_SetPartHooks(const PickPartHooks* hooks);

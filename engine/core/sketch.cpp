@@ -17,6 +17,7 @@
 #include "engine/base/intgeom.h"
 #include "engine/base/listener.h"
 #include "engine/base/mem.h"
+#include "engine/base/units.h"
 #include "engine/commands/prefs.h"
 #include "engine/commands/uic.h"
 #include "engine/core/gobj.h"

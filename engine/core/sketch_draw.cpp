@@ -30,7 +30,7 @@ constexpr uint32_t kFirstTracedLayer = 2;
 Bool IsSelected(GObjRef obj) { return obj->nextSelGObj != kNotListed; }
 
 void DrawLabel(GCtx* context, GObjRef obj) {
-    if (obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) Label_Draw(context, obj);
+    if (obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) Label_DrawAt(context, obj);
 }
 
 struct Pass {

@@ -10,3 +10,8 @@ struct BookRecord;
 
 // The page the book's window shows, or null.
 Sketch* Book_GetActivePage(BookRecord* book);
+
+// Marks the book modified (or saved, flag 0); when the book is the active
+// one its command group 4 is refreshed.  A null book is ignored.  Until
+// books keep their edited state, only the refresh happens.
+void Book_SetModified(BookRecord* book, Bool modified);

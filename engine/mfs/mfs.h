@@ -862,12 +862,16 @@ uint32_t MFSTemplate_ExpandNested(MFS_NodeStruct** out, const void* name, int32_
                                   MFS_ParseContext* context);
 
 // The template of a string-list entry (read as UTF-16, no placeholders);
-// null when it does not parse.
+// null unless it parses without a warning.
 MFS_NodeStruct* MFSTemplate_NewFromStringList(uint32_t list, uint32_t index);
 
-// A copy made by writing the tree as UTF-16 markup and reading it back;
-// null on failure.
-MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree);
+// A copy made by writing the tree as UTF-16 markup (a size pass, then into a
+// buffer of that length) and reading it back; null on failure.  With
+// dropFontAndSize style nodes are written without their font and size
+// attributes (the tree keeps them); extraWriteFlags are added to the
+// writer's flags.
+MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree, Bool dropFontAndSize = 0,
+                                          uint16_t extraWriteFlags = 0);
 
 // MFSTemplate_ParseWithTrees under the name the engine core uses; mode is
 // the source encoding.

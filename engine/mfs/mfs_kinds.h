@@ -228,6 +228,12 @@ MFS_NodeStruct* MFS_NewSymbolNode(uint32_t code, MFS_NodeStruct* parent);
 // outside 0..259.
 Bool MFS_Symbol_SetCode(MFS_NodeStruct* n, uint32_t code);
 
+// The plain text of a symbol code as UTF-8 at *cursor (advanced; a null
+// cursor or *cursor only measures): its text in string list 22 (useNames)
+// or 28, else its character in the symbol table, else "?" (every code
+// outside the table's 260 among them).  Answers the bytes.
+int32_t MFS_Symbol_GetPlainText(uint32_t code, Bool useNames, uint8_t** cursor);
+
 // The engine's shape glyphs 256 (ring) and 258 (triangle): true and the
 // width (the ascent) / true after drawing; false for other codes.
 Bool MFS_Symbol_MeasureShapeGlyph(MFS_MeasuringContext* context, uint32_t code, int32_t ascent, int32_t descent,

@@ -150,12 +150,9 @@ void MFS_Symbol_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context) {
         MFS_OS_DrawDecoration(gc, style, o, context->r.opacity, n->m.nativePixelWidth, n->m.pixelEffectiveAscent);
 }
 
-int32_t MFS_Symbol_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options) {
-    const uint32_t code = SymbolOf(n)->code;
-    const uint16_t flags = options ? options->flags : 0;
-    if ((flags & kMFSWriteDashAsHyphen) && code == uint32_t(kMfsOSSymbolEnDash)) return WriteBytes("-", 1, cursor);
+int32_t MFS_Symbol_GetPlainText(uint32_t code, Bool useNames, uint8_t** cursor) {
     if (!InTable(code)) return WriteBytes("?", 1, cursor);
-    if (const char* listed = ListedText((flags & kMFSWriteSymbolNames) ? kSymbolNamesList : kSymbolTextsList, code))
+    if (const char* listed = ListedText(useNames ? kSymbolNamesList : kSymbolTextsList, code))
         return WriteBytes(listed, std::strlen(listed), cursor);
     const UniChar c = MFS_OS_SymbolCharacter(int32_t(code));
     if (c == kMfsOSNoCharacter) return WriteBytes("?", 1, cursor);
@@ -165,6 +162,13 @@ int32_t MFS_Symbol_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_Writ
     const size_t written = TextEnc_FromUTF16(&c, 1, &out, count, kTextEncUTF8, nullptr);
     *cursor += written;
     return static_cast<int32_t>(written);
+}
+
+int32_t MFS_Symbol_PlainText(MFS_NodeStruct* n, uint8_t** cursor, const MFS_WriteOptions* options) {
+    const uint32_t code = SymbolOf(n)->code;
+    const uint16_t flags = options ? options->flags : 0;
+    if ((flags & kMFSWriteDashAsHyphen) && code == uint32_t(kMfsOSSymbolEnDash)) return WriteBytes("-", 1, cursor);
+    return MFS_Symbol_GetPlainText(code, (flags & kMFSWriteSymbolNames) != 0, cursor);
 }
 
 Bool MFS_Symbol_Copy(MFS_NodeStruct* newNode, const MFS_NodeStruct* oldNode) {

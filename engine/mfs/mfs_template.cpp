@@ -2,6 +2,7 @@
 // bounded 8- and 16-bit sources) and the writer (markup through the kinds'
 // slots 12, plain text through slot 13, the size pass without a buffer).
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/base/mem.h"
 #include "engine/base/strres.h"
@@ -505,21 +506,66 @@ MFS_NodeStruct* MFSTemplate_NewFromStringList(uint32_t list, uint32_t index) {
     UniChar text[256];
     StrRes_GetUTF16(list, index, text, 256);
     MFS_NodeStruct* tree = nullptr;
-    if (MFSTemplate_Parse(&tree, text, nullptr) >= kMFSParseOutOfMemory) return nullptr;
+    if (MFSTemplate_Parse(&tree, text, nullptr) != kMFSParseOK) {
+        MFS_DisposeNode(tree);
+        return nullptr;
+    }
     return tree;
 }
 
-MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree) {
+namespace {
+
+// Clears (or puts back) the font and size of every style node of the
+// subtree; saved holds two attributes per style node, in document order.
+void SwapFontAndSize(MFS_NodeStruct* n, int16_t** saved, Bool restore) {
+    if (n->s.type == kMFSStyleNode) {
+        MFS_Style& style = reinterpret_cast<MFS_StyleNode*>(n)->style;
+        for (uint32_t attribute : {kMFSStyleFont, kMFSStyleSize}) {
+            if (restore) {
+                style.attr[attribute] = *(*saved)++;
+            } else {
+                *(*saved)++ = style.attr[attribute];
+                style.attr[attribute] = 0;
+            }
+        }
+    }
+    for (MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling) SwapFontAndSize(c, saved, restore);
+}
+
+uint32_t CountStyleNodes(const MFS_NodeStruct* n) {
+    uint32_t count = n->s.type == kMFSStyleNode ? 1 : 0;
+    for (const MFS_NodeStruct* c = n->s.firstChild; c; c = c->s.nextSibling) count += CountStyleNodes(c);
+    return count;
+}
+
+}  // namespace
+
+MFS_NodeStruct* MFSTemplate_RoundTripCopy(MFS_NodeStruct* tree, Bool dropFontAndSize, uint16_t extraWriteFlags) {
     if (!tree) return nullptr;
-    MFS_WriteOptions options{nullptr, nullptr, 0, kTextEncUTF16};
-    const int32_t units = MFSTemplate_Write(tree, nullptr, &options);
-    if (units <= 0) return nullptr;
-    auto* text = static_cast<UniChar*>(Mem_Allocate((static_cast<size_t>(units) + 1) * sizeof(UniChar), 0));
-    if (!text) return nullptr;
-    const int32_t written = MFSTemplate_Write(tree, text, &options);
+    int16_t* saved = nullptr;
+    const uint32_t styles = dropFontAndSize ? CountStyleNodes(tree) : 0;
+    if (styles) {
+        saved = static_cast<int16_t*>(Mem_Allocate(size_t{styles} * 2 * sizeof(int16_t), 0));
+        if (!saved) return nullptr;
+        int16_t* cursor = saved;
+        SwapFontAndSize(tree, &cursor, 0);
+    }
+    MFS_WriteOptions options{nullptr, nullptr, extraWriteFlags, kTextEncUTF16};
     MFS_NodeStruct* copy = nullptr;
-    if (written == units) MFSTemplate_ParseCounted(&copy, text, static_cast<uint32_t>(written), nullptr);
-    Mem_Free(text);
+    const int32_t units = MFSTemplate_Write(tree, nullptr, &options);
+    if (units > 0) {
+        auto* text = static_cast<UniChar*>(Mem_Allocate((static_cast<size_t>(units) + 1) * sizeof(UniChar), 0));
+        if (text) {
+            const int32_t written = MFSTemplate_Write(tree, text, &options);
+            if (written == units) MFSTemplate_ParseCounted(&copy, text, static_cast<uint32_t>(written), nullptr);
+            Mem_Free(text);
+        }
+    }
+    if (saved) {
+        int16_t* cursor = saved;
+        SwapFontAndSize(tree, &cursor, 1);
+        Mem_Free(saved);
+    }
     return copy;
 }
 

@@ -22,3 +22,17 @@ void Button_StopAllSounds();
 // One idle step of the current sketch's pending button actions; answers
 // whether any ran.
 Bool Button_ServiceQueue();
+
+// ---- Names ------------------------------------------------------------------------------
+
+// The button's default name by its button kind, within capacity units
+// (terminated), and the label state to record with it; answers its length.
+// Until the button kind keeps its records, the default name is empty and
+// the state 1.
+size_t Button_GetDefaultLabel(GObjRef button, UniChar* buffer, size_t capacity, uint32_t* stateOut);
+
+// The key character marked in a user-given label becomes the button's
+// shortcut; false when refused (NUL, space, "!", "+", "-") or when the
+// button cannot have one.
+Bool Button_SetShortcut(GObjRef button, UniChar character);
+void Button_ClearShortcut(GObjRef button);

@@ -18,3 +18,9 @@ uint32_t Locus_GetDrawingLayer(GObjRef curve);
 // the locus-samples setting x the row's weight / (64 when the genus is the
 // row's dense genus, else 16), in integer arithmetic and never below 5.
 int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus);
+
+// Appends a function plot's label to the buffer (terminated within
+// capacity): the dependent variable's name, " = ", the function's label
+// and its argument; answers the units appended.  Until plots keep their
+// records nothing is appended.
+size_t Locus_PlotEquationText(UniChar* buffer, size_t capacity, GObjRef plot);

@@ -12,3 +12,23 @@
 // The vertex point (parent 1) of an angle marker; null for any other
 // object or a marker without it.
 GObjRef Mark_GetAngleVertex(GObjRef obj);
+
+// The shape of an angle marker that its label is placed by: the vertex,
+// the start angle and span of the marked angle (radians), the radius of the
+// first arc, the number of arcs and the spacing between them.
+struct MarkAngleShape {
+    RealPoint vertex;
+    double startAngle;
+    double span;
+    double radius;
+    int32_t arcCount;
+    double arcSpacing;
+};
+
+// The shape of an angle marker; false for any other object, and until the
+// angle-marker kind keeps its records.
+Bool Mark_GetAngleShape(GObjRef obj, MarkAngleShape* out);
+
+// Whether a tick mark's name at the naming level needs the angle sign
+// before it (*flagOut as the answer); false until tick marks keep records.
+Bool Mark_LabelNeedsAngleSign(GObjRef obj, uint32_t level, Bool* flagOut);

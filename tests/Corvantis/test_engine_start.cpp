@@ -6,6 +6,8 @@
 #include "Corvantis/AppDelegate.h"
 #include "engine/base/color.h"
 #include "engine/core/gobj.h"
+#include "engine/mfs/desc.h"
+#include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 
 namespace {
@@ -26,7 +28,9 @@ TEST(EngineStart, RegistersKindsNodesRenderersAndTextStyles) {
         EXPECT_EQ(row.draw != nullptr, k.drawn);
         EXPECT_EQ(row.drawScaled != nullptr, k.drawn);
         EXPECT_EQ(row.restyle, &GObj_DefaultRestyleProc);
+        EXPECT_EQ(row.namingProvider, &kDescDefaultNaming);
     }
+    EXPECT_EQ(GObj_GetTextTypeProcs(kTextTypeLabels)->layoutText, &Label_UpdateLayout);
     MFS_NodeStruct* row = MFS_NewNode(kMFSRow, nullptr, nullptr);
     ASSERT_NE(row, nullptr);
     EXPECT_NE(MFS_KindOf(row)->measure, nullptr);

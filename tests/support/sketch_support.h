@@ -26,7 +26,9 @@
 //                       state, class data; SameSketch compares two
 //   MarksAreFresh       every object the sketch owns, linked or held by the
 //                       history, carries a mark no greater than the counter
-//   SketchTest          reset tables, the fixture's kinds, a current sketch
+//   RegisterFormulaText the formula-text node kinds, label layout, naming
+//   SketchTest          reset tables, the fixture's kinds, formula text, a
+//                       current sketch
 //   RealKindsTest       SketchTest over the engine's own kinds
 //
 // Tests of the core register test-only kinds on purpose (SketchTest with
@@ -52,6 +54,9 @@
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/documents/codec.h"
+#include "engine/mfs/desc.h"
+#include "engine/mfs/label.h"
+#include "engine/mfs/mfs.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
 #include "engine/objects/path.h"
@@ -75,6 +80,15 @@ inline void ResetObjectTables() {
     GObj_SetDescendantReorderProc(nullptr);
     Point_SetValueReader(nullptr);
     UIC_ClearDirtyGroups();
+}
+
+// What objects need of formula text: the node kinds (labels are built,
+// measured and disposed through them), the label layout of text type 0 and
+// the default naming methods.  After the kind table was reset.
+inline void RegisterFormulaText() {
+    MFS_RegisterAllNodeKinds();
+    Label_Register();
+    Desc_Register();
 }
 
 // The sketch rectangle of the tests that hit, pick or centre on the window:
@@ -474,6 +488,7 @@ protected:
     void SetUp() override {
         ResetObjectTables();
         RegisterKinds();
+        RegisterFormulaText();
         sketch = OpenSketch(&previous, sketchRect_);
         ASSERT_NE(sketch, nullptr);
     }

@@ -1,6 +1,7 @@
 // Descriptions of objects in words and the reasons they do not exist.
-// Labels read as empty until the label module names objects, so the kind
-// noun and label placeholders give the empty text here.
+// Descriptions name the objects they mention: an object without a name
+// takes its automatic one (or one composed from its parents) the first time
+// a description mentions it, so names follow the order of mention.
 
 #include "engine/core/desc.h"
 
@@ -13,6 +14,7 @@
 #include "engine/base/num.h"
 #include "engine/base/strres.h"
 #include "engine/base/ustr.h"
+#include "engine/mfs/label.h"
 #include "tests/engine/objects/figure_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -65,9 +67,9 @@ TEST_F(DescTest, DescriptionsOfRealObjects) {
         uint16_t id;
         const char16_t* text;
     } const cases[] = {
-        {a, 0, u" is a free object."},
-        {seg, 2, u" connects  and ."},
-        {mid, 1, u" is the midpoint of ."},
+        {a, 0, u"Point A is a free object."},
+        {seg, 2, u"Segment AB connects Point A and Point B."},
+        {mid, 1, u"Midpoint C is the midpoint of Segment AB."},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(Desc_GetTemplateID(k.obj, 0), k.id);
@@ -126,7 +128,7 @@ TEST_F(DescTest, MidpointOfDegenerateSegment) {
 
     // "^#" expands entry 2 with the segment as its object (named by ^A).
     EXPECT_EQ(Take(Desc_GetObjectDescription(mid)),
-              U(" is the midpoint of . It does not currently exist because  does not exist."));
+              U("Midpoint A is the midpoint of Segment BC. It does not currently exist because Segment BC does not exist."));
     // Two missing parents: entry 3.
     GObjRef seg2 = Straight(kConstraintSegment, FreePoint(1, 1), FreePoint(1, 1));
     GObjRef x = Point(kConstraintIntersection, {seg, seg2});
@@ -232,24 +234,32 @@ TEST_F(DescTest, ListsStopAfterSix) {
     for (int i = 0; i < 7; ++i) v[i] = FreePoint(i, i * i);
     GObjRef poly = NewLinked(kKindTable, kConstraintFree, kGenusObject, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
     ASSERT_NE(poly, nullptr);
+    for (GObjRef p : v) Label_EnsureNamingLevel(p, kLabelStateAutomatic);  // A .. G
     const std::u16string sep = Res(3, 20), more = Res(3, 31), to = Res(20, 14);
-    std::u16string six;
-    for (int i = 0; i < 5; ++i) six += sep;
-    six += more;
+    // The names of v[first], v[first + step], ... before v[end], joined.
+    const auto names = [&](int first, int end, int step, const std::u16string& join) {
+        std::u16string out;
+        for (int i = first; i < end; i += step) {
+            if (i > first) out += join;
+            out += static_cast<char16_t>(u'A' + i);
+        }
+        return out;
+    };
+    const std::u16string pairs3 = u"A" + to + u"B" + sep + u"C" + to + u"D" + sep + u"E" + to + u"F";
     struct Case {
         uint32_t count;
         const char16_t* tmpl;
         std::u16string text;
     } const cases[] = {
-        {7, u"^I", six},
-        {2, u"^I", sep},
-        {2, u"^i", sep + sep + sep + sep},
-        {0, u"^y", u"Points " + six},
-        {0, u"^W", u"Points " + sep + sep + sep},
-        {0, u"^w", u"Points " + sep + sep},
-        {0, u"^v", to + sep + to + sep + to},
-        {2, u"^V", to + sep + to},
-        {7, u"^V", to + sep + to + sep + to},  // only three whole pairs
+        {7, u"^I", names(0, 6, 1, sep) + more},
+        {2, u"^I", names(0, 2, 1, sep)},
+        {2, u"^i", names(2, 7, 1, sep)},
+        {0, u"^y", u"Points " + names(0, 6, 1, sep) + more},
+        {0, u"^W", u"Points " + names(0, 7, 2, sep)},
+        {0, u"^w", u"Points " + names(1, 7, 2, sep)},
+        {0, u"^v", pairs3},
+        {2, u"^V", u"A" + to + u"B" + sep + u"C" + to + u"D"},
+        {7, u"^V", pairs3},  // only three whole pairs
         {3, u"^t", u"Points"},
         {1, u"^t", u"Point"},
         {0, u"^x ^X", u"7 7"},

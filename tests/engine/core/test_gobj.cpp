@@ -393,10 +393,12 @@ TEST_F(GObjTest, NeedsAllParentsWithAMissingParentSkipsTheCompute) {
         int computes, labelQuestions;
         Bool exists;
     };
+    // A full recompute asks whether the label follows the geometry; placing
+    // the label of an existing object asks once more.
     const Case cases[] = {
         {0, 1, 0, 1, 0},  // the label is still re-placed
         {0, 0, 0, 0, 0},
-        {1, 1, 1, 1, 1},
+        {1, 1, 1, 2, 1},
         {1, 0, 1, 0, 1},
     };
     for (const Case& k : cases) {

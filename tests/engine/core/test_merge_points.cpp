@@ -50,7 +50,8 @@ Scene DegenerateSegment(MergeFixture&) {
     // A named point merged into an unnamed one passes the naming on.
     s.a->l.state = 3;
     s.check = [=] {
-        EXPECT_EQ(b->l.state, 2u);
+        // Raised to naming level 2: a free point takes its automatic name.
+        EXPECT_EQ(b->l.state, 6u);
         EXPECT_FALSE(GObj_IsLinked(ab));
         EXPECT_FALSE(GObj_IsLinked(mid));
         EXPECT_FALSE(GObj_IsLinked(on));

@@ -254,17 +254,23 @@ TEST_F(Template, ExpandsNestedTemplatesAndTreeArguments) {
 }
 
 TEST_F(Template, ReadsStringListTemplatesAndCopiesByRoundTrip) {
-    // String list 19 entry 32 is "</<%1><%2>>".
-    MFS_NodeStruct* tree = MFSTemplate_NewFromStringList(19, 32);
+    // String list 19 entry 101 is "<T', '>".
+    MFS_NodeStruct* tree = MFSTemplate_NewFromStringList(19, 101);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(Markup(tree), "</<0><0>>");
+    ASSERT_EQ(tree->s.type, kMFSText);
+    int32_t length = 0;
+    const UniChar* text = MFS_TextNode_GetText(tree, &length);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length)), u", ");
     MFS_NodeStruct* copy = MFSTemplate_RoundTripCopy(tree);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, tree);
-    EXPECT_EQ(Markup(copy), "</<0><0>>");
+    EXPECT_EQ(Markup(copy), Markup(tree));
     MFS_DisposeNode(copy);
     MFS_DisposeNode(tree);
     EXPECT_EQ(MFSTemplate_NewFromStringList(19, 137), nullptr);  // "Labels" is no template
+    // Entry 32, "</<%1><%2>>", reads with a warning without a placeholder
+    // procedure: no tree.
+    EXPECT_EQ(MFSTemplate_NewFromStringList(19, 32), nullptr);
 
     ASSERT_EQ(Parse16(U("<?1x2A<H<T'x'><!A5>><T'π'>>"), &tree), kMFSParseOK);
     copy = MFSTemplate_RoundTripCopy(tree);

@@ -782,7 +782,9 @@ TEST_F(LeafKinds, EachKindWritesItsPlainText) {
         {Text(dashed), kMFSWriteDashAsHyphen, "a-b"},
         {Text(U("é ü")), 0, "\xC3\xA9 \xC3\xBC"},
         {MFS_NewSymbolNode(259, nullptr), kMFSWriteDashAsHyphen, "-"},
-        {MFS_NewSymbolNode(112, nullptr), kMFSWriteSymbolNames, "\xCF\x80"},
+        {MFS_NewSymbolNode(112, nullptr), kMFSWriteSymbolNames, "pi"},  // string list 22
+        {MFS_NewSymbolNode(112, nullptr), 0, "\xCF\x80"},
+        {MFS_NewSymbolNode(208, nullptr), kMFSWriteSymbolNames, "Angle "},
         {choice, 0, "xy"},
         {unselected, 0, ""},
         {framed, 0, "5"},

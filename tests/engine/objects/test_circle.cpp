@@ -134,7 +134,10 @@ TEST_F(CircleTest, CircleByRadiusTakesASegmentLengthOrAPositiveValueInTheDistanc
     };
     for (const Case& c : cases) {
         Point_SetValueReader(c.reader ? ReadTestValue : nullptr);
-        Prefs_App().sketch.units.lengthUnit = c.unit;
+        // The value is in the current sketch's unit; the defaults of new
+        // sketches say otherwise and must not count.
+        sketch->d.pref.units.lengthUnit = c.unit;
+        Prefs_App().sketch.units.lengthUnit = c.unit == kUnitsPixels ? kUnitsInches : kUnitsPixels;
         *GObj_ClassData<TestValue>(value) = {c.valid, c.v};
         Circle_Data(byValue)->radius = 1234;  // what a missing value leaves
         GObj_Recompute(byValue, nullptr, 1);

@@ -210,7 +210,9 @@ TEST_F(PlottedPointTest, PlottedPointsMapTheirCoordinatesThroughTheSystem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
-        Prefs_App().sketch.units.angleUnit = c.angleUnit;
+        // Angles are in the current sketch's unit, whatever new sketches get.
+        sketch->d.pref.units.angleUnit = c.angleUnit;
+        Prefs_App().sketch.units.angleUnit = c.angleUnit == kUnitsRadians ? kUnitsDegrees : kUnitsRadians;
         std::vector<GObjRef> parents;
         for (const ValueArg& v : c.values) parents.push_back(Value(v.v, v.valid));
         parents.push_back(grid);
@@ -263,7 +265,7 @@ TEST_F(PlottedPointTest, PlottedPointsFollowTheirParents) {
     BuildSystem();
     GObjRef x = Value(1), y = Value(2);
     GObjRef p = Plot(kConstraintPlotMarkedXMarkedY, {x, y, grid}, {});
-    Prefs_App().sketch.units.angleUnit = kUnitsDegrees;
+    sketch->d.pref.units.angleUnit = kUnitsDegrees;
     GObjRef r = Value(2), theta = Value(90);
     GObjRef polar = Plot(kConstraintPlotMarkedRhoMarkedTheta, {r, theta, grid}, {});
     struct Step {
