@@ -21,8 +21,23 @@ bool DefaultIsDocumentNameUnused(const UniChar*) { return true; }
 
 void DefaultRebuildColorMenus(const ColorPalette*) {}
 
-constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused,
-                                        &DefaultRebuildColorMenus};
+void DefaultUpdateCommandItem(uint64_t, uint32_t, uint32_t, uint32_t, bool, bool) {}
+void DefaultUpdateColorMenus(bool, const RGBColorStruct*) {}
+void DefaultNothing() {}
+TnqErr DefaultOpenLink(const UniChar*) { return 0; }
+bool DefaultNotShown() { return false; }
+void DefaultShow(bool) {}
+bool DefaultBookHasFile(const BookRecord*) { return false; }
+bool DefaultPickColor(RGBColorStruct*, void (*)(const RGBColorStruct*, void*), void*) { return false; }
+
+constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,    &DefaultIsDocumentNameUnused,
+                                        &DefaultRebuildColorMenus, &DefaultUpdateCommandItem,
+                                        &DefaultUpdateColorMenus,  &DefaultNothing,
+                                        &DefaultNothing,           &DefaultOpenLink,
+                                        &DefaultNotShown,          &DefaultShow,
+                                        &DefaultNotShown,          &DefaultShow,
+                                        &DefaultNotShown,          &DefaultBookHasFile,
+                                        &DefaultPickColor};
 
 OSShellHooks gHooks = kDefaultHooks;
 

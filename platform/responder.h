@@ -34,11 +34,19 @@ public:
     // button, false with the other one.
     void QueueAlertAnswer(bool primary);
 
+    // Queues the answer to the next colour panel: the colours it passes on
+    // while open, then confirmed (ok) with the last of them, or cancelled.
+    void QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes);
+
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
     size_t PendingAnswers() const { return answers_.size(); }
 
     // Called by the platform for each alert; answers the queued reply.
     bool AnswerAlert(RecordedAlert alert);
+
+    // Called by the platform for each colour panel opened at *color.
+    bool AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*), void* refcon);
+    size_t ColorPanelsShown() const { return colorPanels_; }
 
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
@@ -47,4 +55,10 @@ private:
     ScriptedResponder* previous_;
     std::vector<RecordedAlert> alerts_;
     std::vector<bool> answers_;
+    struct ColorAnswer {
+        bool ok;
+        std::vector<RGBColorStruct> changes;
+    };
+    std::vector<ColorAnswer> colorAnswers_;
+    size_t colorPanels_ = 0;
 };

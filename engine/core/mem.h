@@ -112,3 +112,8 @@ Bool TnqErr_Report(TnqErr code, Bool idleProcessing);
 // Asks the row's question; true for the first button.  Code 0 answers true
 // and 105 false, without an alert.
 Bool TnqErr_Ask(TnqErr code, Bool okCancel, Bool idleProcessing);
+
+// Before a command runs: true when memory is short even after trying to
+// rebuild the emergency reserve; the out-of-memory alert (100) has then
+// been shown.
+Bool Mem_CheckReserve();

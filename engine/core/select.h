@@ -20,6 +20,7 @@
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/types.h"
+#include "engine/mfs/mfs.h"
 
 // The command groups a selection change affects: 1, 5, 7, 8 and 14.
 inline constexpr uint32_t kSelectionGroupsMask = 16802;
@@ -59,3 +60,23 @@ Bool GObjList_FromArgChain(GObjRef first, uint32_t* countOut, GObjListHandle* ha
 // Links the list's objects through nextArg in list order and returns the
 // first; null for an empty list.
 GObjRef GObjList_ToArgChain(GObjListHandle handle);
+
+// ---- Commands on the selection (select_apply.cpp) ---------------------------------------
+
+// Gives every selected object whose kind takes a colour that colour (the
+// text of captions and values through a text style holding only the
+// colour), as one undoable step; unless keepPrefs, and when the sketch's
+// preferences ask for it, the colour also becomes the colour preference of
+// each object's colour category.  Marks command group 1 (and 14 when a
+// text changed).  Without memory for the step nothing changes.
+void Sel_ApplyColor(const RGBColorStruct* color, Bool keepPrefs);
+
+// Applies the style (and steps the size when sizeStep is not 0) to every
+// selected object that takes a text style (UIC_ObjectTakesTextStyle), as
+// one undoable step; unless keepDefaults the style becomes the default of
+// each text type involved.  Marks command group 14.
+void Sel_ApplyTextStyle(const MFS_Style* style, int32_t sizeStep, Bool keepDefaults);
+
+// Deletes the selected objects as one undoable step (asking first while a
+// custom tool is stepped through).
+void Sel_DeleteSelection();

@@ -87,3 +87,18 @@ const UniChar* Label_GetTextPtr(GObjRef obj, uint32_t level, size_t* lengthOut);
 // label or genus change).  Until composed labels are in, no label derives
 // from another and nothing changes.
 void Label_RelabelDependents(GObjRef obj);
+
+// ---- What constructions and the Label command ask (label_least.cpp) ---------------
+
+// Shows the labels of the object's parents that can carry one (from parent
+// 1 when the relation's label skips parent 0), naming them automatically.
+void Label_ShowParentLabels(GObjRef obj);
+
+// Gives a newly constructed visible point an automatic label and shows it
+// when the sketch's autoLabelNewPoints preference is on; other objects are
+// left alone.
+void Label_AutoLabelNewPoint(GObjRef obj);
+
+// Relabels the selected objects (the Label command on several objects).
+// Until relabeling is in, the labels stay as they are.
+void Label_RelabelSelection();

@@ -10,3 +10,8 @@
 #include "engine/core/types.h"
 
 uint32_t Locus_GetDrawingLayer(GObjRef curve);
+
+// Starts (start 1) or stops the idle job that decides whether a locus can
+// be built from the selection and then corrects the command entry
+// (UIC_SetEntryState).  Until loci are in, no job runs.
+void Locus_ScheduleSelectionAnalysis(int32_t entry, Bool start);

@@ -12,3 +12,10 @@
 // The vertex point (parent 1) of an angle marker; null for any other
 // object or a marker without it.
 GObjRef Mark_GetAngleVertex(GObjRef obj);
+
+// Whether a marker style is an arrow: every style but 0 (the crossbar).
+inline Bool Mark_IsArrowStyle(uint32_t style) { return style != 0 ? 1 : 0; }
+
+// The marker style (0..3) of a path marker and whether it points backward;
+// false for other objects and for every object until path markers are in.
+Bool Mark_GetPathMarkerStyle(GObjRef obj, uint32_t* style, Bool* reversed);

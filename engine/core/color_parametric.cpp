@@ -1,0 +1,3 @@
+#include "engine/core/color.h"
+
+GObjRef Color_GetParametricBase(GObjRef) { return nullptr; }

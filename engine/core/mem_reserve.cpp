@@ -1,0 +1,7 @@
+#include "engine/core/mem.h"
+
+Bool Mem_CheckReserve() {
+    if (!Mem_RestoreReserve()) return 0;
+    TnqErr_Report(100, 0);
+    return 1;
+}
