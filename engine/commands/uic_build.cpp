@@ -86,12 +86,3 @@ void UIC_PlanDispose(UIC_Plan* plan) {
     Mem_Free(plan->objects);
     *plan = UIC_Plan{};
 }
-
-GObjListHandle UIC_RealThread(std::initializer_list<double> values) {
-    GObjListHandle list = 0;
-    const auto n = static_cast<uint32_t>(values.size());
-    if (n == 0 || !GObjList_New(n, n, &list)) return 0;
-    GObjRef* slot = GObjList_Items(list);
-    for (double v : values) std::memcpy(slot++, &v, sizeof v);
-    return list;
-}

@@ -66,6 +66,3 @@ Bool UIC_PlanAddParents(UIC_Plan* plan, uint32_t relation, std::initializer_list
 // object is hidden within the same step.
 GObjRef UIC_PlanBuild(UIC_Plan* plan, Bool hideFirstParents = 0);
 void UIC_PlanDispose(UIC_Plan* plan);
-
-// A data thread of reals, one a word; 0 without memory.
-GObjListHandle UIC_RealThread(std::initializer_list<double> values);

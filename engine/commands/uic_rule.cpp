@@ -193,8 +193,8 @@ private:
     size_t length_ = 0;
 };
 
-void PutTest(Writer& w, unsigned genus, uint8_t test) {
-    w.Format("#%u", genus);
+// "=k", "≥k" or "≤k" of a count test byte.
+void PutTest(Writer& w, uint8_t test) {
     if (test < kTestAtLeast)
         w.Format("=%u", test);
     else if (test < kTestAtMost)
@@ -233,7 +233,8 @@ Bool PutOperation(Writer& w, const uint8_t* rule, size_t& p, size_t end, uint32_
             const uint32_t n = rule[p++];
             for (uint32_t i = 0; i < n; ++i, p += 2) {
                 separator();
-                PutTest(w, rule[p], rule[p + 1]);
+                w.Format("#%u", rule[p]);
+                PutTest(w, rule[p + 1]);
             }
             return 1;
         }
@@ -278,12 +279,7 @@ Bool PutOperation(Writer& w, const uint8_t* rule, size_t& p, size_t end, uint32_
             for (uint32_t i = 0; i < n; ++i) w.Format(i ? "+#%u" : "#%u", rule[p + 2 + i]);
             w.Put(")");
             p += 2 + n;
-            if (test < kTestAtLeast)
-                w.Format("=%u", test);
-            else if (test < kTestAtMost)
-                w.Format("≥%u", test - kTestAtLeast);
-            else
-                w.Format("≤%u", test - kTestAtMost);
+            PutTest(w, test);
             return 1;
         }
         case kOpResult: {
