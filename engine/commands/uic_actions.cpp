@@ -60,16 +60,6 @@ Sketch* Current() { return Sketch_GetCurrent(); }
 
 void MarkModified(Sketch* sketch) { Book_SetModified(sketch->sketchbook, 1); }
 
-uint32_t StyleFlagsOf(GObjRef obj) {
-    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
-    return row.styleFlags ? row.styleFlags(obj) : 0;
-}
-
-Bool KindCanLabel(GObjRef obj) {
-    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
-    return row.labelFollowsGeometry && row.labelFollowsGeometry(obj) ? 1 : 0;
-}
-
 Bool Exists(GObjRef obj) { return obj->geomExists && obj->d.hidden == 0; }
 
 // The summary of the current sketch's selection as it stands now.
@@ -363,7 +353,7 @@ void UIC_Trace_actionProc(uint64_t) {
     // Off when every traceable selected object is traced, else on.
     const Bool trace = FreshSummary().flag[kUICFlagAllTraced] ? 0 : 1;
     for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj) {
-        if (!(StyleFlagsOf(obj) & kStyleFigure)) continue;
+        if (!(GObj_StyleFlags(obj) & kStyleFigure)) continue;
         obj->d.isTraced = trace;
         if (!trace) Sketch_InvalObject(obj);
     }
@@ -414,7 +404,7 @@ void UIC_ShowLabels_actionProc(uint64_t show) {
     Sketch* sketch = Current();
     if (!sketch) return;
     for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj)
-        if (KindCanLabel(obj)) Label_SetShowing(obj, show ? 1 : 0, nullptr, 1);
+        if (GObj_KindCanLabel(obj)) Label_SetShowing(obj, show ? 1 : 0, nullptr, 1);
     UIC_InvalidateGroups(UIC_GroupMask(kUICGroupSelection) | UIC_GroupMask(kUICGroupTextEdit));
 }
 
@@ -429,7 +419,7 @@ void UIC_Label_actionProc(uint64_t) {
             Label_InitSequencePool(sketch);
     } else if (count == 1) {
         GObjRef obj = sketch->firstSelGObj;
-        if (KindCanLabel(obj) && !Label_IsShown(obj)) Label_SetShowing(obj, 1, nullptr, 1);
+        if (GObj_KindCanLabel(obj) && !Label_IsShown(obj)) Label_SetShowing(obj, 1, nullptr, 1);
         PropDlg_Open(obj, kPropDlgPageLabel, 0, nullptr);
     } else {
         Label_RelabelSelection();
@@ -446,7 +436,7 @@ void UIC_SetStyle_actionProc(uint64_t argument) {
     const int32_t value = static_cast<int32_t>(argument & 0x3F);
     const uint32_t flag = which == 0xC0 ? kStyleWidth : which == 0x80 ? kStyleStroke : kStylePointStyle;
     for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj) {
-        if (!(StyleFlagsOf(obj) & flag)) continue;
+        if (!(GObj_StyleFlags(obj) & flag)) continue;
         GObjRenderStyle& r = obj->d.render;
         (flag == kStyleWidth ? r.line.width : flag == kStyleStroke ? r.line.stroke : r.point.style) = value;
         if (GObj_KindRow(obj->d.kind).kindFlags2 & kKindFlag2StyleRecomputes) {

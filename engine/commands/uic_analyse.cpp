@@ -45,17 +45,12 @@ Bool IsOneOf(uint32_t genus, std::initializer_list<uint32_t> genera) {
     return 0;
 }
 
-uint32_t StyleFlagsOf(GObjRef obj) {
-    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
-    return row.styleFlags ? row.styleFlags(obj) : 0;
-}
-
 // A kind's label query (word 18), or a text category 1..5, says the object
 // can carry a label.
 Bool CanCarryLabel(GObjRef obj) {
     const GObjKindRow& row = GObj_KindRow(obj->d.kind);
     if (row.textCategory >= kTextTypeCaptions && row.textCategory <= kTextTypeAxisNumbers) return 1;
-    return row.labelFollowsGeometry && row.labelFollowsGeometry(obj) ? 1 : 0;
+    return GObj_KindCanLabel(obj);
 }
 
 // The object shows text: a shown label, or a kind of text category 1..5.
@@ -223,8 +218,7 @@ Bool UIC_PointLocation(GObjRef obj, RealPoint* at) {
 Bool UIC_ObjectTakesTextStyle(GObjRef obj) {
     const GObjKindRow& row = GObj_KindRow(obj->d.kind);
     if (row.textCategory >= kTextTypeCaptions && row.textCategory <= kTextTypeAxisNumbers) return 1;
-    return row.textCategory == kTextTypeLabels && row.labelFollowsGeometry && row.labelFollowsGeometry(obj) &&
-           Label_IsShown(obj);
+    return row.textCategory == kTextTypeLabels && GObj_KindCanLabel(obj) && Label_IsShown(obj);
 }
 
 // ---- The analysis ----------------------------------------------------------------------------
@@ -266,7 +260,7 @@ void UIC_AnalyseSelection() {
         if (obj->d.relation == kConstraintColorizeUnivariate) flag[kUICFlagSomeColorized] = 1;
         s.commonGenus = Genus_CommonSuper(genus, s.commonGenus);
 
-        const uint32_t style = StyleFlagsOf(obj);
+        const uint32_t style = GObj_StyleFlags(obj);
         if (style & kStyleFigure) {
             flag[kUICFlagSomeTraceable] = 1;
             if (obj->d.isTraced)

@@ -44,17 +44,12 @@ size_t SaveBytes(uint32_t count) {
     return offsetof(AppearanceSave, entries) + size_t{count == 0 ? 1 : count} * sizeof(AppearanceEntry);
 }
 
-uint32_t StyleFlagsOf(GObjRef obj) {
-    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
-    return row.styleFlags ? row.styleFlags(obj) : 0;
-}
-
 Bool HasBodyText(GObjRef obj) {
     const uint32_t type = GObj_GetTextType(obj);
     return type == kTextTypeCaptions || type == kTextTypeValues;
 }
 
-Bool TakesColor(GObjRef obj) { return (StyleFlagsOf(obj) & kStyleColor) != 0; }
+Bool TakesColor(GObjRef obj) { return (GObj_StyleFlags(obj) & kStyleColor) != 0; }
 
 // The appearance of the selected objects that pass the filter; null
 // without memory, and for none (*count then 0).

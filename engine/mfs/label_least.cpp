@@ -5,22 +5,13 @@
 #include "engine/core/sketch.h"
 #include "engine/mfs/label.h"
 
-namespace {
-
-Bool KindCanLabel(GObjRef obj) {
-    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
-    return row.labelFollowsGeometry && row.labelFollowsGeometry(obj) ? 1 : 0;
-}
-
-}  // namespace
-
 void Label_ShowParentLabels(GObjRef obj) {
     if (!obj) return;
     const uint32_t first = Construct_HasFlag(obj->d.relation, kConstraintFlagLabelSkipsParent0) ? 1 : 0;
     const uint32_t count = GObjList_Count(obj->parents);
     for (uint32_t i = first; i < count; ++i) {
         GObjRef parent = GObjList_GetItem(obj->parents, i);
-        if (parent && KindCanLabel(parent) && !Label_IsShown(parent)) Label_SetShowing(parent, 1, nullptr, 1);
+        if (parent && GObj_KindCanLabel(parent) && !Label_IsShown(parent)) Label_SetShowing(parent, 1, nullptr, 1);
     }
 }
 
