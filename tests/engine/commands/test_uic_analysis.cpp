@@ -6,9 +6,12 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/mem.h"
 #include "engine/core/undo.h"
+#include "engine/interact/status.h"
 #include "engine/objects/classdata.h"
 #include "tests/engine/commands/commands_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -262,6 +265,31 @@ TEST_F(UICAnalysis, IntersectionCountsOfStraightsAndCurves) {
         Select({c.a, c.b});
         UIC_AnalyseSelection();
         EXPECT_EQ(UIC_SelectionIntersectionCount(), c.count);
+    }
+}
+
+// The status line names the selection while the summary is its own.
+TEST_F(UICAnalysis, TheStatusLineNamesTheSelection) {
+    Select({FreePoint(0, 0), FreePoint(10, 10)});
+    UIC_AnalyseSelection();
+    Status_ShowSelection();
+    const StatusSource* source = Status_GetMessageSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->argument, UIC_Summary().changeKey);
+    UniChar* text = nullptr;
+    ASSERT_TRUE(source->producer(&text, source));
+    EXPECT_EQ(testing_support::Utf8(text), "Selected: 2 Points");
+    Mem_Free(text);
+    Select({FreePoint(20, 20)});
+    EXPECT_FALSE(source->producer(&text, source));  // the summary is stale
+    EXPECT_EQ(text, nullptr);
+    UIC_AnalyseSelection();
+    ASSERT_TRUE(source->producer(&text, source));
+    EXPECT_EQ(testing_support::Utf8(text), "Selected: 1 Point");
+    Mem_Free(text);
+    {
+        testing_support::FailAllocations fail(0);
+        EXPECT_FALSE(source->producer(&text, source));
     }
 }
 
