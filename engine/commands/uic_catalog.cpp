@@ -369,6 +369,9 @@ constexpr Rule kRule70 = MakeRule({
     Else(Show(155).Off()),
 });
 // 72  199 "Stop All Sketches", 158 "Stop Animation", 159 "Stop All Motions"
+//     Stop Animation is this rule, not the motion commands' update procedure:
+//     Shift stops every sketch; the menu command stops the selection's
+//     motions (argument 2) or, with nothing selected, all of them (0).
 constexpr Rule kRule72 = MakeRule({
     If({Flag(0), Flag(23)}, Show(199).Run(45, 0)),
     If({!Flag(9), Flag(20)}, Show(158).Run(33, 0x4002)),
