@@ -315,7 +315,12 @@ void UIC_HideObjects_actionProc(uint64_t) {
     Emphasis_FadeObjects(chain, kFadeOut, 0);
     for (GObjRef obj = chain; obj; obj = obj->nextArg) GObj_SetHiddenState(obj, 1, 0);
     const UndoDescriptor descriptor{kUndoActionHide, kUndoNameFromSelection, 0, nullptr};
-    Undo_RecordObjectChain(&descriptor, chain, 0);
+    if (Undo_RecordObjectChain(&descriptor, chain, 0) == 0) return;
+    // Without a record the objects come back as they were, selected.
+    for (GObjRef obj = chain; obj; obj = obj->nextArg) {
+        GObj_SetHiddenState(obj, 0, 0);
+        Sel_SelectObject(obj);
+    }
 }
 
 void UIC_ShowAllHidden_actionProc(uint64_t) {
@@ -334,7 +339,10 @@ void UIC_ShowAllHidden_actionProc(uint64_t) {
     Emphasis_FadeObjects(chain, kFadeIn, 0);
     for (GObjRef obj = chain; obj; obj = obj->nextArg) Sel_SelectObject(obj);
     const UndoDescriptor descriptor{kUndoActionShow, kUndoNameFromSelection, 0, nullptr};
-    Undo_RecordObjectChain(&descriptor, chain, 0);
+    if (Undo_RecordObjectChain(&descriptor, chain, 0) == 0) return;
+    // Without a record the objects stay hidden.
+    Sel_DeselectAll();
+    for (GObjRef obj = chain; obj; obj = obj->nextArg) GObj_SetHiddenState(obj, 1, 0);
 }
 
 void UIC_Clear_actionProc(uint64_t) {

@@ -112,6 +112,22 @@ TEST_F(UICActions, HideAndShowAllHiddenAreUndoableSteps) {
     UndoRecord* before = sketch->currentUndo;
     UIC_ShowAllHidden_actionProc(0);
     EXPECT_EQ(sketch->currentUndo, before);
+    // Without memory for the step nothing changes.
+    Select({a, b});
+    {
+        testing_support::FailAllocations fail(0);
+        UIC_HideObjects_actionProc(0);
+    }
+    EXPECT_EQ(a->d.hidden, 0u);
+    EXPECT_TRUE(Sel_IsSelected(a) && Sel_IsSelected(b));
+    EXPECT_EQ(sketch->currentUndo, before);
+    UIC_HideObjects_actionProc(0);
+    {
+        testing_support::FailAllocations fail(0);
+        UIC_ShowAllHidden_actionProc(0);
+    }
+    EXPECT_EQ(a->d.hidden, 1u);
+    EXPECT_EQ(b->d.hidden, 1u);
 }
 
 TEST_F(UICActions, DeleteAndClearTakeTheSelectionWithItsDependents) {
