@@ -435,6 +435,15 @@ void UIC_Label_actionProc(uint64_t) {
     UIC_InvalidateGroups(UIC_GroupMask(kUICGroupSelection) | UIC_GroupMask(kUICGroupTextEdit));
 }
 
+namespace {
+
+// The field of a render style that a style flag names.
+int32_t& StyleField(GObjRenderStyle& r, uint32_t flag) {
+    return flag == kStyleWidth ? r.line.width : flag == kStyleStroke ? r.line.stroke : r.point.style;
+}
+
+}  // namespace
+
 // Bits 6-7 choose the style (0xC0 width, 0x80 stroke, 0x00 point style),
 // bits 0-5 the value; bit 8 (Shift) keeps the defaults.
 void UIC_SetStyle_actionProc(uint64_t argument) {
@@ -445,8 +454,7 @@ void UIC_SetStyle_actionProc(uint64_t argument) {
     const uint32_t flag = which == 0xC0 ? kStyleWidth : which == 0x80 ? kStyleStroke : kStylePointStyle;
     for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj) {
         if (!(GObj_StyleFlags(obj) & flag)) continue;
-        GObjRenderStyle& r = obj->d.render;
-        (flag == kStyleWidth ? r.line.width : flag == kStyleStroke ? r.line.stroke : r.point.style) = value;
+        StyleField(obj->d.render, flag) = value;
         if (GObj_KindRow(obj->d.kind).kindFlags2 & kKindFlag2StyleRecomputes) {
             GObj_RecomputeAndRedraw(obj);
         } else {
@@ -456,8 +464,7 @@ void UIC_SetStyle_actionProc(uint64_t argument) {
     MarkModified(sketch);
     if (!(argument & 0x100)) {
         GObjRenderStyle defaults = *GObj_GetDefaultRenderStyle();
-        (flag == kStyleWidth ? defaults.line.width : flag == kStyleStroke ? defaults.line.stroke : defaults.point.style) =
-            value;
+        StyleField(defaults, flag) = value;
         GObj_SetDefaultRenderStyle(&defaults);
     }
     UIC_InvalidateGroup(kUICGroupSelectionShift);
@@ -532,7 +539,8 @@ void UIC_Arrange_actionProc(uint64_t toBack) {
         // walks backwards below them.
         GObjRef obj = toBack ? moved[n - 1 - i] : moved[i];
         GObj_RemoveFromLayer(obj);
-        obj->d.layerOrder = toBack ? r.otherMin - 1 - static_cast<int64_t>(i) : r.otherMax + 1 + static_cast<int64_t>(i);
+        const int64_t step = static_cast<int64_t>(i) + 1;
+        obj->d.layerOrder = toBack ? r.otherMin - step : r.otherMax + step;
         GObj_InsertInLayer(obj);
         Sketch_InvalObject(obj);
     }
@@ -608,7 +616,9 @@ void Split(uint64_t argument) { UIC_Split_actionProc(static_cast<uint32_t>(argum
 void Merge(uint64_t argument) { UIC_Merge_actionProc(static_cast<uint32_t>(argument)); }
 void StopMotions(uint64_t argument) { Motion_StopAll(static_cast<uint32_t>(argument)); }
 
-Bool StraightAvailable(uint64_t relation) { return Construct_GetComputeProc(static_cast<uint32_t>(relation)) != nullptr; }
+Bool StraightAvailable(uint64_t relation) {
+    return Construct_GetComputeProc(static_cast<uint32_t>(relation)) != nullptr;
+}
 Bool IntersectAvailable(uint64_t) {
     return ComputesAll({kConstraintIntersection1, kConstraintIntersection2, kConstraintIntersection1OfCurves,
                         kConstraintIntersection2OfCurves});

@@ -470,7 +470,8 @@ Bool UIC_Predicate(uint32_t p, int32_t entry) {
         case 18: {
             GObjRef base = first ? Color_GetParametricBase(first) : nullptr;
             if (!base) return 0;
-            const uint32_t wanted = UIC_GetEntryCommand(entry) == kCommandLocus ? uint32_t{kConstraintPointOnPath} : uint32_t{kConstraintFree};
+            const Bool locus = UIC_GetEntryCommand(entry) == kCommandLocus;
+            const uint32_t wanted = locus ? uint32_t{kConstraintPointOnPath} : uint32_t{kConstraintFree};
             return base->d.relation == wanted;
         }
         case 19: {

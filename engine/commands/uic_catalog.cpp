@@ -666,7 +666,9 @@ struct How {
 
 // Update procedures 0 and 13: title id x 128 + action slot, read back as
 // unsigned 16 bits.
-constexpr How Fixed(int title, int slot) { return {kUICUpdateFixed, static_cast<int16_t>(title * 128 + slot), nullptr}; }
+constexpr How Fixed(int title, int slot) {
+    return {kUICUpdateFixed, static_cast<int16_t>(title * 128 + slot), nullptr};
+}
 constexpr How FixedIfSketch(int title, int slot) {
     return {kUICUpdateFixedIfSketch, static_cast<int16_t>(title * 128 + slot), nullptr};
 }

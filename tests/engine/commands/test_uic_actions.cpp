@@ -400,6 +400,11 @@ TEST_F(UICActions, SlotsOfFeaturesNotInRunNothing) {
     Select({FreePoint(0, 0)});
     EXPECT_FALSE(StateOf(81).enabled);  // Properties…
     EXPECT_FALSE(StateOf(28).enabled);  // Animate
+    // Stepping a parameter waits for the parameters.
+    Select({testing_support::Bare(kKindCalculation, kConstraintCalculation, kGenusParameter)});
+    EXPECT_EQ(commands_testing::Title(StateOf(130).title), "Increase Value");
+    EXPECT_FALSE(StateOf(130).enabled);
+    EXPECT_EQ(StateOf(130).slot, 70u);
     // Slot 23 with the context bits: Select All of points only.
     Segment(FreePoint(0, 0), FreePoint(10, 10));
     Select({});
