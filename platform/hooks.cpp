@@ -29,10 +29,23 @@ std::string DefaultCurrentDocumentFolder() { return std::string(); }
 
 bool DefaultRunDialog(uint32_t, DialogDataRecord*, Bool (*)(DialogDataRecord*), uint32_t, Bool) { return false; }
 
+void DefaultUpdateCommandItem(uint64_t, uint32_t, uint32_t, uint32_t, bool, bool) {}
+void DefaultUpdateColorMenus(bool, const RGBColorStruct*) {}
+void DefaultNothing() {}
+bool DefaultNotShown() { return false; }
+void DefaultShow(bool) {}
+bool DefaultBookHasFile(const BookRecord*) { return false; }
+bool DefaultPickColor(RGBColorStruct*, void (*)(const RGBColorStruct*, void*), void*) { return false; }
+
 constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,     &DefaultIsDocumentNameUnused,
                                         &DefaultRebuildColorMenus,  &DefaultOpenUrlOnDesktop,
-                                        &DefaultOpenDocumentAtUrl, &DefaultCurrentDocumentFolder,
-                                        &DefaultRunDialog};
+                                        &DefaultOpenDocumentAtUrl,  &DefaultCurrentDocumentFolder,
+                                        &DefaultRunDialog,          &DefaultUpdateCommandItem,
+                                        &DefaultUpdateColorMenus,   &DefaultNothing,
+                                        &DefaultNothing,            &DefaultNotShown,
+                                        &DefaultShow,               &DefaultNotShown,
+                                        &DefaultShow,               &DefaultNotShown,
+                                        &DefaultBookHasFile,        &DefaultPickColor};
 
 OSShellHooks gHooks = kDefaultHooks;
 

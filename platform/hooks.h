@@ -13,6 +13,7 @@
 
 struct ColorPalette;
 struct DialogDataRecord;
+struct BookRecord;
 
 struct OSGeneralMessage {
     const UniChar* title;
@@ -58,6 +59,31 @@ struct OSShellHooks {
     // Default: answers Cancel without showing anything.
     bool (*runDialog)(uint32_t kind, DialogDataRecord* data, Bool (*change)(DialogDataRecord* data),
                       uint32_t helpContext, Bool backClick);
+
+    // ---- Commands and the shell's windows (defaults do nothing, or answer
+    // false: nothing shown, nothing chosen) ----
+
+    // Rewrites a command's menu item (its platform reference): with
+    // titleChanged the title (string list 1 entry titleId shown by the
+    // title format) and the check mark, else only the enabled state.
+    void (*updateCommandItem)(uint64_t item, uint32_t titleId, uint32_t format, uint32_t previousFormat,
+                              bool enabled, bool titleChanged);
+    // Checks the colour's item of every colour menu (none for null) and
+    // enables or disables the colour items.
+    void (*updateColorMenus)(bool enable, const RGBColorStruct* color);
+    void (*beep)();
+    void (*requestQuit)();
+    bool (*toolboxIsVisible)();
+    void (*showToolbox)(bool show);
+    bool (*textStylePaletteIsVisible)();
+    void (*showTextStylePalette)(bool show);
+    bool (*motionControllerIsVisible)();
+    // Whether the document of the book has a file on disk.
+    bool (*bookHasFile)(const BookRecord* book);
+    // The modal colour panel: true and the colour when confirmed; each
+    // change while it is open goes to live (when given) with refcon.
+    bool (*pickColor)(RGBColorStruct* color, void (*live)(const RGBColorStruct* color, void* refcon),
+                      void* refcon);
 };
 
 // The process-wide table; never null.

@@ -9,6 +9,8 @@
 
 #include "engine/base/types.h"
 
+struct BookRecord;
+
 // ---- Alerts -------------------------------------------------------------------
 
 // Button sets of the general message alert (titles from string list 16).
@@ -115,3 +117,53 @@ Bool OS_RunDialogController(uint32_t kind, DialogDataRecord* data, OSDialogChang
 // keeps the rectangle current as it scrolls and resizes, so this answers
 // true.
 Bool OS_UpdateSketchRect(Sketch* sketch);
+
+// ---- Commands, menus and the shell's windows (os_shell.cpp) --------------------
+//
+// What the command layer asks of the menus and the palettes; each goes to
+// the shell through its hook (platform/hooks.h).
+
+// Rewrites a command's menu item: with titleChanged the title (string list
+// 1 entry titleId by the title format), check mark and enabled state; else
+// only the enabled state.
+void OS_Menu_UpdateCommandItem(uint64_t item, uint32_t titleId, uint32_t format, uint32_t previousFormat,
+                               Bool enabled, Bool titleChanged);
+
+// Refreshes every colour menu: checks the colour's item (none for null)
+// and enables or disables the colour items.
+void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color);
+
+// Feature flag n (0..2): character n of string list 26 entry 6 is 'Y'.
+Bool OS_GetResourceFlag(uint32_t n);
+
+// The system beep.
+void OS_Beep();
+
+// Asks the application to quit.
+void OS_RequestQuit(Bool flag1, Bool flag2);
+
+// The operating-system description of the help links' version key: this
+// platform supplies none and leaves the buffer as it is.
+void OS_GetVersionString(UniChar* buffer);
+
+
+// The tool palette: whether it is shown; shows it or (close) closes it.
+Bool OS_ToolboxIsVisible();
+void OS_ShowOrHideToolbox(Bool close);
+
+// The text style palette: whether it is shown; shows or closes it and
+// answers whether it was shown.
+Bool OS_TextStylePaletteIsVisible();
+Bool OS_ShowTextStylePalette(Bool show);
+
+// Whether the book's document has a file on disk.
+Bool OS_BookHasFile(const BookRecord* book);
+
+// Whether the motion controller window is shown.
+Bool OS_MotionControllerIsVisible();
+
+// The modal colour panel starting at *color: true and the colour when the
+// user confirmed.  Each change while it is open is passed to live (when
+// given) with refcon.  A scripted responder answers it in tests.
+using OSColorLiveProc = void (*)(const RGBColorStruct* color, void* refcon);
+Bool OS_PickColorModal(RGBColorStruct* color, OSColorLiveProc live, void* refcon);

@@ -58,6 +58,26 @@ bool ScriptedResponder::AnswerDialog(uint32_t kind, DialogDataRecord* data, Dial
     return answer(kind, data, change);
 }
 
+void ScriptedResponder::QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes) {
+    colorAnswers_.push_back({ok, std::move(changes)});
+}
+
+bool ScriptedResponder::AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*),
+                                         void* refcon) {
+    ++colorPanels_;
+    if (colorAnswers_.empty()) {
+        Handler()("colour panel");
+        return false;
+    }
+    ColorAnswer answer = std::move(colorAnswers_.front());
+    colorAnswers_.erase(colorAnswers_.begin());
+    for (const RGBColorStruct& c : answer.changes) {
+        if (live) live(&c, refcon);
+    }
+    if (answer.ok && !answer.changes.empty()) *color = answer.changes.back();
+    return answer.ok;
+}
+
 void ScriptedResponder::SetUnansweredHandler(UnansweredHandler handler) {
     Handler() = std::move(handler);
 }

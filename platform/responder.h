@@ -36,6 +36,10 @@ public:
     // button, false with the other one.
     void QueueAlertAnswer(bool primary);
 
+    // Queues the answer to the next colour panel: the colours it passes on
+    // while open, then confirmed (ok) with the last of them, or cancelled.
+    void QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes);
+
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
     size_t PendingAnswers() const { return answers_.size() + dialogAnswers_.size(); }
 
@@ -59,6 +63,10 @@ public:
     // Called by the platform for each dialog; answers the queued reply.
     bool AnswerDialog(uint32_t kind, DialogDataRecord* data, DialogChangeProc change, uint32_t helpContext);
 
+    // Called by the platform for each colour panel opened at *color.
+    bool AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*), void* refcon);
+    size_t ColorPanelsShown() const { return colorPanels_; }
+
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
 
@@ -68,4 +76,11 @@ private:
     std::vector<bool> answers_;
     std::vector<DialogAnswer> dialogAnswers_;
     std::vector<RecordedDialog> dialogs_;
+
+    struct ColorAnswer {
+        bool ok;
+        std::vector<RGBColorStruct> changes;
+    };
+    std::vector<ColorAnswer> colorAnswers_;
+    size_t colorPanels_ = 0;
 };

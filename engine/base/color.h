@@ -121,3 +121,8 @@ void Color_RGB16To8(uint8_t bytes[4], const RGBColorStruct* rgb16);
 // out = a * t + b * (1 - t) per channel in single precision, truncated
 // toward zero (and held within 0..65535 when t lies outside 0..1).
 void Color_Blend(const RGBColorStruct* a, const RGBColorStruct* b, RGBColorStruct* out, float t);
+
+// The object beneath a chain of parametric-colour wrappers (relation 89),
+// or null when the object is no such wrapper.  Until colourizing is in, no
+// object is.
+GObjRef Color_GetParametricBase(GObjRef obj);

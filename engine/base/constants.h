@@ -24,6 +24,11 @@ inline constexpr int kCoordClamp = 30000;
 // The engine counts time in ticks of 1/60 second.
 inline constexpr int kTicksPerSecond = 60;
 
+// The version and build the program reports (help links, about window,
+// exports).
+inline constexpr char kVersionText[] = "5.10";
+inline constexpr char kBuildNumberText[] = "3056";
+
 // Error codes that several modules name.
 inline constexpr uint32_t kErrNone = 0;
 inline constexpr uint32_t kErrTextNotKept = 9;      // reported as 10 on read, 11 on write

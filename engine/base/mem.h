@@ -75,3 +75,8 @@ void Mem_SetFailureProc(MemFailProc proc, void* refcon);
 // Which reserve blocks are held now.
 Bool Mem_HasSmallReserve();
 Bool Mem_HasLargeReserve();
+
+// Before a command runs: true when memory is short even after trying to
+// rebuild the emergency reserve; the out-of-memory alert (100) has then
+// been shown.
+Bool Mem_CheckReserve();

@@ -403,6 +403,9 @@ extern GObjKindRow GObjKindTable[kKindTableRows];
 // The row of a kind; out-of-range kinds give the unknown row.
 const GObjKindRow& GObj_KindRow(uint32_t kind);
 
+// The object's style flags (word 21; 0 for a kind without the query).
+uint32_t GObj_StyleFlags(GObjRef obj);
+
 // Stored kind codes 0..19 are the kinds themselves; any larger code is the
 // unknown kind 21 (the reader reports it as notice 12).
 uint32_t GObj_KindFromStoredCode(uint32_t code);

@@ -174,6 +174,11 @@ const GObjKindRow& GObj_KindRow(uint32_t kind) {
     return GObjKindTable[kind < kKindTableRows ? kind : kKindUnknown];
 }
 
+uint32_t GObj_StyleFlags(GObjRef obj) {
+    const GObjKindRow& row = GObj_KindRow(obj->d.kind);
+    return row.styleFlags ? row.styleFlags(obj) : 0;
+}
+
 uint32_t GObj_KindFromStoredCode(uint32_t code) { return code < kKindCount ? code : kKindUnknown; }
 
 Bool GObj_IsEligibleByClass(GObjRef obj, int32_t mode) {

@@ -20,6 +20,7 @@
 #include "engine/base/types.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
+#include "engine/mfs/mfs_style.h"
 
 // The command groups a selection change affects: 1, 5, 7, 8 and 14.
 inline constexpr uint32_t kSelectionGroupsMask = 16802;
@@ -49,3 +50,22 @@ Bool Sel_GetList(uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare);
 // Links the selected objects through nextArg, most recent first, and
 // returns the first; null when nothing is selected.
 GObjRef Sel_ChainSelection();
+// ---- Commands on the selection (select_apply.cpp) ---------------------------------------
+
+// Gives every selected object whose kind takes a colour that colour (the
+// text of captions and values through a text style holding only the
+// colour), as one undoable step; unless keepPrefs, and when the sketch's
+// preferences ask for it, the colour also becomes the colour preference of
+// each object's colour category.  Marks command group 1 (and 14 when a
+// text changed).  Without memory for the step nothing changes.
+void Sel_ApplyColor(const RGBColorStruct* color, Bool keepPrefs);
+
+// Applies the style (and steps the size when sizeStep is not 0) to every
+// selected object that takes a text style (UIC_ObjectTakesTextStyle), as
+// one undoable step; unless keepDefaults the style becomes the default of
+// each text type involved.  Marks command group 14.
+void Sel_ApplyTextStyle(const MFS_Style* style, int32_t sizeStep, Bool keepDefaults);
+
+// Deletes the selected objects as one undoable step (asking first while a
+// custom tool is stepped through).
+void Sel_DeleteSelection();

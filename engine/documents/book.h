@@ -11,7 +11,24 @@ struct BookRecord;
 // The page the book's window shows, or null.
 Sketch* Book_GetActivePage(BookRecord* book);
 
+// ---- What the commands ask of a book (book_least.cpp) -------------------------------
+//
+// Until books are in, a book has no pages, is never modified and switches
+// to no page.
+
+// The number of pages; the index of the active page, -1 for none.
+uint32_t Book_GetPageCount(BookRecord* book);
+int32_t Book_GetActivePageIndex(BookRecord* book);
+
+// Whether the book has unsaved changes; marks it modified (or not).
+Bool Book_IsModified(BookRecord* book);
 // Marks the book modified (or saved, flag 0); when the book is the active
-// one its command group 4 is refreshed.  A null book is ignored.  Until
-// books keep their edited state, only the refresh happens.
+// one its command group 4 is refreshed.  A null book is ignored.
 void Book_SetModified(BookRecord* book, Bool modified);
+
+// Asks for a switch to the page on the next idle pass; the completion is
+// called with the switch's result and refcon.  False when a switch is
+// already pending or memory is short.
+using BookPageSwitchDoneProc = void (*)(TnqErr result, void* refcon);
+Bool Book_QueuePageSwitch(BookRecord* book, uint32_t page, Bool addToHistory, BookPageSwitchDoneProc done,
+                          void* refcon);

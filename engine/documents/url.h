@@ -1,5 +1,6 @@
-// Links: the classification of a link by its scheme, and the building of
-// an address that can be opened from it.
+// Links: the classification of a link by its scheme, the building of
+// an address that can be opened from it, and help and web links with their
+// version-query keys.
 //
 // Links reach the engine as engine strings, from Link buttons, the help
 // and web entries of the menus and remote document indexes.  The scheme
@@ -52,3 +53,37 @@ UniChar* Url_Build(const UniChar* documentFolder, const UniChar* applicationFold
 // *out := prefix (8-bit, widened unit by unit) + first + second, a new
 // engine string.  Any part may be null.  100 when out of memory.
 TnqErr Url_Concat3(UniChar** out, const char* prefix, const UniChar* first, const UniChar* second);
+
+// ---- Help and web links (url_links.cpp) ------------------------------------------
+//
+// A link may start with query keys, each "?" and a key letter:
+//
+//   ?V?Bhttps://example/updates   ->   https://example/updates?version=5.10&build=3056
+//
+// The keys are expanded into parameters appended to the address after the
+// key prefix, in key order; a key the table does not know is dropped.
+
+// The help links are string list 23 (entry n for help context n); the
+// Help menu's table is string list 24.
+inline constexpr uint32_t kUrlHelpLinkList = 23;
+inline constexpr uint32_t kUrlHelpMenuList = 24;
+inline constexpr size_t kUrlLinkCapacity = 2048;
+
+// Opens entry n of string list 23.
+void Url_OpenHelpLink(uint32_t n);
+
+// Expands the link's query keys (when it starts with "?") and opens it; a
+// failure is reported (except 0 and 105).
+void Url_OpenLink(const UniChar* link);
+
+// Expands the query keys at the front of the link in place, never writing
+// past capacity units (terminator included); present says that the link
+// already carries a parameter.  Answers how many parameters were appended.
+uint32_t Url_ExpandQueryKeys(UniChar* link, size_t capacity, Bool present);
+
+// Percent-encodes the text in place, first turned into UTF-8 (one byte a
+// unit) when toUTF8: letters, digits and "-._~" stay, every other unit
+// becomes "%" and two uppercase hexadecimal digits.  0 when the room of
+// capacity units (terminator included) runs out (the text is then encoded
+// only so far), 1 when done.
+Bool Url_PercentEncode(UniChar* text, size_t capacity, Bool toUTF8);

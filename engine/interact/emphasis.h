@@ -18,3 +18,9 @@ Bool Emphasis_IdleStep();
 // event, which is the completing slot of the group.  The record, or null
 // when nothing is shown (out of memory; until emphasis is in, always).
 EmphasisRecord* Emphasis_Start(GObjRef const* objects, uint32_t count, uint32_t event);
+
+// Fades a chain of objects (nextArg) in or out and returns when done: mode
+// 3 fades in from level 7, modes 0 and 4 fade out from level 1 (mode 4 in
+// slower frames); fast halves the frames.  Until emphasis is in, nothing is
+// animated: the objects are only redrawn.
+void Emphasis_FadeObjects(GObjRef chain, uint32_t mode, Bool fast);

@@ -37,3 +37,11 @@ Bool Motion_Tick();
 // Sets the motion-running and motion-paused bits of the interaction mode
 // word when another sketch comes in front.
 void Motion_UpdateModeFlags(Sketch* oldFront, Sketch* newFront);
+
+// ---- Services of the command layer (motion_least.cpp) -------------------------------
+
+// Brings the moved-objects list (each object's motionStatus) up to date.
+void Motion_RefreshMovedList();
+
+// The number of running motions (of a kind other than 6) in all sketches.
+uint32_t Motion_GetRunningCount();

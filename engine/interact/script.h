@@ -16,3 +16,13 @@ void Script_UpdateWindowTitle(Sketch* sketch, Bool flag);
 // unlinked, 3 linked again).  Nonzero when the object's role 30 may be
 // removed; zero when the view keeps the object.
 Bool Script_ObjectStateHook(GObjRef obj, uint32_t state);
+
+// ---- Services of the command layer (script_least.cpp) -------------------------------
+
+// Ends stepping through a custom tool without keeping its results.
+void Script_StopPlayback();
+
+// While a custom tool is stepped through, asks whether deleting the
+// selection may stop the stepping (and stops it when confirmed); true when
+// nothing is stepped.
+Bool Script_ConfirmDeleteDuringStepping();

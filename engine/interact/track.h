@@ -22,3 +22,32 @@ uint32_t Track_GetMode();
 
 // One idle step of the drag-and-drop highlight; answers whether it changed.
 Bool Track_DragHighlightStep();
+
+// ---- The modal-state word and the command layer (track_least.cpp) ------------------
+//
+// Interactions that must end before others begin set bits of one
+// process-wide word.  Until the interactions are in, no bit is ever set.
+
+enum : uint32_t {
+    kTrackModalToolplay = 1,
+    kTrackModalMotionRunning = 2,
+    kTrackModalMotionPaused = 4,
+    kTrackModalTextEditing = 8,
+    kTrackModalBalloons = 16,
+    kTrackModalMarking = 32,
+};
+
+uint32_t Track_GetModalState();
+
+// Sets (on) or clears the bits, as the interactions do when they start
+// and end.
+void Track_SetModalBits(uint32_t bits, Bool on);
+
+// Ends the one modal interaction of the bit, with the front sketch current,
+// and clears the bit.
+void Track_CancelMode(uint32_t bit);
+
+// Before a command runs: true without a front sketch; false when the
+// current sketch is not the front sketch; otherwise whether tracking is
+// idle (mode 0).
+Bool Track_EnsureIdle();

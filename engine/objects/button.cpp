@@ -4,6 +4,6 @@ void Button_UnlinkOnDispose(GObjRef) {}
 
 void Button_RefreshTogglesOf(GObjRef) {}
 
-void Button_StopAllSounds() {}
+Bool Button_StopAllSounds() { return 0; }
 
 Bool Button_ServiceQueue() { return 0; }

@@ -16,8 +16,9 @@ void Button_UnlinkOnDispose(GObjRef obj);
 // buttons that refer to it update their state.
 void Button_RefreshTogglesOf(GObjRef obj);
 
-// Stops every sounding button of the current sketch.
-void Button_StopAllSounds();
+// Stops every sounding button of the current sketch; answers whether one
+// was sounding.
+Bool Button_StopAllSounds();
 
 // One idle step of the current sketch's pending button actions; answers
 // whether any ran.
@@ -36,3 +37,20 @@ size_t Button_GetDefaultLabel(GObjRef button, UniChar* buffer, size_t capacity, 
 // button cannot have one.
 Bool Button_SetShortcut(GObjRef button, UniChar character);
 void Button_ClearShortcut(GObjRef button);
+
+// Button kinds (the class's kind field).
+enum : uint32_t {
+    kButtonKindHide = 0,
+    kButtonKindShow = 1,
+    kButtonKindAnimate = 2,
+    kButtonKindMove = 3,
+    kButtonKindScroll = 4,
+    kButtonKindLink = 5,
+    kButtonKindLinkURL = 6,
+    kButtonKindPresent = 7,
+    kButtonKindNone = 0xFFFFFFFF,
+};
+
+// The button kind of an action button; kButtonKindNone for other objects
+// (and for every object until the button kind is in).
+uint32_t Button_GetKind(GObjRef obj);

@@ -42,3 +42,7 @@ void CoordSys_SetShown(GObjRef obj, Bool show);
 // object, or null (always, until the grid kind is in).
 GObjRef CoordSys_Define(uint32_t pattern, Bool xPi, Bool yPi, Bool selectNew, Bool named, uint32_t form,
                         const double* xExtent, const double* yExtent);
+
+// The single grid (coordinate system) the object belongs to, or null.
+// Until the grid kind is in, none.
+GObjRef CoordSys_FindGrid(GObjRef obj);

@@ -76,3 +76,8 @@ int32_t Isect_NearestSolutionIndex(GObjRef a, GObjRef b, RealPoint point);
 // nearest solution's index, never below 0.  False (and *listOut 0) without
 // memory.
 Bool Isect_NearestSolution(GObjRef a, GObjRef b, RealPoint point, GObjListHandle* listOut);
+
+// Puts two paths in the canonical order of their intersection (the
+// analytic curve first); false when the two cannot be intersected.  Until
+// the general path intersections are in, no pair can.
+Bool Isect_OrderOperands(GObjRef* first, GObjRef* second);

@@ -25,3 +25,11 @@ Bool Iterate_IsPointChainImage(GObjRef obj);
 // when the last run left the source point existing; false, and nothing
 // written, when it did not or when the object is no point-chain image.
 Bool Iterate_GetFinalPoint(GObjRef image, RealPoint* at);
+
+// Whether the object can be a pre-image of an iteration: a point of
+// relation 0 or 15, or a calculation of expression kind 4.
+Bool Iterate_IsIterable(GObjRef obj);
+
+// Whether the selection holds an iteration to a depth that can change: of
+// depth 2 or more, or any depth when acceptDepth1.
+Bool Iterate_SelectionHasIteration(Bool acceptDepth1);

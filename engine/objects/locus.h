@@ -24,3 +24,8 @@ int64_t Locus_DefaultSampleCount(uint32_t imageClass, uint32_t genus);
 // and its argument; answers the units appended.  Until plots keep their
 // records nothing is appended.
 size_t Locus_PlotEquationText(UniChar* buffer, size_t capacity, GObjRef plot);
+
+// Starts (start 1) or stops the idle job that decides whether a locus can
+// be built from the selection and then corrects the command entry
+// (UIC_SetEntryState).  Until loci are in, no job runs.
+void Locus_ScheduleSelectionAnalysis(int32_t entry, Bool start);

@@ -32,3 +32,10 @@ Bool Mark_GetAngleShape(GObjRef obj, MarkAngleShape* out);
 // Whether a tick mark's name at the naming level needs the angle sign
 // before it (*flagOut as the answer); false until tick marks keep records.
 Bool Mark_LabelNeedsAngleSign(GObjRef obj, uint32_t level, Bool* flagOut);
+
+// Whether a marker style is an arrow: every style but 0 (the crossbar).
+inline Bool Mark_IsArrowStyle(uint32_t style) { return style != 0 ? 1 : 0; }
+
+// The marker style (0..3) of a path marker and whether it points backward;
+// false for other objects and for every object until path markers are in.
+Bool Mark_GetPathMarkerStyle(GObjRef obj, uint32_t* style, Bool* reversed);

@@ -88,6 +88,7 @@ inline void ResetObjectTables() {
 inline void RegisterFormulaText() {
     MFS_RegisterAllNodeKinds();
     Label_Register();
+    Label_RegisterMessageTexts();
     Desc_Register();
 }
 

@@ -1,0 +1,3 @@
+#include "engine/base/color.h"
+
+GObjRef Color_GetParametricBase(GObjRef) { return nullptr; }

@@ -1,0 +1,3 @@
+#include "engine/objects/coordsys.h"
+
+GObjRef CoordSys_FindGrid(GObjRef) { return nullptr; }

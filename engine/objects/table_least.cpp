@@ -1,0 +1,3 @@
+#include "engine/objects/table.h"
+
+Bool Table_CanRemoveRow(GObjRef) { return 0; }

@@ -1,0 +1,56 @@
+#include "engine/base/strres.h"
+#include "platform/hooks.h"
+#include "platform/os.h"
+#include "platform/responder.h"
+
+// The feature flags: string list 26 entry 6, one 'Y' or 'N' per flag.
+namespace {
+constexpr uint32_t kFeatureFlagList = 26;
+constexpr uint32_t kFeatureFlagEntry = 6;
+}  // namespace
+
+void OS_Menu_UpdateCommandItem(uint64_t item, uint32_t titleId, uint32_t format, uint32_t previousFormat,
+                               Bool enabled, Bool titleChanged) {
+    OS_ShellHooks().updateCommandItem(item, titleId, format, previousFormat, enabled != 0, titleChanged != 0);
+}
+
+void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color) {
+    OS_ShellHooks().updateColorMenus(enable != 0, color);
+}
+
+Bool OS_GetResourceFlag(uint32_t n) {
+    const char* flags = StrRes_GetText(kFeatureFlagList, kFeatureFlagEntry);
+    if (!flags) return 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (flags[i] == 0) return 0;
+    return flags[n] == 'Y' ? 1 : 0;
+}
+
+void OS_Beep() { OS_ShellHooks().beep(); }
+
+void OS_RequestQuit(Bool, Bool) { OS_ShellHooks().requestQuit(); }
+
+void OS_GetVersionString(UniChar*) {}
+
+Bool OS_ToolboxIsVisible() { return OS_ShellHooks().toolboxIsVisible() ? 1 : 0; }
+
+void OS_ShowOrHideToolbox(Bool close) { OS_ShellHooks().showToolbox(close == 0); }
+
+Bool OS_TextStylePaletteIsVisible() { return OS_ShellHooks().textStylePaletteIsVisible() ? 1 : 0; }
+
+Bool OS_ShowTextStylePalette(Bool show) {
+    Bool wasShown = OS_TextStylePaletteIsVisible();
+    OS_ShellHooks().showTextStylePalette(show != 0);
+    return wasShown;
+}
+
+Bool OS_BookHasFile(const BookRecord* book) { return book && OS_ShellHooks().bookHasFile(book) ? 1 : 0; }
+
+Bool OS_MotionControllerIsVisible() { return OS_ShellHooks().motionControllerIsVisible() ? 1 : 0; }
+
+Bool OS_PickColorModal(RGBColorStruct* color, OSColorLiveProc live, void* refcon) {
+    if (!color) return 0;
+    if (ScriptedResponder* responder = ScriptedResponder::Active())
+        return responder->AnswerColorPanel(color, live, refcon) ? 1 : 0;
+    return OS_ShellHooks().pickColor(color, live, refcon) ? 1 : 0;
+}
