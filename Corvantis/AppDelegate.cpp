@@ -15,7 +15,10 @@
 #include "engine/core/num.h"
 #include "engine/documents/stream.h"
 #include "engine/objects/objects.h"
+#include "platform/canvas.h"
 #include "platform/drawmetrics.h"
+#include "platform/pictures.h"
+#include "platform/print.h"
 #include "platform/mfsos.h"
 #include "platform/renderer.h"
 #include "engine/mfs/mfs.h"
@@ -89,7 +92,11 @@ Bool OS_StartEngine() {
         return 0;
     }
     Color_SetCurrentPalette(palette);
+    OS_InitGraphics();
+    OS_ResetDrawingMetrics();
     OS_ScaleDrawingMetrics(1.0);
+    OS_Print_SetScale(nullptr, nullptr);
+    OS_InstallCanvasProcs();
     MFS_OS_SetPointSizeProc(&MFS_Style_GetPointSize);
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
@@ -103,6 +110,8 @@ Bool OS_StartEngine() {
 
 void OS_ShutdownEngine() {
     IdleTask_FlushAll();
+    OS_FlushObjectImageCache();
+    OS_DisposeUIImages();
     // The shutdown list's listeners (the worker pool) stop as they are removed.
     Stream_Shutdown();
     Color_SetCurrentPalette(nullptr);

@@ -21,8 +21,10 @@ bool DefaultIsDocumentNameUnused(const UniChar*) { return true; }
 
 void DefaultRebuildColorMenus(const ColorPalette*) {}
 
+void DefaultInvalidateCanvasRect(void*, const INT_Rect*) {}
+
 constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused,
-                                        &DefaultRebuildColorMenus};
+                                        &DefaultRebuildColorMenus, &DefaultInvalidateCanvasRect};
 
 OSShellHooks gHooks = kDefaultHooks;
 

@@ -32,6 +32,10 @@ struct OSShellHooks {
     // is current).  The palette stays valid until the next one is installed.
     // Default: does nothing.
     void (*rebuildColorMenus)(const ColorPalette* palette);
+
+    // Asks a sketch view (a draw record's view) to redraw a rectangle of
+    // the sketch: x = left, y = top, width, height.  Default: nothing.
+    void (*invalidateCanvasRect)(void* view, const INT_Rect* rect);
 };
 
 // The process-wide table; never null.

@@ -31,7 +31,7 @@
 #include "platform/fontregistry.h"
 #include "platform/os.h"
 #include "platform/print.h"
-#include "platform/renderer.h"
+#include "platform/canvas.h"
 
 namespace {
 
@@ -408,6 +408,27 @@ void MFS_OS_InstallServices() {
     services.fillSelectionRect = ServiceFillSelectionRect;
     services.printScale = ServicePrintScale;
     MFS_SetServices(&services);
+}
+
+void MFS_OS_DrawTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style, INT_Point origin,
+                              float opacity, const INT_Rect* clip) {
+    if (!gc || !tree || !style) return;
+    GCtxCurrentScope current(gc, gc);
+    MFS_RenderingContext r{};
+    r.m.MfsOS_Ptr = gc;
+    r.m.runningStyle = *style;
+    r.origin = origin;
+    r.opacity = opacity;
+    MFS_Draw(tree, &r, clip);
+}
+
+void MFS_OS_MeasureTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style) {
+    if (!tree || !style) return;
+    GCtxCurrentScope current(gc ? gc : GCtx_Current(), gc ? static_cast<void*>(gc) : GCtx_CurrentOwner());
+    MFS_RenderingContext r{};
+    r.m.MfsOS_Ptr = gc;
+    r.m.runningStyle = *style;
+    MFS_Measure(tree, &r);
 }
 
 void MFS_OS_SetRedisplayProc(MfsOSRedisplayProc proc) { gRedisplayProc = proc; }

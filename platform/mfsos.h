@@ -122,6 +122,17 @@ void MFS_OS_ResetContext(void** platformTextCache, int32_t reason);
 // Brackets are drawn with MFS_OS_DrawFenceGlyph; nothing calls this.
 void MFS_OS_RenderParen(GCtx* gc, const INT_Rect* rect, Bool flag, int32_t kind);
 
+// Draws a formula tree into a context (measuring it first when it is
+// dirty) with the style as its running style and its origin (baseline,
+// left) at origin, at the opacity: the context is made current for the
+// drawing with itself as the measuring view.  Nothing when the tree's box
+// misses the clip (null: none).
+struct MFS_NodeStruct;
+void MFS_OS_DrawTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style, INT_Point origin,
+                              float opacity, const INT_Rect* clip);
+// Measures the tree the same way (gc null: on the reference device).
+void MFS_OS_MeasureTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style);
+
 // ---- Text ----------------------------------------------------------------------------
 
 // The running style's font's ascent, descent and leading, each truncated to

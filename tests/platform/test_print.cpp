@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/commands/prefs.h"
 #include "engine/core/sketch.h"
 #include "platform/drawmetrics.h"
 #include "engine/mfs/mfs.h"
@@ -31,28 +32,26 @@ TEST_F(PrintTest, StartsAtScaleOneWithoutOffset) {
     EXPECT_FALSE(OS_Print_IsPrinting());
 }
 
+// A page of the screen's resolution: the scale is the percentage alone.
 TEST_F(PrintTest, SetScaleTakesThePagePercentageAndScalesTheMetrics) {
     struct Case {
-        int32_t percent;
+        double percent;
         bool withSketch;
         double scale;
-        bool printing;
     };
     const Case cases[] = {
-        {200, true, 2.0, true}, {75, true, 0.75, true}, {0, true, 1.0, true}, {-50, true, 1.0, true},
-        {200, false, 1.0, false},
+        {200, true, 2.0}, {75, true, 0.75}, {0, true, 1.0}, {-50, true, 1.0}, {200, false, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
-        PrintPageInfo info;
+        PrintPageInfo info{};
         OS_Print_InitSettings(&info);
-        info.percent = c.percent;
-        OS_Print_SetScale(c.withSketch ? sketch : nullptr, &info);
+        info.printDPI = Prefs_App().screenResolution;
+        info.percentReduction = c.percent;
+        OS_Print_BeginPrinting(c.withSketch ? sketch : nullptr, 0, &info);
         EXPECT_EQ(OS_Print_DrawScale(), c.scale);
-        EXPECT_EQ(OS_Print_IsPrinting(), c.printing);
-        if (c.printing) {
-            EXPECT_DOUBLE_EQ(OS_PointStyleMetrics(3).radius, 6.0 * c.scale);
-        }
+        EXPECT_TRUE(OS_Print_IsPrinting());
+        EXPECT_DOUBLE_EQ(OS_PointStyleMetrics(3).radius, 6.0 * c.scale);
         OS_Print_EndPrinting(nullptr);
     }
     OS_Print_SetScale(sketch, nullptr);
@@ -77,10 +76,11 @@ TEST_F(PrintTest, EndPrintingResetsEverythingAndRefreshesTheObjects) {
     GObjRef segment = Straight(kConstraintSegment, {10, 10}, {50, 30});
     ASSERT_NE(segment, nullptr);
     const INT_Rect bounds = segment->geomBounds;
-    PrintPageInfo info;
+    PrintPageInfo info{};
     OS_Print_InitSettings(&info);
-    info.percent = 300;
-    OS_Print_SetScale(sketch, &info);
+    info.printDPI = Prefs_App().screenResolution;
+    info.percentReduction = 300;
+    OS_Print_BeginPrinting(sketch, 0, &info);
     ASSERT_TRUE(OS_Print_SetDrawing(OS_Print_DrawScale(), 4, 5));
     segment->geomBounds = {0, 0, 1, 1};  // as if laid out at the print scale
     Sketch* other = Sketch_New(0, nullptr);
@@ -109,10 +109,11 @@ TEST_F(PrintTest, FormulaTextTakesThePrintScaleWhilePrinting) {
     MFS_Style style{};
     style.attr[kMFSStyleSize] = 12;
     EXPECT_EQ(MFS_Style_GetPointSize(&style), 12);
-    PrintPageInfo info;
+    PrintPageInfo info{};
     OS_Print_InitSettings(&info);
-    info.percent = 200;
-    OS_Print_SetScale(sketch, &info);
+    info.printDPI = Prefs_App().screenResolution;
+    info.percentReduction = 200;
+    OS_Print_BeginPrinting(sketch, 0, &info);
     EXPECT_EQ(MFS_Style_GetPointSize(&style), 24);
     OS_Print_EndPrinting(nullptr);
     EXPECT_EQ(MFS_Style_GetPointSize(&style), 12);
