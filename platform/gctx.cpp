@@ -158,12 +158,13 @@ void AppendConnected(GCtx* context, const QPainterPath& device) {
 }
 
 // The brush of a fill: the pattern, anchored at the user-space origin, or
-// the fill colour.
-QBrush FillBrush(const GCtx* context) {
+// the fill colour.  A fill in device space (no world transform on the
+// painter) carries the transform in the brush.
+QBrush FillBrush(const GCtx* context, bool deviceSpace) {
     const GCtxState& s = context->state;
     if (!s.pattern) return QBrush(s.fill);
     QBrush brush(s.pattern->tile);
-    brush.setTransform(context->painter->worldTransform());
+    if (deviceSpace) brush.setTransform(context->painter->worldTransform());
     return brush;
 }
 
@@ -267,7 +268,7 @@ void FillDevicePath(GCtx* context, const QPainterPath& device, bool evenOdd) {
     QPainterPath p = device;
     p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     QPainter* painter = context->painter;
-    const QBrush brush = FillBrush(context);
+    const QBrush brush = FillBrush(context, true);
     CastShadow(context, p.boundingRect(),
                [&](QPainter* target, const QTransform& toTarget) { FillOn(target, toTarget, p, brush); });
     QTransform world = painter->worldTransform();
@@ -537,6 +538,13 @@ void GCtx_SetFillPattern(GCtx* context, const GCtxPattern* pattern) {
     if (context) context->state.pattern = pattern;
 }
 
+int32_t GCtx_GetLineDash(const GCtx* context, double* lengths, int32_t max) {
+    if (!context) return 0;
+    const GCtxState& s = context->state;
+    for (int32_t i = 0; i < s.dashCount && i < max; ++i) lengths[i] = s.dash[i];
+    return s.dashCount;
+}
+
 void GCtx_SetAntialias(GCtx* context, Bool on) {
     if (context) context->painter->setRenderHint(QPainter::Antialiasing, on != 0);
 }
@@ -705,7 +713,7 @@ void GCtx_FillRect(GCtx* context, double x, double y, double width, double heigh
         FillDevicePath(context, context->painter->worldTransform().map(user), false);
         return;
     }
-    context->painter->fillRect(RectFrom(x, y, width, height), FillBrush(context));
+    context->painter->fillRect(RectFrom(x, y, width, height), FillBrush(context, false));
 }
 
 void GCtx_StrokeRect(GCtx* context, double x, double y, double width, double height) {

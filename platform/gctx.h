@@ -161,6 +161,9 @@ void GCtx_SetMiterLimit(GCtx* context, double limit);
 // kGCtxMaxDashLengths lengths are kept; negative lengths count as 0, and a
 // pattern whose lengths are all 0 draws solid.
 void GCtx_SetLineDash(GCtx* context, double phase, const double* lengths, int32_t count);
+// The dash in force: its lengths (at most max of them) and the count (0
+// for solid lines).
+int32_t GCtx_GetLineDash(const GCtx* context, double* lengths, int32_t max);
 
 // Shadow: while one is set, every fill, stroke and image first casts it:
 // the drawing's coverage blurred (a Gaussian of standard deviation
