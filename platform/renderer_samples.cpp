@@ -58,6 +58,8 @@ struct Samples {
     bool curve = false;  // a sampled curve's points are joined (unless drawn as points)
 
     const uint8_t* At(uint64_t i) const { return bytes + i * size; }
+    // The colour after a sample: three 16-bit channels, 2-byte aligned
+    // whenever the sample size is even.
     const RGBColorStruct* Color(uint64_t i) const {
         return colourized ? reinterpret_cast<const RGBColorStruct*>(At(i) + size - kRGBSize) : nullptr;
     }
@@ -95,13 +97,21 @@ struct PointAt {
     uint32_t state;
 };
 
+// Samples that carry a colour are not aligned: each is copied out.
+template <typename Sample>
+Sample Load(const uint8_t* bytes) {
+    Sample s;
+    std::memcpy(&s, bytes, sizeof s);
+    return s;
+}
+
 PointAt PointSample(GObjRef owner, const uint8_t* sample) {
     if (IsLocus(owner)) {
-        const auto* s = reinterpret_cast<const PointLongSample*>(sample);
-        return {{s->x, s->y}, s->state};
+        const auto s = Load<PointLongSample>(sample);
+        return {{s.x, s.y}, s.state};
     }
-    const auto* s = reinterpret_cast<const PointShortSample*>(sample);
-    return {{s->x, s->y}, s->exists ? 1u : 0u};
+    const auto s = Load<PointShortSample>(sample);
+    return {{s.x, s.y}, s.exists ? 1u : 0u};
 }
 
 uint32_t PointSampleBytes(GObjRef owner) {
@@ -342,9 +352,9 @@ void DrawStraightImages(GCtx* context, GObjRef owner, bool selection) {
         if (!Highlighted(owner)) OS_SetDashStyle(s.c, width, owner->d.render.line.stroke);
     }
     for (uint64_t i = 0; i < set.count; ++i) {
-        const auto* sample = reinterpret_cast<const StraightSample*>(set.At(i));
-        if (!sample->exists) continue;
-        RealPoint a = Real(sample->vis0), b = Real(sample->vis1);
+        const auto sample = Load<StraightSample>(set.At(i));
+        if (!sample.exists) continue;
+        RealPoint a = Real(sample.vis0), b = Real(sample.vis1);
         if (!Geom_ClipSegmentToRect(&a, &b, &area)) continue;
         if (selection) {
             if (OS_TakeMarkTurn(s.record)) StrokeDoubleLine(s.c, a, b, OwnWidthStyle(owner));

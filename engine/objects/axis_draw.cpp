@@ -21,6 +21,10 @@ constexpr double kTickHalfLength = 3.0;
 constexpr double kSmallestTickSpacing = 4.0;
 // Ticks drawn at most along one axis.
 constexpr int64_t kMostTicks = 4096;
+// Where a tick's label is anchored: below a horizontal axis, a little
+// below the tick of a vertical one (the renderer puts it left of there).
+constexpr double kLabelBelowHorizontal = 16.0;
+constexpr double kLabelBelowVertical = 5.0;
 
 void Stroke(GCtx* c, double x0, double y0, double x1, double y1) {
     GCtx_MoveTo(c, x0 + 0.5, y0 + 0.5);
@@ -53,10 +57,12 @@ void Axis_Draw(GCtx* context, GObjRef axis, const INT_Rect* updateRect, float al
         const double value = horizontal ? k : -k;
         if (horizontal) {
             Stroke(context, p, at - kTickHalfLength, p, at + kTickHalfLength);
-            OS_DrawAxisTickLabel(axis, value, 0, &state, static_cast<int32_t>(p), static_cast<int32_t>(at));
+            OS_DrawAxisTickLabel(axis, value, 0, &state, static_cast<int32_t>(p),
+                                 static_cast<int32_t>(at + kLabelBelowHorizontal));
         } else {
             Stroke(context, at - kTickHalfLength, p, at + kTickHalfLength, p);
-            OS_DrawAxisTickLabel(axis, value, 0, &state, static_cast<int32_t>(at), static_cast<int32_t>(p));
+            OS_DrawAxisTickLabel(axis, value, 0, &state, static_cast<int32_t>(at),
+                                 static_cast<int32_t>(p + kLabelBelowVertical));
         }
     }
 }

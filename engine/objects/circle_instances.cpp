@@ -1,5 +1,7 @@
 // The circle class's sampled instances (image class 2): a circle placed at
 // each CircleSample of its owner.
+#include <cstring>
+
 #include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
 #include "engine/objects/circle.h"
@@ -9,7 +11,9 @@
 namespace {
 
 Bool PlaceCircle(GObjRef circle, const uint8_t* bytes) {
-    const auto* sample = reinterpret_cast<const CircleSample*>(bytes);
+    CircleSample copy;  // samples followed by a colour are not aligned
+    std::memcpy(&copy, bytes, sizeof copy);
+    const CircleSample* sample = &copy;
     if (!sample->exists) return 0;
     CircleData* d = Circle_Data(circle);
     d->centre = sample->centre;

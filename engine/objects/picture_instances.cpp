@@ -10,7 +10,9 @@
 namespace {
 
 Bool PlacePicture(GObjRef picture, const uint8_t* bytes) {
-    const auto* sample = reinterpret_cast<const PictureSample*>(bytes);
+    PictureSample copy;  // samples followed by a colour are not aligned
+    std::memcpy(&copy, bytes, sizeof copy);
+    const PictureSample* sample = &copy;
     if (!sample->exists) return 0;
     PictureData* d = Picture_Data(picture);
     std::memcpy(d->matrix, sample->matrix, sizeof d->matrix);
