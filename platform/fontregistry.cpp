@@ -164,12 +164,12 @@ int16_t FontRegistry_UnpackFontNameRecord(int16_t* outId, const uint8_t* record,
 // ---- Default text styles ---------------------------------------------------------------
 
 void FontRegistry_DefaultTextStyle(int32_t k, MFS_Style* out) {
-    // Every attribute off, font 1, size and slant unset.  (The weight
-    // stays off: this engine reads any weight of 2 or more as bold.)
+    // Every attribute off, font 1, the size unset.  (Weight and slant stay
+    // explicitly off: these are the root styles that text inherits from, and
+    // the formula-text layer reads a weight of 2 or more as bold.)
     MFS_Style_Fill(out, kMFSStyleOff);
     out->attr[kMFSStyleFont] = 1;
     out->attr[kMFSStyleSize] = 0;
-    out->attr[kMFSStyleSlant] = 0;
     out->attr[kMFSStyleReduction] = 0;
 
     if (k >= 0 && k < kDefaultStyleCount) {

@@ -71,7 +71,6 @@ int16_t FontRegistry_UnpackFontNameRecord(int16_t* outId, const uint8_t* record,
 // entry 73 + 2k is a style code (leading letters B/b for bold and I/i for
 // italic, then a point size that counts when it is 7 or more) and entry
 // 74 + 2k the font (its name up to a comma).  The style starts with every
-// attribute 1 (off, black), font 1, size 0 (unset), slant 0 and no
-// reduction; its font is the named family's id, where id 0 becomes the
+// attribute 1 (off, black), font 1, size 0 (unset) and no reduction; its font is the named family's id, where id 0 becomes the
 // default id and id 1 the id of "Garamond" when that is installed.
 void FontRegistry_DefaultTextStyle(int32_t k, MFS_Style* out);

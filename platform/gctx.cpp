@@ -38,6 +38,9 @@ struct GCtxState {
     double dash[kGCtxMaxDashLengths] = {};
     int32_t dashCount = 0;
     double dashPhase = 0.0;
+    // Whether the painter's own state (transform, clip, opacity, hints) was
+    // pushed for this level: it is pushed only once the level changes it.
+    bool painterSaved = false;
     bool shadow = false;
     double shadowDx = 0.0;
     double shadowDy = 0.0;
@@ -79,6 +82,15 @@ struct GCtx {
 };
 
 namespace {
+
+// Pushes the painter's state for the current level before the level
+// changes it (QPainter::save copies clip and transform, so it is skipped for
+// the many levels that change only colours and widths).
+void TouchPainter(GCtx* context) {
+    if (context->saved.empty() || context->state.painterSaved) return;
+    context->painter->save();
+    context->state.painterSaved = true;
+}
 
 GCtx* gCurrent = nullptr;
 void* gCurrentOwner = nullptr;
@@ -264,6 +276,56 @@ void FillOn(QPainter* p, const QTransform& toTarget, const QPainterPath& device,
     p->fillPath(device, brush);
 }
 
+// Qt's raster engine fills antialiased paths in a translucent colour many
+// times slower than in an opaque one.  Such a fill is made opaque in a
+// scratch image around the path and composited at the colour's alpha,
+// which blends each pixel exactly as the direct fill would (coverage times
+// alpha over the background).
+constexpr int64_t kMostScratchPixels = int64_t{1} << 20;
+
+QImage& FillScratch(const QSize& needed) {
+    static QImage scratch;
+    if (scratch.width() < needed.width() || scratch.height() < needed.height()) {
+        scratch = QImage(std::max(needed.width(), scratch.width()), std::max(needed.height(), scratch.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    }
+    return scratch;
+}
+
+bool FillTranslucent(GCtx* context, const QPainterPath& device, const QBrush& brush) {
+    QPainter* painter = context->painter;
+    if (brush.style() != Qt::SolidPattern || !painter->testRenderHint(QPainter::Antialiasing) ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const double alpha = brush.color().alphaF();
+    if (!(alpha > 0.0) || alpha >= 1.0) return false;
+    QRect area = device.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (QPaintDevice* target = painter->device()) area = area.intersected(QRect(0, 0, target->width(), target->height()));
+    if (area.isEmpty()) return true;
+    if (int64_t{area.width()} * area.height() > kMostScratchPixels) return false;
+    QImage& scratch = FillScratch(area.size());
+    if (scratch.isNull()) return false;
+    {
+        QPainter s(&scratch);
+        s.setCompositionMode(QPainter::CompositionMode_Source);
+        s.fillRect(QRect(QPoint(0, 0), area.size()), Qt::transparent);
+        s.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        s.setRenderHint(QPainter::Antialiasing, true);
+        s.translate(-area.left(), -area.top());
+        QColor opaque = brush.color();
+        opaque.setAlphaF(1.0);
+        s.fillPath(device, opaque);
+    }
+    const QTransform world = painter->worldTransform();
+    const double opacity = painter->opacity();
+    painter->setWorldTransform(QTransform());
+    painter->setOpacity(opacity * alpha);
+    painter->drawImage(area.topLeft(), scratch, QRect(QPoint(0, 0), area.size()));
+    painter->setOpacity(opacity);
+    painter->setWorldTransform(world);
+    return true;
+}
+
 void FillDevicePath(GCtx* context, const QPainterPath& device, bool evenOdd) {
     QPainterPath p = device;
     p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
@@ -271,6 +333,7 @@ void FillDevicePath(GCtx* context, const QPainterPath& device, bool evenOdd) {
     const QBrush brush = FillBrush(context, true);
     CastShadow(context, p.boundingRect(),
                [&](QPainter* target, const QTransform& toTarget) { FillOn(target, toTarget, p, brush); });
+    if (FillTranslucent(context, p, brush)) return;
     QTransform world = painter->worldTransform();
     FillOn(painter, QTransform(), p, brush);
     painter->setWorldTransform(world);
@@ -283,7 +346,8 @@ void StrokeDevicePath(GCtx* context, const QPainterPath& device) {
     const QTransform world = painter->worldTransform();
     QTransform back = world.inverted(&invertible);
     if (!invertible) return;
-    const QPainterPath user = back.map(device);
+    // Under no transform the device path is the user path.
+    const QPainterPath user = world.isIdentity() ? device : back.map(device);
     const QPen pen = StrokePen(context->state);
     if (context->state.shadow) {
         QPainterPathStroker stroker(pen);
@@ -347,7 +411,11 @@ void GCtx_Dispose(GCtx* context) {
         gCurrentOwner = nullptr;
     }
     if (gReference == context) gReference = nullptr;
-    for (size_t i = 0; i < context->saved.size(); ++i) context->painter->restore();
+    while (!context->saved.empty()) {
+        if (context->state.painterSaved) context->painter->restore();
+        context->state = context->saved.back();
+        context->saved.pop_back();
+    }
     if (context->ownsPainter) {
         context->painter->end();
         delete context->painter;
@@ -388,6 +456,7 @@ void* GCtx_UserData(const GCtx* context) { return context ? context->userData : 
 
 QPainter* GCtx_Painter(GCtx* context) {
     if (!context) return nullptr;
+    TouchPainter(context);  // the caller may change the painter's own state
     context->painter->setPen(QPen(context->state.fill, 1.0));
     context->painter->setBrush(QBrush(context->state.fill));
     return context->painter;
@@ -427,14 +496,14 @@ void GCtx_SaveState(GCtx* context) {
     } catch (const std::bad_alloc&) {
         return;  // unsaved: the matching restore pops an older state
     }
-    context->painter->save();
+    context->state.painterSaved = false;
 }
 
 void GCtx_RestoreState(GCtx* context) {
     if (!context || context->saved.empty()) return;
+    if (context->state.painterSaved) context->painter->restore();
     context->state = context->saved.back();
     context->saved.pop_back();
-    context->painter->restore();
 }
 
 int32_t GCtx_SavedStateCount(const GCtx* context) {
@@ -470,6 +539,7 @@ void GCtx_GetStrokeRGB(const GCtx* context, double rgba[4]) {
 void GCtx_SetAlpha(GCtx* context, double alpha) {
     if (!context) return;
     context->state.alpha = Unit(alpha);
+    TouchPainter(context);
     context->painter->setOpacity(context->state.alpha);
 }
 
@@ -546,23 +616,33 @@ int32_t GCtx_GetLineDash(const GCtx* context, double* lengths, int32_t max) {
 }
 
 void GCtx_SetAntialias(GCtx* context, Bool on) {
-    if (context) context->painter->setRenderHint(QPainter::Antialiasing, on != 0);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->setRenderHint(QPainter::Antialiasing, on != 0);
 }
 
 void GCtx_SetInterpolation(GCtx* context, Bool on) {
-    if (context) context->painter->setRenderHint(QPainter::SmoothPixmapTransform, on != 0);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->setRenderHint(QPainter::SmoothPixmapTransform, on != 0);
 }
 
 void GCtx_Translate(GCtx* context, double tx, double ty) {
-    if (context) context->painter->translate(tx, ty);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->translate(tx, ty);
 }
 
 void GCtx_Scale(GCtx* context, double sx, double sy) {
-    if (context) context->painter->scale(sx, sy);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->scale(sx, sy);
 }
 
 void GCtx_ConcatTransform(GCtx* context, const double m[6]) {
-    if (context) context->painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
 }
 
 void GCtx_GetTransform(const GCtx* context, double m[6]) {
@@ -577,6 +657,7 @@ void GCtx_GetTransform(const GCtx* context, double m[6]) {
 
 void GCtx_ClipToRect(GCtx* context, double x, double y, double width, double height) {
     if (!context) return;
+    TouchPainter(context);
     QPainter* painter = context->painter;
     // Qt's intersecting clip replaces the clip when there is none.
     painter->setClipRect(RectFrom(x, y, width, height), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -584,6 +665,7 @@ void GCtx_ClipToRect(GCtx* context, double x, double y, double width, double hei
 
 void GCtx_ClipToPath(GCtx* context, Bool evenOdd) {
     if (!context) return;
+    TouchPainter(context);
     QPainter* painter = context->painter;
     QPainterPath p = context->path;
     context->path = QPainterPath();

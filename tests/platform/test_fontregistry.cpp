@@ -172,7 +172,7 @@ TEST(FontRegistry, DefaultTextStyles) {
         MFS_Style_Fill(&s, 77);
         FontRegistry_DefaultTextStyle(k, &s);
         int16_t font = FontRegistry_PlatformFontIDFromName(expected[k].family);
-        MFS_Style want = {{font, expected[k].size, expected[k].weight, 0, 1, 1, 1, 1, 1, 1, 0}};
+        MFS_Style want = {{font, expected[k].size, expected[k].weight, 1, 1, 1, 1, 1, 1, 1, 0}};
         if (font == 1) want.attr[kMFSStyleFont] = IdOf("Garamond") ? IdOf("Garamond") : 1;
         EXPECT_TRUE(MFS_Style_Equal(&s, &want)) << k;
     }
@@ -180,7 +180,7 @@ TEST(FontRegistry, DefaultTextStyles) {
     MFS_Style s;
     FontRegistry_DefaultTextStyle(6, &s);
     int16_t plainFont = IdOf("Garamond") ? IdOf("Garamond") : 1;
-    MFS_Style plain = {{plainFont, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0}};
+    MFS_Style plain = {{plainFont, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0}};
     EXPECT_TRUE(MFS_Style_Equal(&s, &plain));
 }
 
