@@ -283,13 +283,36 @@ void FillOn(QPainter* p, const QTransform& toTarget, const QPainterPath& device,
 // alpha over the background).
 constexpr int64_t kMostScratchPixels = int64_t{1} << 20;
 
-QImage& FillScratch(const QSize& needed) {
-    static QImage scratch;
-    if (scratch.width() < needed.width() || scratch.height() < needed.height()) {
-        scratch = QImage(std::max(needed.width(), scratch.width()), std::max(needed.height(), scratch.height()),
-                         QImage::Format_ARGB32_Premultiplied);
+// The scratch image and a painter kept active on it (beginning a painter
+// costs as much as a small fill).  Made again, larger, when a fill needs
+// more room; released as the GUI application ends.
+struct FillScratch {
+    QImage image;
+    QPainter painter;
+};
+FillScratch* gFillScratch = nullptr;
+
+void ReleaseFillScratch() {
+    delete gFillScratch;
+    gFillScratch = nullptr;
+}
+
+QPainter* ScratchPainter(const QSize& needed) {
+    if (gFillScratch && gFillScratch->image.width() >= needed.width() && gFillScratch->image.height() >= needed.height())
+        return &gFillScratch->painter;
+    const QSize size(std::max(needed.width(), gFillScratch ? gFillScratch->image.width() : 256),
+                     std::max(needed.height(), gFillScratch ? gFillScratch->image.height() : 256));
+    if (!gFillScratch) qAddPostRoutine(ReleaseFillScratch);
+    delete gFillScratch;
+    gFillScratch = new (std::nothrow) FillScratch;
+    if (!gFillScratch) return nullptr;
+    gFillScratch->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (gFillScratch->image.isNull() || !gFillScratch->painter.begin(&gFillScratch->image)) {
+        ReleaseFillScratch();
+        return nullptr;
     }
-    return scratch;
+    gFillScratch->painter.setRenderHint(QPainter::Antialiasing, true);
+    return &gFillScratch->painter;
 }
 
 bool FillTranslucent(GCtx* context, const QPainterPath& device, const QBrush& brush) {
@@ -303,24 +326,22 @@ bool FillTranslucent(GCtx* context, const QPainterPath& device, const QBrush& br
     if (QPaintDevice* target = painter->device()) area = area.intersected(QRect(0, 0, target->width(), target->height()));
     if (area.isEmpty()) return true;
     if (int64_t{area.width()} * area.height() > kMostScratchPixels) return false;
-    QImage& scratch = FillScratch(area.size());
-    if (scratch.isNull()) return false;
-    {
-        QPainter s(&scratch);
-        s.setCompositionMode(QPainter::CompositionMode_Source);
-        s.fillRect(QRect(QPoint(0, 0), area.size()), Qt::transparent);
-        s.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        s.setRenderHint(QPainter::Antialiasing, true);
-        s.translate(-area.left(), -area.top());
-        QColor opaque = brush.color();
-        opaque.setAlphaF(1.0);
-        s.fillPath(device, opaque);
-    }
+    QPainter* s = ScratchPainter(area.size());
+    if (!s) return false;
+    const QRect cell(QPoint(0, 0), area.size());
+    s->setWorldTransform(QTransform());
+    s->setCompositionMode(QPainter::CompositionMode_Source);
+    s->fillRect(cell, Qt::transparent);
+    s->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    s->setWorldTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+    QColor opaque = brush.color();
+    opaque.setAlphaF(1.0);
+    s->fillPath(device, opaque);
     const QTransform world = painter->worldTransform();
     const double opacity = painter->opacity();
     painter->setWorldTransform(QTransform());
     painter->setOpacity(opacity * alpha);
-    painter->drawImage(area.topLeft(), scratch, QRect(QPoint(0, 0), area.size()));
+    painter->drawImage(area.topLeft(), gFillScratch->image, cell);
     painter->setOpacity(opacity);
     painter->setWorldTransform(world);
     return true;
