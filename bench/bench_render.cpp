@@ -37,6 +37,7 @@
 #include "platform/hooks.h"
 #include "platform/mfsos.h"
 #include "platform/renderer.h"
+#include "bench/bench_sketch.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -185,23 +186,12 @@ private:
 
     GObjRef Make(uint32_t kind, uint32_t relation, uint32_t genus, std::initializer_list<GObjRef> parents,
                  double x = 0.0, double y = 0.0) {
-        GObjPersistent_InternalStruct templ{};
-        templ.relation = relation;
-        templ.alpha = 1.0f;
-        templ.layerOrder = kLayerOrderUnassigned;
-        templ.render.line.width = 1;
-        templ.render.line.stroke = 2;
-        templ.render.point.style = 1;
-        templ.color = {0, 0, 0x8000};
-        GObjRef obj = GObj_Allocate(kind, &templ);
-        obj->d.genus = genus;
-        GObjListHandle list = 0;
-        for (GObjRef parent : parents) GObjList_Append(&list, parent);
-        GObj_SetParents(obj, list);
-        if (kind == kKindPoint && relation == kConstraintFree) *Point_Data(obj) = {x, y};
-        GObj_Link(obj, kNotListed);
-        GObj_Recompute(obj, nullptr, 1);
-        return obj;
+        GObjPersistent_InternalStruct style{};
+        style.render.line.width = 1;
+        style.render.line.stroke = 2;
+        style.render.point.style = 1;
+        style.color = {0, 0, 0x8000};
+        return Bench_MakeObject(kind, relation, genus, parents, x, y, &style);
     }
 
     Sketch* sketch_ = nullptr;

@@ -311,22 +311,10 @@ void OS_SetSelectionDrawing(CanvasDrawContext* record, uint32_t, Bool on) {
 void OS_DrawHighlightBox(CanvasDrawContext* record, uint32_t, const INT_Rect* rect, uint32_t, int32_t mode) {
     GCtx* c = record ? record->graphicsContext : nullptr;
     if (!c || !rect || (mode != 0 && mode != 1)) return;
-    const double x = rect->left - 1 + 0.5, y = rect->top - 1 + 0.5;
-    const double w = Width(*rect) + 2.0, h = Height(*rect) + 1.0;
     GCtx_SaveState(c);
     GCtx_BeginPath(c);
-    const double r = kHighlightBoxRadius;
-    if (2.0 * r >= w || 2.0 * r >= h) {
-        GCtx_AddRect(c, x, y, w, h);
-    } else {
-        // Corner arcs at the inset corners; angles run clockwise on screen.
-        constexpr double kQuarter = 1.5707963267949;
-        GCtx_AddArc(c, x + w - r, y + r, r, -kQuarter, 0.0, 0);
-        GCtx_AddArc(c, x + w - r, y + h - r, r, 0.0, kQuarter, 0);
-        GCtx_AddArc(c, x + r, y + h - r, r, kQuarter, 2 * kQuarter, 0);
-        GCtx_AddArc(c, x + r, y + r, r, 2 * kQuarter, 3 * kQuarter, 0);
-        GCtx_ClosePath(c);
-    }
+    GCtx_AddRoundedRect(c, rect->left - 1 + 0.5, rect->top - 1 + 0.5, Width(*rect) + 2.0, Height(*rect) + 1.0,
+                        kHighlightBoxRadius);
     if (mode == 1) {
         const RGBColorStruct selection = OS_SelectionColor();
         OS_SetStrokeRGB(c, &selection, 1.0);
@@ -345,6 +333,8 @@ void OS_DrawHighlightBox(CanvasDrawContext* record, uint32_t, const INT_Rect* re
 }
 
 RGBColorStruct OS_SelectionColor() { return ColorComponents(Sketch_GetCurrent())[kColorSelection]; }
+
+RGBColorStruct OS_BackgroundColor() { return ColorComponents(Sketch_GetCurrent())[kColorBackground]; }
 
 CanvasDrawContext* OS_DrawRecordForContext(GCtx* context) {
     if (auto* record = static_cast<CanvasDrawContext*>(GCtx_UserData(context))) return record;

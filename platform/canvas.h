@@ -131,9 +131,11 @@ void OS_SetSelectionDrawing(CanvasDrawContext* record, uint32_t ignored, Bool on
 void OS_DrawHighlightBox(CanvasDrawContext* record, uint32_t ignored, const INT_Rect* rect, uint32_t ignored2,
                          int32_t mode);
 
-// The Selection colour of the current sketch, or of the application
-// preferences when no sketch is current.
+// The Selection (component 6) and Background (component 7) colours of the
+// current sketch, or of the application preferences when no sketch is
+// current.
 RGBColorStruct OS_SelectionColor();
+RGBColorStruct OS_BackgroundColor();
 
 // The record a context draws for (see the top of this file); never null.
 CanvasDrawContext* OS_DrawRecordForContext(GCtx* context);

@@ -33,18 +33,6 @@ double UnitAlpha(double alpha) {
     return alpha < 1.0 ? alpha : 1.0;
 }
 
-// The closed path of the polygon of n points, each shifted by half a pixel.
-void AddPolygon(GCtx* c, const float* points, int32_t n, Bool close) {
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = points[2 * i] + 0.5, y = points[2 * i + 1] + 0.5;
-        if (i == 0)
-            GCtx_MoveTo(c, x, y);
-        else
-            GCtx_LineTo(c, x, y);
-    }
-    if (close) GCtx_ClosePath(c);
-}
-
 // The ellipse inscribed in the rectangle, built as the unit circle under a
 // translation to the centre and a scaling by the half extents; the path
 // keeps its device place when the state is restored, so the stroke is not
@@ -260,29 +248,29 @@ void OS_FillRect(float x1, float y1, float x2, float y2) {
     GCtx_FillRect(gPort.port, x1, y1, static_cast<double>(x2) - x1, static_cast<double>(y2) - y1);
 }
 
-void OS_FramePolygon(const float* points, int32_t n) {
+namespace {
+// Strokes the points as a polygon (closed, mitred, shifted by half a pixel)
+// or a polyline (open, bevelled, as given), the state saved around it.
+void StrokePoints(const float* points, int32_t n, Bool polygon) {
     GCtx* c = gPort.port;
     if (!c || !points || n < 2) return;
     GCtx_SaveState(c);
-    GCtx_SetLineJoin(c, kGCtxJoinMiter);
+    GCtx_SetLineJoin(c, polygon ? kGCtxJoinMiter : kGCtxJoinBevel);
     GCtx_BeginPath(c);
-    AddPolygon(c, points, n, 1);
-    GCtx_StrokePath(c);
-    GCtx_RestoreState(c);
-}
-
-void OS_FramePolyline(const float* points, int32_t n) {
-    GCtx* c = gPort.port;
-    if (!c || !points || n < 2) return;
-    GCtx_SaveState(c);
-    GCtx_SetLineJoin(c, kGCtxJoinBevel);
-    GCtx_BeginPath(c);
+    const double shift = polygon ? 0.5 : 0.0;
     for (int32_t i = 0; i < n; ++i) {
+        const double x = points[2 * i] + shift, y = points[2 * i + 1] + shift;
         if (i == 0)
-            GCtx_MoveTo(c, points[0], points[1]);
+            GCtx_MoveTo(c, x, y);
         else
-            GCtx_LineTo(c, points[2 * i], points[2 * i + 1]);
+            GCtx_LineTo(c, x, y);
     }
+    if (polygon) GCtx_ClosePath(c);
     GCtx_StrokePath(c);
     GCtx_RestoreState(c);
 }
+}  // namespace
+
+void OS_FramePolygon(const float* points, int32_t n) { StrokePoints(points, n, 1); }
+
+void OS_FramePolyline(const float* points, int32_t n) { StrokePoints(points, n, 0); }

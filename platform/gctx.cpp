@@ -754,6 +754,16 @@ void GCtx_AddRect(GCtx* context, double x, double y, double width, double height
     AddUserPath(context, user);
 }
 
+void GCtx_AddRoundedRect(GCtx* context, double x, double y, double width, double height, double radius) {
+    if (!context) return;
+    QPainterPath user;
+    if (2.0 * radius >= width || 2.0 * radius >= height)
+        user.addRect(RectFrom(x, y, width, height));
+    else
+        user.addRoundedRect(RectFrom(x, y, width, height), radius, radius);
+    AddUserPath(context, user);
+}
+
 void GCtx_AddEllipseInRect(GCtx* context, double x, double y, double width, double height) {
     if (!context) return;
     QPainterPath user;

@@ -224,6 +224,9 @@ void GCtx_AddRect(GCtx* context, double x, double y, double width, double height
 // equal angles a single point.
 void GCtx_AddArc(GCtx* context, double cx, double cy, double radius, double startAngle, double endAngle,
                  Bool clockwise);
+// A closed rectangle with corners rounded to the radius (square corners
+// when twice the radius is not less than its width or height).
+void GCtx_AddRoundedRect(GCtx* context, double x, double y, double width, double height, double radius);
 // An ellipse inscribed in the rectangle, closed, of its own.
 void GCtx_AddEllipseInRect(GCtx* context, double x, double y, double width, double height);
 Bool GCtx_PathIsEmpty(const GCtx* context);

@@ -19,8 +19,6 @@ using namespace render;
 
 namespace {
 
-constexpr int kColorBackground = 7;
-
 constexpr double kGridLineWidth = 0.75;
 constexpr uint32_t kGridFormPolar = 0;
 constexpr double kAxisLineWidth = 1.0;
@@ -172,9 +170,8 @@ void OS_DrawPathMarker(GCtx* context, GObjRef obj) {
         }
         GCtx_ClosePath(s.c);
         if (style == 2) {
-            const RGBColorStruct* colors = Sketch_GetPrefs() ? Sketch_GetPrefs()->colors.component
-                                                             : Prefs_App().sketch.colors.component;
-            OS_SetFillRGB(s.c, &colors[kColorBackground], 1.0);
+            const RGBColorStruct back = OS_BackgroundColor();
+            OS_SetFillRGB(s.c, &back, 1.0);
         } else if (highlighted) {
             SetHighlightFill(s);
         } else {

@@ -17,8 +17,6 @@ using namespace render;
 
 namespace {
 
-constexpr int kColorBackground = 7;
-
 constexpr double kMissingCrossWidth = 5.0;
 constexpr double kSelectionFrameWidth = 3.0;
 constexpr double kHighlightFrameWidth = 5.0;
@@ -65,8 +63,7 @@ void DrawFrame(const Scope& s, GObjRef obj, bool selection) {
     GCtx_StrokePath(s.c);
     int32_t first = 0, last = -1;
     if (!Picture_GetCropHandleRange(obj, &first, &last)) return;
-    const SketchPrefStruct* prefs = Sketch_GetPrefs();
-    const RGBColorStruct& back = (prefs ? prefs->colors.component : Prefs_App().sketch.colors.component)[kColorBackground];
+    const RGBColorStruct back = OS_BackgroundColor();
     OS_SetFillRGB(s.c, &back, 1.0);
     SetSelectionStroke(s.c, kHandleStrokeWidth);
     for (int32_t i = std::max(first, 0); i <= std::min(last, 3); ++i) {

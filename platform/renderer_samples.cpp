@@ -32,8 +32,6 @@ using namespace render;
 
 namespace {
 
-constexpr int kColorBackground = 7;
-
 // Curves' selection halo: stroked this much wider in the Selection colour,
 // then this much wider in the Background colour.
 constexpr double kHaloOuter = 4.0;
@@ -97,20 +95,12 @@ struct PointAt {
     uint32_t state;
 };
 
-// Samples that carry a colour are not aligned: each is copied out.
-template <typename Sample>
-Sample Load(const uint8_t* bytes) {
-    Sample s;
-    std::memcpy(&s, bytes, sizeof s);
-    return s;
-}
-
 PointAt PointSample(GObjRef owner, const uint8_t* sample) {
     if (IsLocus(owner)) {
-        const auto s = Load<PointLongSample>(sample);
+        const auto s = Instances_Sample<PointLongSample>(sample);
         return {{s.x, s.y}, s.state};
     }
-    const auto s = Load<PointShortSample>(sample);
+    const auto s = Instances_Sample<PointShortSample>(sample);
     return {{s.x, s.y}, s.exists ? 1u : 0u};
 }
 
@@ -133,12 +123,6 @@ void SetSampleColor(const Scope& s, const RGBColorStruct* color, Bool stroke) {
         OS_SetStrokeRGB(s.c, color, s.record->sampleAlpha);
     else
         OS_SetFillRGB(s.c, color, s.record->sampleAlpha);
-}
-
-// The halo's background colour.
-const RGBColorStruct& BackgroundColor() {
-    const SketchPrefStruct* prefs = Sketch_GetPrefs();
-    return (prefs ? prefs->colors.component : Prefs_App().sketch.colors.component)[kColorBackground];
 }
 
 // For loci drawn as points, selection rings stand on every (n / m + 1)-th
@@ -287,7 +271,8 @@ void DrawPointImages(GCtx* context, GObjRef owner, bool selection) {
         SetSelectionStroke(s.c, width + kHaloOuter);
         GCtx_StrokePath(s.c);
         TraceCurve(s, owner, set, false);
-        OS_SetStrokeRGB(s.c, &BackgroundColor(), 1.0);
+        const RGBColorStruct back = OS_BackgroundColor();
+        OS_SetStrokeRGB(s.c, &back, 1.0);
         GCtx_SetLineWidth(s.c, width + kHaloInner);
         GCtx_StrokePath(s.c);
         return;
@@ -352,7 +337,7 @@ void DrawStraightImages(GCtx* context, GObjRef owner, bool selection) {
         if (!Highlighted(owner)) OS_SetDashStyle(s.c, width, owner->d.render.line.stroke);
     }
     for (uint64_t i = 0; i < set.count; ++i) {
-        const auto sample = Load<StraightSample>(set.At(i));
+        const auto sample = Instances_Sample<StraightSample>(set.At(i));
         if (!sample.exists) continue;
         RealPoint a = Real(sample.vis0), b = Real(sample.vis1);
         if (!Geom_ClipSegmentToRect(&a, &b, &area)) continue;

@@ -19,9 +19,6 @@ using namespace render;
 
 namespace {
 
-constexpr int kColorSelection = 6;
-constexpr int kColorBackground = 7;
-
 constexpr double kTextHighlightRadius = 4.0;
 constexpr double kTextHighlightWidth = 1.5;
 constexpr double kTextHighlightFillAlpha = 0.3;
@@ -37,10 +34,6 @@ constexpr double kButtonBevelGrey = 0.5;
 constexpr double kButtonLabelInset = 3.0;
 constexpr double kButtonSelectionWidth = 2.0;
 
-const RGBColorStruct* SketchColors() {
-    return Sketch_GetPrefs() ? Sketch_GetPrefs()->colors.component : Prefs_App().sketch.colors.component;
-}
-
 double Alpha(GObjRef obj) {
     double alpha = obj->d.alpha;
     if (obj->renderState & kRenderDimmingFlags) alpha *= OS_GetObjectAlpha(obj);
@@ -49,21 +42,6 @@ double Alpha(GObjRef obj) {
 
 double Width(const INT_Rect& r) { return static_cast<double>(r.right) - r.left; }
 double Height(const INT_Rect& r) { return static_cast<double>(r.bottom) - r.top; }
-
-// A rectangle with rounded corners of radius r, its edges through the
-// pixel centres of the box.
-void AddRoundedBox(GCtx* c, double x, double y, double w, double h, double r) {
-    if (2.0 * r >= w || 2.0 * r >= h) {
-        GCtx_AddRect(c, x, y, w, h);
-        return;
-    }
-    constexpr double kQuarter = 1.5707963267949;
-    GCtx_AddArc(c, x + w - r, y + r, r, -kQuarter, 0.0, 0);
-    GCtx_AddArc(c, x + w - r, y + h - r, r, 0.0, kQuarter, 0);
-    GCtx_AddArc(c, x + r, y + h - r, r, kQuarter, 2 * kQuarter, 0);
-    GCtx_AddArc(c, x + r, y + r, r, 2 * kQuarter, 3 * kQuarter, 0);
-    GCtx_ClosePath(c);
-}
 
 void AddBox(GCtx* c, const INT_Rect& r, double grow) {
     GCtx_AddRect(c, r.left - grow + kPixelCentre, r.top - grow + kPixelCentre, Width(r) + 2 * grow,
@@ -151,17 +129,16 @@ void OS_DrawTextObject(GCtx* context, GObjRef obj) {
     const INT_Rect& box = obj->geomBounds;
     if (highlighted) {
         const double* hc = s.record->highlightColorObject.rgba;
-        AddRoundedBox(s.c, box.left + kPixelCentre, box.top + kPixelCentre, Width(box), Height(box),
-                      kTextHighlightRadius);
+        GCtx_AddRoundedRect(s.c, box.left + kPixelCentre, box.top + kPixelCentre, Width(box), Height(box),
+                            kTextHighlightRadius);
         GCtx_SetFillRGB(s.c, hc[0], hc[1], hc[2], kTextHighlightFillAlpha);
         GCtx_SetStrokeRGB(s.c, hc[0], hc[1], hc[2], hc[3]);
         GCtx_SetLineWidth(s.c, kTextHighlightWidth);
         GCtx_DrawPath(s.c, kGCtxFillStroke);
     }
     if (s.record->selectionDrawing) {
-        const RGBColorStruct* colors = SketchColors();
-        const RGBColorStruct& back = colors[kColorBackground];
-        const RGBColorStruct& sel = colors[kColorSelection];
+        const RGBColorStruct back = OS_BackgroundColor();
+        const RGBColorStruct sel = OS_SelectionColor();
         const RGBColorStruct mix = {static_cast<uint16_t>((back.red + sel.red) / 2),
                                     static_cast<uint16_t>((back.green + sel.green) / 2),
                                     static_cast<uint16_t>((back.blue + sel.blue) / 2)};

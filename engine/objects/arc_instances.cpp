@@ -1,7 +1,5 @@
 // The arc class's sampled instances (image class 4): an arc placed at each
 // ArcSample of its owner.
-#include <cstring>
-
 #include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
 #include "engine/objects/arc.h"
@@ -13,8 +11,7 @@ namespace {
 INT_Point Rounded(RealPoint p) { return {INT_RoundToCoord(p.y), INT_RoundToCoord(p.x)}; }
 
 Bool PlaceArc(GObjRef arc, const uint8_t* bytes) {
-    ArcSample copy;  // samples followed by a colour are not aligned
-    std::memcpy(&copy, bytes, sizeof copy);
+    const ArcSample copy = Instances_Sample<ArcSample>(bytes);
     const ArcSample* sample = &copy;
     if (!sample->exists) return 0;
     ArcData* d = Arc_Data(arc);

@@ -1,7 +1,5 @@
 // The circle class's sampled instances (image class 2): a circle placed at
 // each CircleSample of its owner.
-#include <cstring>
-
 #include "engine/core/gobj.h"
 #include "engine/core/intgeom.h"
 #include "engine/objects/circle.h"
@@ -11,8 +9,7 @@
 namespace {
 
 Bool PlaceCircle(GObjRef circle, const uint8_t* bytes) {
-    CircleSample copy;  // samples followed by a colour are not aligned
-    std::memcpy(&copy, bytes, sizeof copy);
+    const CircleSample copy = Instances_Sample<CircleSample>(bytes);
     const CircleSample* sample = &copy;
     if (!sample->exists) return 0;
     CircleData* d = Circle_Data(circle);

@@ -13,6 +13,8 @@
 // one of its samples.  The prototype's geometry is put back afterwards.
 #pragma once
 
+#include <cstring>
+
 #include "engine/core/types.h"
 
 struct GCtx;
@@ -29,6 +31,15 @@ struct InstanceSamples {
 // 15) with a prototype and a sample size that holds the colour; false
 // otherwise.
 Bool Instances_GetSamples(GObjRef owner, InstanceSamples* out);
+
+// A sample copied out of its buffer: samples followed by a colour are not
+// aligned for their own layout.
+template <typename Sample>
+inline Sample Instances_Sample(const uint8_t* bytes) {
+    Sample sample;
+    std::memcpy(&sample, bytes, sizeof sample);
+    return sample;
+}
 
 // Places the prototype at one sample (its class data and geomBounds);
 // answers whether the sample exists.

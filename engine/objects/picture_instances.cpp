@@ -10,8 +10,7 @@
 namespace {
 
 Bool PlacePicture(GObjRef picture, const uint8_t* bytes) {
-    PictureSample copy;  // samples followed by a colour are not aligned
-    std::memcpy(&copy, bytes, sizeof copy);
+    const PictureSample copy = Instances_Sample<PictureSample>(bytes);
     const PictureSample* sample = &copy;
     if (!sample->exists) return 0;
     PictureData* d = Picture_Data(picture);

@@ -1,7 +1,5 @@
 #include "engine/objects/textobj.h"
 
-#include <cstring>
-
 #include "engine/core/gobj.h"
 #include "engine/core/kindtable.h"
 #include "engine/objects/instances.h"
@@ -12,8 +10,7 @@ constexpr uint32_t kRelationFreeCaption = 0;
 constexpr uint32_t kRelationCompositeText = 87;
 
 Bool PlaceText(GObjRef text, const uint8_t* bytes) {
-    TextObjSample copy;  // samples followed by a colour are not aligned
-    std::memcpy(&copy, bytes, sizeof copy);
+    const TextObjSample copy = Instances_Sample<TextObjSample>(bytes);
     const TextObjSample* sample = &copy;
     if (!sample->exists) return 0;
     text->r.origin = sample->origin;
