@@ -42,6 +42,7 @@
 namespace {
 
 using namespace draw_test;
+using testing_support::List;
 
 constexpr RGBColorStruct kRed = {0xFFFF, 0, 0};
 constexpr RGBColorStruct kBlue = {0, 0, 0xFFFF};
@@ -526,6 +527,86 @@ TEST_F(KindsTest, PixelMapCellsFillInTheirColours) {
     EXPECT_EQ(OS_CachedObjectImageSlot(0, nullptr), map.obj());
     OS_FlushObjectImageCache();
     Listener_RemoveAll(&map.obj()->listeningQueue);
+}
+
+// Circle images: each stored CircleSample is drawn through the circle
+// class's walker in the owner's appearance, with its own colour when the
+// owner keeps one per sample; the prototype keeps its geometry.  A locus's
+// selection marks stand on one sample in count / 16 + 1.
+TEST_F(KindsTest, CircleImagesAreSampledInstancesInTheOwnersAppearance) {
+    GObjRef circle = CircleThrough({100, 100}, {110, 100});
+    ASSERT_NE(circle, nullptr);
+    const CircleData before = *Circle_Data(circle);
+    TestObject<SampledCurveData> owner(kKindSampledCurve, kBlue);
+    owner.obj()->parents = List({circle});
+    // Each sample: a CircleSample, then its colour (6 bytes, at the end).
+    const size_t size = sizeof(CircleSample) + sizeof(RGBColorStruct);
+    std::vector<uint8_t> bytes(32 * size);
+    for (int i = 0; i < 32; ++i) {
+        const double x = 10 + 6 * i;
+        const CircleSample c{{x, 100}, 4.0, {94, static_cast<INT_Coord>(x - 6), 106, static_cast<INT_Coord>(x + 6)}, 1};
+        const RGBColorStruct color = i < 16 ? kRed : kGreen;
+        std::memcpy(&bytes[i * size], &c, sizeof c);
+        std::memcpy(&bytes[i * size + sizeof c], &color, sizeof color);
+    }
+    owner.data()->imageClass = 2;
+    owner.data()->samples = bytes.data();
+    owner.data()->sampleSize = static_cast<uint32_t>(size);
+    owner.data()->sampleCount = 32;
+    const INT_Rect savedRender = sketch->renderRect;
+    sketch->renderRect = {0, 0, 200, 200};
+    OS_DrawCircleImages(gc, owner, nullptr);
+    EXPECT_TRUE(PixelIs(gc, 10, 104, Of(kBlue), 90));  // in the owner's colour
+    owner.data()->perSampleColors = 1;
+    Clear();
+    OS_DrawCircleImages(gc, owner, nullptr);
+    EXPECT_TRUE(PixelIs(gc, 10, 104, Of(kRed), 90));
+    EXPECT_TRUE(PixelIs(gc, 196, 104, Of(kGreen), 90));
+    EXPECT_EQ(Circle_Data(circle)->centre.x, before.centre.x);
+    EXPECT_EQ(Circle_Data(circle)->radius, before.radius);
+    // Thinned selection: the interval 32 / 16 = 2 marks samples 0, 3, 6, ...
+    Clear();
+    OS_DrawCircleImagesSelection(gc, owner, nullptr);
+    EXPECT_GT(PixelAt(gc, 10, 94).a, 60);   // sample 0: its outer ring at 4 + 2
+    EXPECT_EQ(PixelAt(gc, 16, 94).a, 0);    // sample 1 skipped
+    EXPECT_GT(PixelAt(gc, 28, 94).a, 60);   // sample 3
+    EXPECT_EQ(record->markInterval, 0);
+    sketch->renderRect = savedRender;
+}
+
+// Polygon images come from the object image cache: their samples are
+// filled even-odd; their selection hatches each one.
+TEST_F(KindsTest, PolygonImagesFillEachSampleFromTheCache) {
+    GObjRef polygon = Polygon({{0, 0}, {20, 0}, {0, 20}});
+    ASSERT_NE(polygon, nullptr);
+    TestObject<SampledCurveData> owner(kKindSampledCurve, kBlue);
+    owner.obj()->parents = List({polygon});
+    owner.obj()->geomBounds = {20, 20, 120, 180};
+    const size_t size = 2 + 4 * 3;
+    std::vector<uint8_t> bytes(2 * size);
+    auto put = [&](int i, int16_t x, int16_t y) {
+        const uint16_t exists = 1;
+        std::memcpy(&bytes[i * size], &exists, 2);
+        const INT_Point corners[3] = {{y, x}, {y, static_cast<INT_Coord>(x + 40)}, {static_cast<INT_Coord>(y + 40), x}};
+        std::memcpy(&bytes[i * size + 2], corners, sizeof corners);
+    };
+    put(0, 30, 30);
+    put(1, 120, 60);
+    owner.data()->imageClass = 3;
+    owner.data()->samples = bytes.data();
+    owner.data()->sampleSize = size;
+    owner.data()->sampleCount = 2;
+    OS_DrawPolygonImages(gc, owner, nullptr);
+    EXPECT_TRUE(PixelIs(gc, 40, 40, Of(kBlue)));
+    EXPECT_TRUE(PixelIs(gc, 130, 70, Of(kBlue)));
+    EXPECT_EQ(PixelAt(gc, 65, 65).a, 0);
+    EXPECT_EQ(OS_CachedObjectImageSlot(0, nullptr), owner.obj());
+    Clear();
+    OS_DrawPolygonImagesSelection(gc, owner, nullptr);
+    EXPECT_GT(CountNear(gc, 32, 32, 16, 16, Selection()), 10);
+    EXPECT_EQ(CountTouched(gc, 60, 60, 10, 10), 0);
+    OS_FlushObjectImageCache();
+    Listener_RemoveAll(&owner.obj()->listeningQueue);
 }
 
 // ---- The object image cache -----------------------------------------------------------------------------
