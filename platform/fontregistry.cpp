@@ -136,6 +136,8 @@ int16_t FontRegistry_PlatformFontIDFromName(const char* name) {
     return IDFromName(QString::fromUtf8(name ? name : ""));
 }
 
+void OS_GetCSSFontFamilyString(UniChar*, int32_t) {}
+
 // ---- Font-name records ---------------------------------------------------------------
 
 int16_t FontRegistry_PlatformFontIDFromNameRecord(const uint8_t* record, size_t size) {

@@ -46,6 +46,10 @@ int16_t FontRegistry_DefaultPlatformFontID();
 // "Chalkboard" -> "Chalkboard SE"), else the system font's id.
 int16_t FontRegistry_PlatformFontIDFromName(const char* name);
 
+// The CSS font-family text of a font id for web exports: this platform
+// leaves the buffer as it is (the exporter keeps its own default).
+void OS_GetCSSFontFamilyString(UniChar* buffer, int32_t id);
+
 // ---- Font-name records ---------------------------------------------------------------
 //
 // Records come from documents and preferences files: every reader takes the

@@ -185,3 +185,14 @@ TEST(FontRegistry, DefaultTextStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontRegistry, TheCSSFamilyTextIsLeftAsItIs) {
+    UniChar buffer[4] = {'x', 'y', 0, 0};
+    OS_GetCSSFontFamilyString(buffer, FontRegistry_DefaultPlatformFontID());
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(buffer[1], 'y');
+}
+
+}  // namespace

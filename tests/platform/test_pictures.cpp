@@ -13,6 +13,7 @@
 
 #include "engine/core/mem.h"
 #include "engine/documents/stream.h"
+#include "engine/mfs/mfs.h"
 #include "platform/gctx.h"
 #include "platform/pictures.h"
 #include "tests/platform/draw_support.h"
@@ -280,6 +281,38 @@ TEST(Pictures, TheInterfacePicturesAndThePlaceholderAreResources) {
     OS_DisposeUIImages();
     EXPECT_NE(OS_LoadResourceImage("missingPictGObjPlaceholder.png", 0, nullptr), nullptr);
     EXPECT_EQ(OS_LoadResourceImage("no such picture.png", 0, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Into formula text: the blob through the matrix at the context's opacity,
+// and a formula box on light grey unless its background is kept.
+TEST(Pictures, FormulaTextDrawsPicturesAndBoxes) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    Blob blob;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(OS_Bitmap_FromImage(image, &blob.b, &w, &h, nullptr), 0u);
+    GCtx* gc = GCtx_NewImageContext(40, 40);
+    int view = 0;
+    {
+        GCtxCurrentScope painting(gc, &view);
+        MFS_RenderingContext r{};
+        r.m.MfsOS_Ptr = &view;
+        r.opacity = 0.5f;
+        const double matrix[6] = {1, 0, 5, 0, 1, 5};
+        MFS_OS_DrawPicture(&r, &blob.b, matrix);
+        EXPECT_NEAR(PixelAt(gc, 6, 6).a, 128, 2);
+        EXPECT_EQ(PixelAt(gc, 10, 10).a, 0);
+        const INT_Rect box = {20, 20, 30, 30};
+        OS_DrawFormulaBox(&r, nullptr, &box, 1);
+        EXPECT_EQ(PixelAt(gc, 25, 25).a, 0);
+        OS_DrawFormulaBox(&r, nullptr, &box, 0);
+        EXPECT_TRUE(PixelIs(gc, 25, 25, Rgba{230, 230, 230, 255}, 2));
+    }
+    GCtx_Dispose(gc);
 }
 
 }  // namespace
