@@ -73,7 +73,7 @@ void OS_ScaleDrawingMetrics(double factor);
 // ---- Engine pixel dimensions -----------------------------------------------------------
 //
 // Values that engine modules read for their layouts and that printing
-// rescales (Part of the print scaling: see print.h).
+// rescales (see print.h).
 
 inline constexpr int kFormulaLayoutDimensions = 4;
 inline constexpr int kAxisLabelDimensions = 2;

@@ -61,7 +61,7 @@ inline constexpr int32_t kMfsOSMaxFontPixels = 4096;
 // ---- Contexts and state ------------------------------------------------------------
 
 // The graphics context of a measuring context (its view's, see
-// MFS_OS_ContextFor): the Part's entry for the back end's callers.
+// MFS_OS_ContextFor), for callers that hold a measuring context.
 struct MFS_MeasuringContext;
 GCtx* cgContextFromMFSCtx(const MFS_MeasuringContext* context, Bool allowOffscreen);
 
