@@ -696,6 +696,39 @@ TEST_F(KindsTest, ObjectsAreDrawnAlongAPathInAnotherAppearance) {
     sketch->renderRect = savedRender;
 }
 
+// Printed (kind word 5), the kinds not in yet draw at their mapped place
+// and keep their own geometry: a button, a path marker and a grid at
+// scale 2.
+TEST_F(KindsTest, PrintDrawingMapsTheKindsGeometry) {
+    TestObject<ButtonData> button(kKindButton, kRed);
+    button.obj()->geomBounds = {10, 10, 30, 50};
+    TestObject<PathMarkerData> marker(kKindPathMarker, kBlue);
+    marker.data()->centre = {30, 70};
+    marker.data()->direction = {5, 0};
+    marker.data()->count = 1;
+    TestObject<CoordSysData> grid(kKindGrid, kGreen);
+    grid.data()->origin = {10, 10};
+    grid.data()->unitPixels = {30, 30};
+    grid.data()->form = 1;
+    ASSERT_TRUE(OS_Print_SetDrawing(2.0, 0, 0));
+    record->updateRect = {0, 0, 200, 200};
+    GObj_KindRow(kKindButton).drawScaled(gc, button);
+    EXPECT_TRUE(PixelIs(gc, 23, 30, Of(kRed)));  // the strip of the box (20, 20) to (100, 60)
+    EXPECT_TRUE(PixelIs(gc, 100, 30, Rgba{0, 0, 0, 255}, 3));  // its right edge
+    EXPECT_EQ(button.obj()->geomBounds.right, 50);
+    Clear();
+    GObj_KindRow(kKindPathMarker).drawScaled(gc, marker);
+    EXPECT_GT(PixelAt(gc, 60, 134).a, 100);  // a crossbar at (60, 140), 15 long
+    EXPECT_EQ(marker.data()->centre.x, 30.0);
+    Clear();
+    GObj_KindRow(kKindGrid).drawScaled(gc, grid);
+    EXPECT_GT(PixelAt(gc, 80, 33).a, 100);  // the line x = 20 + 60
+    EXPECT_EQ(PixelAt(gc, 50, 33).a, 0);
+    EXPECT_EQ(grid.data()->unitPixels.x, 30.0);
+    EXPECT_EQ(GObj_KindRow(kKindText).drawScaled, GObj_KindRow(kKindCalculation).drawScaled);
+    EXPECT_NE(GObj_KindRow(kKindText).drawScaled, nullptr);
+}
+
 // ---- A picture of everything ----------------------------------------------------------------------------
 
 // Draws a construction with every kind through the canvas pass and writes
