@@ -188,7 +188,7 @@ QBrush FillBrush(const GCtx* context, bool deviceSpace) {
 // box passes (which approach a Gaussian) and tinted with the shadow colour.
 
 // The largest scratch image a shadow makes, in pixels a side.
-constexpr int kMaxShadowSide = 4096;
+constexpr int kMaxShadowSide = 2048;
 
 // Half-width of the box whose three passes blur with standard deviation
 // sigma: three boxes of width w have variance (w^2 - 1) / 4.
@@ -264,7 +264,11 @@ void CastShadow(GCtx* context, QRectF bounds, Paint paint) {
         p.setRenderHints(painter->renderHints());
         paint(&p, QTransform::fromTranslate(-pixels.left(), -pixels.top()));
     }
-    TintBlurred(&scratch, half, s.shadowColor);
+    try {
+        TintBlurred(&scratch, half, s.shadowColor);
+    } catch (const std::bad_alloc&) {
+        return;  // no room to blur: the drawing goes without its shadow
+    }
     QTransform world = painter->worldTransform();
     painter->setWorldTransform(QTransform());
     painter->drawImage(QPointF(pixels.left() + s.shadowDx, pixels.top() + s.shadowDy), scratch);
@@ -321,7 +325,7 @@ bool FillTranslucent(GCtx* context, const QPainterPath& device, const QBrush& br
         painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const double alpha = brush.color().alphaF();
-    if (!(alpha > 0.0) || alpha >= 1.0) return false;
+    if (!(alpha > 0.0) || alpha * painter->opacity() >= 1.0) return false;
     QRect area = device.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     if (QPaintDevice* target = painter->device()) area = area.intersected(QRect(0, 0, target->width(), target->height()));
     if (area.isEmpty()) return true;
