@@ -23,7 +23,10 @@
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/objects.h"
+#include "platform/canvas.h"
 #include "platform/drawmetrics.h"
+#include "platform/pictures.h"
+#include "platform/print.h"
 #include "platform/hooks.h"
 #include "platform/mfsos.h"
 #include "platform/os.h"
@@ -104,7 +107,11 @@ Bool OS_StartEngine() {
         return 0;
     }
     Color_SetCurrentPalette(palette);
+    OS_InitGraphics();
+    OS_ResetDrawingMetrics();
     OS_ScaleDrawingMetrics(1.0);
+    OS_Print_SetScale(nullptr, nullptr);
+    OS_InstallCanvasProcs();
     MFS_OS_SetPointSizeProc(&MFS_Style_GetPointSize);
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     KindName_InitTable();
@@ -121,6 +128,8 @@ Bool OS_StartEngine() {
 
 void OS_ShutdownEngine() {
     IdleTask_FlushAll();
+    OS_FlushObjectImageCache();
+    OS_DisposeUIImages();
     // The shutdown list's listeners (the worker pool) stop as they are removed.
     Stream_Shutdown();
     Color_SetCurrentPalette(nullptr);

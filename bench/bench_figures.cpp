@@ -27,6 +27,7 @@
 #include "engine/objects/classdata.h"
 #include "engine/objects/objects.h"
 #include "engine/objects/point.h"
+#include "bench/bench_sketch.h"
 
 namespace {
 
@@ -83,20 +84,8 @@ public:
 private:
     GObjRef Make(uint32_t kind, uint32_t relation, uint32_t genus, std::initializer_list<GObjRef> parents,
                  double x = 0.0, double y = 0.0) {
-        GObjPersistent_InternalStruct templ{};
-        templ.relation = relation;
-        templ.alpha = 1.0f;
-        templ.layerOrder = kLayerOrderUnassigned;
-        GObjRef obj = GObj_Allocate(kind, &templ);
-        obj->d.genus = genus;
-        GObjListHandle list = 0;
-        for (GObjRef parent : parents) GObjList_Append(&list, parent);
-        GObj_SetParents(obj, list);
-        if (kind == kKindPoint && relation == kConstraintFree) *Point_Data(obj) = {x, y};
-        GObj_Link(obj, kNotListed);
-        GObj_Recompute(obj, nullptr, 1);
         if (relation != kConstraintFree) ++dependents_;
-        return obj;
+        return Bench_MakeObject(kind, relation, genus, parents, x, y);
     }
 
     Sketch* sketch_ = nullptr;

@@ -136,23 +136,17 @@ int16_t FontRegistry_PlatformFontIDFromName(const char* name) {
     return IDFromName(QString::fromUtf8(name ? name : ""));
 }
 
+void OS_GetCSSFontFamilyString(UniChar*, int32_t) {}
+
 // ---- Font-name records ---------------------------------------------------------------
 
-int16_t FontRegistry_PlatformFontIDFromNameRecord(const uint8_t* record) {
-    if (!record) return IDFromName(QString());
-    const char* name = reinterpret_cast<const char*>(record + 2);
-    return IDFromName(QString::fromUtf8(name));
-}
-
-int16_t FontRegistry_PlatformFontIDFromNameRecordBounded(const uint8_t* record, size_t size) {
+int16_t FontRegistry_PlatformFontIDFromNameRecord(const uint8_t* record, size_t size) {
     return IDFromName(NameInRecord(record, size));
 }
 
-size_t FontRegistry_PackFontNameRecord(uint8_t* out, int32_t id, uint32_t /*archiveVersion*/) {
-    return FontRegistry_PackFontNameRecordBounded(out, SIZE_MAX, id);
-}
-
-size_t FontRegistry_PackFontNameRecordBounded(uint8_t* out, size_t capacity, int32_t id) {
+size_t FontRegistry_PackFontNameRecord(uint8_t* out, size_t capacity, int32_t id, uint32_t /*archiveVersion*/) {
+    // A family with characters beyond ASCII is stored as its UTF-8 bytes,
+    // which read back through the same rule.
     QByteArray name = FamilyName(id).toUtf8();
     size_t length = static_cast<size_t>(name.size());
     size_t size = (length + 4) & ~size_t{1};
@@ -163,15 +157,8 @@ size_t FontRegistry_PackFontNameRecordBounded(uint8_t* out, size_t capacity, int
     return size;
 }
 
-int16_t FontRegistry_UnpackFontNameRecord(int16_t* outId, const uint8_t* record, uint32_t /*archiveVersion*/) {
-    int16_t id = record ? FontRegistry_PlatformFontIDFromNameRecord(record) : FontRegistry_DefaultPlatformFontID();
-    if (outId) *outId = id;
-    return id;
-}
-
-int16_t FontRegistry_UnpackFontNameRecordBounded(int16_t* outId, const uint8_t* record, size_t size) {
-    int16_t id = record ? FontRegistry_PlatformFontIDFromNameRecordBounded(record, size)
-                        : FontRegistry_DefaultPlatformFontID();
+int16_t FontRegistry_UnpackFontNameRecord(int16_t* outId, const uint8_t* record, size_t size) {
+    int16_t id = record ? FontRegistry_PlatformFontIDFromNameRecord(record, size) : FontRegistry_DefaultPlatformFontID();
     if (outId) *outId = id;
     return id;
 }
@@ -179,9 +166,12 @@ int16_t FontRegistry_UnpackFontNameRecordBounded(int16_t* outId, const uint8_t* 
 // ---- Default text styles ---------------------------------------------------------------
 
 void FontRegistry_DefaultTextStyle(int32_t k, MFS_Style* out) {
+    // Every attribute off, font 1, the size unset.  (Weight and slant stay
+    // explicitly off: these are the root styles that text inherits from, and
+    // the formula-text layer reads a weight of 2 or more as bold.)
     MFS_Style_Fill(out, kMFSStyleOff);
     out->attr[kMFSStyleFont] = 1;
-    out->attr[kMFSStyleSize] = 9;
+    out->attr[kMFSStyleSize] = 0;
     out->attr[kMFSStyleReduction] = 0;
 
     if (k >= 0 && k < kDefaultStyleCount) {

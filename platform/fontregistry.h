@@ -46,33 +46,35 @@ int16_t FontRegistry_DefaultPlatformFontID();
 // "Chalkboard" -> "Chalkboard SE"), else the system font's id.
 int16_t FontRegistry_PlatformFontIDFromName(const char* name);
 
-// ---- Font-name records ---------------------------------------------------------------
+// The CSS font-family text of a font id for web exports: this platform
+// leaves the buffer as it is (the exporter keeps its own default).
+void OS_GetCSSFontFamilyString(UniChar* buffer, int32_t id);
 
-// The id of the family a record names (as FontRegistry_PlatformFontIDFromName);
-// the name runs from byte 2 to the first 0 byte.
-int16_t FontRegistry_PlatformFontIDFromNameRecord(const uint8_t* record);
-// The same for a record of size bytes read from outside: the name ends at
-// its 0 byte or at the record's end, whichever comes first.
-int16_t FontRegistry_PlatformFontIDFromNameRecordBounded(const uint8_t* record, size_t size);
+// ---- Font-name records ---------------------------------------------------------------
+//
+// Records come from documents and preferences files: every reader takes the
+// record's size, and the name ends at its 0 byte or at the record's end,
+// whichever comes first.
+
+// The id of the family a record of size bytes names (as
+// FontRegistry_PlatformFontIDFromName); the name runs from byte 2.
+int16_t FontRegistry_PlatformFontIDFromNameRecord(const uint8_t* record, size_t size);
 
 // The size of the record for id's family (4 for an id without a family);
-// with out, also writes the record there: out must hold the size, which a
-// first call without out measures.  archiveVersion is accepted and ignored.
-size_t FontRegistry_PackFontNameRecord(uint8_t* out, int32_t id, uint32_t archiveVersion);
-// The same writing only when capacity holds the whole record.
-size_t FontRegistry_PackFontNameRecordBounded(uint8_t* out, size_t capacity, int32_t id);
+// with out, writes the record there when capacity holds all of it (nothing
+// otherwise).  archiveVersion is accepted and ignored.
+size_t FontRegistry_PackFontNameRecord(uint8_t* out, size_t capacity, int32_t id, uint32_t archiveVersion);
 
 // *outId = the id of the record's family (the system font's for no record);
-// returns it.  archiveVersion is accepted and ignored.
-int16_t FontRegistry_UnpackFontNameRecord(int16_t* outId, const uint8_t* record, uint32_t archiveVersion);
-int16_t FontRegistry_UnpackFontNameRecordBounded(int16_t* outId, const uint8_t* record, size_t size);
+// returns it.
+int16_t FontRegistry_UnpackFontNameRecord(int16_t* outId, const uint8_t* record, size_t size);
 
 // ---- Default text styles ---------------------------------------------------------------
 
 // The application's default style of text type k (0..5), from string list 3:
 // entry 73 + 2k is a style code (leading letters B/b for bold and I/i for
 // italic, then a point size that counts when it is 7 or more) and entry
-// 74 + 2k the font (its name up to a comma).  The style starts plain (every
-// attribute 1, black, size 9, no reduction); its font is the named family's
-// id, where id 1 becomes the id of "Garamond" when that is installed.
+// 74 + 2k the font (its name up to a comma).  The style starts with every
+// attribute 1 (off, black), font 1, size 0 (unset) and no reduction; its font is the named family's id, where id 0 becomes the
+// default id and id 1 the id of "Garamond" when that is installed.
 void FontRegistry_DefaultTextStyle(int32_t k, MFS_Style* out);

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QTransform>
 
@@ -27,6 +28,7 @@ namespace {
 
 struct GCtxState {
     QColor fill = QColor(0, 0, 0);
+    const GCtxPattern* pattern = nullptr;  // fills paint it in place of fill
     QColor stroke = QColor(0, 0, 0);
     double alpha = 1.0;
     double lineWidth = 1.0;
@@ -36,6 +38,14 @@ struct GCtxState {
     double dash[kGCtxMaxDashLengths] = {};
     int32_t dashCount = 0;
     double dashPhase = 0.0;
+    // Whether the painter's own state (transform, clip, opacity, hints) was
+    // pushed for this level: it is pushed only once the level changes it.
+    bool painterSaved = false;
+    bool shadow = false;
+    double shadowDx = 0.0;
+    double shadowDy = 0.0;
+    double shadowBlur = 0.0;
+    QColor shadowColor;
 };
 
 double Unit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
@@ -57,8 +67,13 @@ constexpr int kReferenceDotsPerMeter = static_cast<int>(kGCtxReferenceDotsPerInc
 
 }  // namespace
 
+struct GCtxPattern {
+    QImage tile;
+};
+
 struct GCtx {
     QImage* image = nullptr;  // owned, with the painter, by an image context
+    void* userData = nullptr;
     QPainter* painter = nullptr;
     bool ownsPainter = false;
     GCtxState state;
@@ -67,6 +82,15 @@ struct GCtx {
 };
 
 namespace {
+
+// Pushes the painter's state for the current level before the level
+// changes it (QPainter::save copies clip and transform, so it is skipped for
+// the many levels that change only colours and widths).
+void TouchPainter(GCtx* context) {
+    if (context->saved.empty() || context->state.painterSaved) return;
+    context->painter->save();
+    context->state.painterSaved = true;
+}
 
 GCtx* gCurrent = nullptr;
 void* gCurrentOwner = nullptr;
@@ -145,13 +169,198 @@ void AppendConnected(GCtx* context, const QPainterPath& device) {
     }
 }
 
+// The brush of a fill: the pattern, anchored at the user-space origin, or
+// the fill colour.  A fill in device space (no world transform on the
+// painter) carries the transform in the brush.
+QBrush FillBrush(const GCtx* context, bool deviceSpace) {
+    const GCtxState& s = context->state;
+    if (!s.pattern) return QBrush(s.fill);
+    QBrush brush(s.pattern->tile);
+    if (deviceSpace) brush.setTransform(context->painter->worldTransform());
+    return brush;
+}
+
+// ---- Shadows -------------------------------------------------------------------------
+//
+// Core Graphics blurs a drawing's coverage into a shadow under it; QPainter
+// has no such thing, so a shadowed drawing is painted once more into a
+// scratch image around its device bounds, whose alpha is blurred by three
+// box passes (which approach a Gaussian) and tinted with the shadow colour.
+
+// The largest scratch image a shadow makes, in pixels a side.
+constexpr int kMaxShadowSide = 2048;
+
+// Half-width of the box whose three passes blur with standard deviation
+// sigma: three boxes of width w have variance (w^2 - 1) / 4.
+int BoxHalfWidth(double sigma) {
+    double w = std::sqrt(4.0 * sigma * sigma + 1.0);
+    return std::max(0, static_cast<int>(w / 2.0));
+}
+
+// One box pass over n values spaced stride apart, from src into dst.
+void BoxPass(const float* src, float* dst, int n, int stride, int half) {
+    const float scale = 1.0f / static_cast<float>(2 * half + 1);
+    float sum = 0.0f;
+    for (int i = -half; i <= half; ++i) {
+        if (i >= 0 && i < n) sum += src[i * stride];
+    }
+    for (int i = 0; i < n; ++i) {
+        dst[i * stride] = sum * scale;
+        int out = i - half;
+        int in = i + half + 1;
+        if (out >= 0) sum -= src[out * stride];
+        if (in < n) sum += src[in * stride];
+    }
+}
+
+// Blurs the alpha of an ARGB32 premultiplied image and replaces its pixels
+// by the colour at that coverage.
+void TintBlurred(QImage* image, int half, const QColor& color) {
+    const int w = image->width(), h = image->height();
+    std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        for (int x = 0; x < w; ++x) a[static_cast<size_t>(y) * w + x] = static_cast<float>(qAlpha(row[x]));
+    }
+    for (int pass = 0; pass < 3 && half > 0; ++pass) {
+        for (int y = 0; y < h; ++y) BoxPass(&a[static_cast<size_t>(y) * w], &b[static_cast<size_t>(y) * w], w, 1, half);
+        for (int x = 0; x < w; ++x) BoxPass(&b[x], &a[x], h, w, half);
+    }
+    const double alpha = color.alphaF();
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            double coverage = std::clamp(a[static_cast<size_t>(y) * w + x] / 255.0, 0.0, 1.0) * alpha;
+            int ca = static_cast<int>(coverage * 255.0 + 0.5);
+            row[x] = qRgba(static_cast<int>(color.red() * coverage + 0.5), static_cast<int>(color.green() * coverage + 0.5),
+                           static_cast<int>(color.blue() * coverage + 0.5), ca);
+        }
+    }
+}
+
+// Casts the shadow of a drawing whose device-space bounds are `bounds`:
+// paint(painter, toTarget) draws it on a painter, toTarget mapping device
+// coordinates onto that painter's.  Nothing when no shadow is set.
+template <typename Paint>
+void CastShadow(GCtx* context, QRectF bounds, Paint paint) {
+    const GCtxState& s = context->state;
+    if (!s.shadow || s.shadowColor.alpha() == 0) return;
+    QPainter* painter = context->painter;
+    const int half = BoxHalfWidth(s.shadowBlur / 2.0);
+    const double margin = 3.0 * half + 2.0;
+    QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
+    if (QPaintDevice* device = painter->device()) {
+        QRectF visible(-s.shadowDx - margin, -s.shadowDy - margin, device->width() + 2 * margin,
+                       device->height() + 2 * margin);
+        area = area.intersected(visible);
+    }
+    QRect pixels = area.toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > kMaxShadowSide || pixels.height() > kMaxShadowSide) return;
+    QImage scratch(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull()) return;
+    scratch.fill(Qt::transparent);
+    {
+        QPainter p(&scratch);
+        p.setRenderHints(painter->renderHints());
+        paint(&p, QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+    }
+    try {
+        TintBlurred(&scratch, half, s.shadowColor);
+    } catch (const std::bad_alloc&) {
+        return;  // no room to blur: the drawing goes without its shadow
+    }
+    QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(QPointF(pixels.left() + s.shadowDx, pixels.top() + s.shadowDy), scratch);
+    painter->setWorldTransform(world);
+}
+
+void FillOn(QPainter* p, const QTransform& toTarget, const QPainterPath& device, const QBrush& brush) {
+    p->setWorldTransform(toTarget);
+    p->fillPath(device, brush);
+}
+
+// Qt's raster engine fills antialiased paths in a translucent colour many
+// times slower than in an opaque one.  Such a fill is made opaque in a
+// scratch image around the path and composited at the colour's alpha,
+// which blends each pixel exactly as the direct fill would (coverage times
+// alpha over the background).
+constexpr int64_t kMostScratchPixels = int64_t{1} << 20;
+
+// The scratch image and a painter kept active on it (beginning a painter
+// costs as much as a small fill).  Made again, larger, when a fill needs
+// more room; released as the GUI application ends.
+struct FillScratch {
+    QImage image;
+    QPainter painter;
+};
+FillScratch* gFillScratch = nullptr;
+
+void ReleaseFillScratch() {
+    delete gFillScratch;
+    gFillScratch = nullptr;
+}
+
+QPainter* ScratchPainter(const QSize& needed) {
+    if (gFillScratch && gFillScratch->image.width() >= needed.width() && gFillScratch->image.height() >= needed.height())
+        return &gFillScratch->painter;
+    const QSize size(std::max(needed.width(), gFillScratch ? gFillScratch->image.width() : 256),
+                     std::max(needed.height(), gFillScratch ? gFillScratch->image.height() : 256));
+    if (!gFillScratch) qAddPostRoutine(ReleaseFillScratch);
+    delete gFillScratch;
+    gFillScratch = new (std::nothrow) FillScratch;
+    if (!gFillScratch) return nullptr;
+    gFillScratch->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (gFillScratch->image.isNull() || !gFillScratch->painter.begin(&gFillScratch->image)) {
+        ReleaseFillScratch();
+        return nullptr;
+    }
+    gFillScratch->painter.setRenderHint(QPainter::Antialiasing, true);
+    return &gFillScratch->painter;
+}
+
+bool FillTranslucent(GCtx* context, const QPainterPath& device, const QBrush& brush) {
+    QPainter* painter = context->painter;
+    if (brush.style() != Qt::SolidPattern || !painter->testRenderHint(QPainter::Antialiasing) ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const double alpha = brush.color().alphaF();
+    if (!(alpha > 0.0) || alpha * painter->opacity() >= 1.0) return false;
+    QRect area = device.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (QPaintDevice* target = painter->device()) area = area.intersected(QRect(0, 0, target->width(), target->height()));
+    if (area.isEmpty()) return true;
+    if (int64_t{area.width()} * area.height() > kMostScratchPixels) return false;
+    QPainter* s = ScratchPainter(area.size());
+    if (!s) return false;
+    const QRect cell(QPoint(0, 0), area.size());
+    s->setWorldTransform(QTransform());
+    s->setCompositionMode(QPainter::CompositionMode_Source);
+    s->fillRect(cell, Qt::transparent);
+    s->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    s->setWorldTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+    QColor opaque = brush.color();
+    opaque.setAlphaF(1.0);
+    s->fillPath(device, opaque);
+    const QTransform world = painter->worldTransform();
+    const double opacity = painter->opacity();
+    painter->setWorldTransform(QTransform());
+    painter->setOpacity(opacity * alpha);
+    painter->drawImage(area.topLeft(), gFillScratch->image, cell);
+    painter->setOpacity(opacity);
+    painter->setWorldTransform(world);
+    return true;
+}
+
 void FillDevicePath(GCtx* context, const QPainterPath& device, bool evenOdd) {
     QPainterPath p = device;
     p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     QPainter* painter = context->painter;
+    const QBrush brush = FillBrush(context, true);
+    CastShadow(context, p.boundingRect(),
+               [&](QPainter* target, const QTransform& toTarget) { FillOn(target, toTarget, p, brush); });
+    if (FillTranslucent(context, p, brush)) return;
     QTransform world = painter->worldTransform();
-    painter->setWorldTransform(QTransform());
-    painter->fillPath(p, QBrush(context->state.fill));
+    FillOn(painter, QTransform(), p, brush);
     painter->setWorldTransform(world);
 }
 
@@ -159,9 +368,21 @@ void FillDevicePath(GCtx* context, const QPainterPath& device, bool evenOdd) {
 void StrokeDevicePath(GCtx* context, const QPainterPath& device) {
     QPainter* painter = context->painter;
     bool invertible = false;
-    QTransform back = painter->worldTransform().inverted(&invertible);
+    const QTransform world = painter->worldTransform();
+    QTransform back = world.inverted(&invertible);
     if (!invertible) return;
-    painter->strokePath(back.map(device), StrokePen(context->state));
+    // Under no transform the device path is the user path.
+    const QPainterPath user = world.isIdentity() ? device : back.map(device);
+    const QPen pen = StrokePen(context->state);
+    if (context->state.shadow) {
+        QPainterPathStroker stroker(pen);
+        const QRectF bounds = world.map(stroker.createStroke(user)).boundingRect();
+        CastShadow(context, bounds, [&](QPainter* target, const QTransform& toTarget) {
+            target->setWorldTransform(world * toTarget);
+            target->strokePath(user, pen);
+        });
+    }
+    painter->strokePath(user, pen);
 }
 
 QRectF RectFrom(double x, double y, double width, double height) {
@@ -215,7 +436,11 @@ void GCtx_Dispose(GCtx* context) {
         gCurrentOwner = nullptr;
     }
     if (gReference == context) gReference = nullptr;
-    for (size_t i = 0; i < context->saved.size(); ++i) context->painter->restore();
+    while (!context->saved.empty()) {
+        if (context->state.painterSaved) context->painter->restore();
+        context->state = context->saved.back();
+        context->saved.pop_back();
+    }
     if (context->ownsPainter) {
         context->painter->end();
         delete context->painter;
@@ -248,8 +473,15 @@ Bool GCtx_ReadPixel(const GCtx* context, int32_t x, int32_t y, uint8_t rgba[4]) 
 
 QImage* GCtx_Image(GCtx* context) { return context ? context->image : nullptr; }
 
+void GCtx_SetUserData(GCtx* context, void* data) {
+    if (context) context->userData = data;
+}
+
+void* GCtx_UserData(const GCtx* context) { return context ? context->userData : nullptr; }
+
 QPainter* GCtx_Painter(GCtx* context) {
     if (!context) return nullptr;
+    TouchPainter(context);  // the caller may change the painter's own state
     context->painter->setPen(QPen(context->state.fill, 1.0));
     context->painter->setBrush(QBrush(context->state.fill));
     return context->painter;
@@ -289,14 +521,14 @@ void GCtx_SaveState(GCtx* context) {
     } catch (const std::bad_alloc&) {
         return;  // unsaved: the matching restore pops an older state
     }
-    context->painter->save();
+    context->state.painterSaved = false;
 }
 
 void GCtx_RestoreState(GCtx* context) {
     if (!context || context->saved.empty()) return;
+    if (context->state.painterSaved) context->painter->restore();
     context->state = context->saved.back();
     context->saved.pop_back();
-    context->painter->restore();
 }
 
 int32_t GCtx_SavedStateCount(const GCtx* context) {
@@ -304,7 +536,9 @@ int32_t GCtx_SavedStateCount(const GCtx* context) {
 }
 
 void GCtx_SetFillRGB(GCtx* context, double red, double green, double blue, double alpha) {
-    if (context) context->state.fill = ColorFrom(red, green, blue, alpha);
+    if (!context) return;
+    context->state.fill = ColorFrom(red, green, blue, alpha);
+    context->state.pattern = nullptr;
 }
 
 void GCtx_SetStrokeRGB(GCtx* context, double red, double green, double blue, double alpha) {
@@ -330,6 +564,7 @@ void GCtx_GetStrokeRGB(const GCtx* context, double rgba[4]) {
 void GCtx_SetAlpha(GCtx* context, double alpha) {
     if (!context) return;
     context->state.alpha = Unit(alpha);
+    TouchPainter(context);
     context->painter->setOpacity(context->state.alpha);
 }
 
@@ -367,24 +602,72 @@ void GCtx_SetLineDash(GCtx* context, double phase, const double* lengths, int32_
     if (total > 0.0) s.dashCount = n;
 }
 
+void GCtx_SetShadow(GCtx* context, double dx, double dy, double blur, const double rgba[4]) {
+    if (!context) return;
+    GCtxState& s = context->state;
+    s.shadow = rgba && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(blur);
+    if (!s.shadow) return;
+    s.shadowDx = dx;
+    s.shadowDy = dy;
+    s.shadowBlur = std::clamp(blur, 0.0, 200.0);
+    s.shadowColor = ColorFrom(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+Bool GCtx_HasShadow(const GCtx* context) { return context && context->state.shadow ? 1 : 0; }
+
+GCtxPattern* GCtx_NewPattern(GCtx* tile) {
+    if (!tile || !tile->image) return nullptr;
+    GCtxPattern* pattern = new (std::nothrow) GCtxPattern;
+    if (!pattern) return nullptr;
+    pattern->tile = tile->image->copy();
+    if (pattern->tile.isNull()) {
+        delete pattern;
+        return nullptr;
+    }
+    return pattern;
+}
+
+void GCtx_DisposePattern(GCtxPattern* pattern) { delete pattern; }
+
+void GCtx_SetFillPattern(GCtx* context, const GCtxPattern* pattern) {
+    if (context) context->state.pattern = pattern;
+}
+
+int32_t GCtx_GetLineDash(const GCtx* context, double* lengths, int32_t max) {
+    if (!context) return 0;
+    const GCtxState& s = context->state;
+    for (int32_t i = 0; i < s.dashCount && i < max; ++i) lengths[i] = s.dash[i];
+    return s.dashCount;
+}
+
 void GCtx_SetAntialias(GCtx* context, Bool on) {
-    if (context) context->painter->setRenderHint(QPainter::Antialiasing, on != 0);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->setRenderHint(QPainter::Antialiasing, on != 0);
 }
 
 void GCtx_SetInterpolation(GCtx* context, Bool on) {
-    if (context) context->painter->setRenderHint(QPainter::SmoothPixmapTransform, on != 0);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->setRenderHint(QPainter::SmoothPixmapTransform, on != 0);
 }
 
 void GCtx_Translate(GCtx* context, double tx, double ty) {
-    if (context) context->painter->translate(tx, ty);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->translate(tx, ty);
 }
 
 void GCtx_Scale(GCtx* context, double sx, double sy) {
-    if (context) context->painter->scale(sx, sy);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->scale(sx, sy);
 }
 
 void GCtx_ConcatTransform(GCtx* context, const double m[6]) {
-    if (context) context->painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
+    if (!context) return;
+    TouchPainter(context);
+    context->painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
 }
 
 void GCtx_GetTransform(const GCtx* context, double m[6]) {
@@ -399,6 +682,7 @@ void GCtx_GetTransform(const GCtx* context, double m[6]) {
 
 void GCtx_ClipToRect(GCtx* context, double x, double y, double width, double height) {
     if (!context) return;
+    TouchPainter(context);
     QPainter* painter = context->painter;
     // Qt's intersecting clip replaces the clip when there is none.
     painter->setClipRect(RectFrom(x, y, width, height), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -406,6 +690,7 @@ void GCtx_ClipToRect(GCtx* context, double x, double y, double width, double hei
 
 void GCtx_ClipToPath(GCtx* context, Bool evenOdd) {
     if (!context) return;
+    TouchPainter(context);
     QPainter* painter = context->painter;
     QPainterPath p = context->path;
     context->path = QPainterPath();
@@ -416,6 +701,25 @@ void GCtx_ClipToPath(GCtx* context, Bool evenOdd) {
     painter->setWorldTransform(QTransform());
     painter->setClipPath(p, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter->setWorldTransform(world);
+}
+
+void GCtx_GetClipBoundingBox(const GCtx* context, double box[4]) {
+    box[0] = box[1] = box[2] = box[3] = 0.0;
+    if (!context) return;
+    QPainter* painter = context->painter;
+    QRectF r;
+    if (painter->hasClipping()) {
+        r = painter->clipBoundingRect();
+    } else if (QPaintDevice* device = painter->device()) {
+        bool invertible = false;
+        QTransform back = painter->worldTransform().inverted(&invertible);
+        if (!invertible) return;
+        r = back.mapRect(QRectF(0, 0, device->width(), device->height()));
+    }
+    box[0] = r.x();
+    box[1] = r.y();
+    box[2] = r.width();
+    box[3] = r.height();
 }
 
 // ---- Paths -----------------------------------------------------------------------------
@@ -451,6 +755,16 @@ void GCtx_AddRect(GCtx* context, double x, double y, double width, double height
     if (!context) return;
     QPainterPath user;
     user.addRect(QRectF(x, y, width, height));
+    AddUserPath(context, user);
+}
+
+void GCtx_AddRoundedRect(GCtx* context, double x, double y, double width, double height, double radius) {
+    if (!context) return;
+    QPainterPath user;
+    if (2.0 * radius >= width || 2.0 * radius >= height)
+        user.addRect(RectFrom(x, y, width, height));
+    else
+        user.addRoundedRect(RectFrom(x, y, width, height), radius, radius);
     AddUserPath(context, user);
 }
 
@@ -510,14 +824,20 @@ void GCtx_StrokePath(GCtx* context) { GCtx_DrawPath(context, kGCtxStroke); }
 
 void GCtx_FillRect(GCtx* context, double x, double y, double width, double height) {
     if (!context) return;
-    context->painter->fillRect(RectFrom(x, y, width, height), context->state.fill);
+    if (context->state.shadow) {
+        QPainterPath user;
+        user.addRect(RectFrom(x, y, width, height));
+        FillDevicePath(context, context->painter->worldTransform().map(user), false);
+        return;
+    }
+    context->painter->fillRect(RectFrom(x, y, width, height), FillBrush(context, false));
 }
 
 void GCtx_StrokeRect(GCtx* context, double x, double y, double width, double height) {
     if (!context) return;
     QPainterPath user;
     user.addRect(RectFrom(x, y, width, height));
-    context->painter->strokePath(user, StrokePen(context->state));
+    StrokeDevicePath(context, context->painter->worldTransform().map(user));
 }
 
 void GCtx_ClearRect(GCtx* context, double x, double y, double width, double height) {
@@ -535,8 +855,13 @@ void GCtx_ClearRect(GCtx* context, double x, double y, double width, double heig
 void GCtx_DrawImage(GCtx* context, const QImage& image, const double m[6]) {
     if (!context || image.isNull()) return;
     QPainter* painter = context->painter;
-    QTransform world = painter->worldTransform();
-    if (m) painter->setWorldTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
+    const QTransform world = painter->worldTransform();
+    const QTransform through = m ? QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * world : world;
+    CastShadow(context, through.mapRect(QRectF(image.rect())), [&](QPainter* target, const QTransform& toTarget) {
+        target->setWorldTransform(through * toTarget);
+        target->drawImage(QPointF(0, 0), image);
+    });
+    painter->setWorldTransform(through);
     painter->drawImage(QPointF(0, 0), image);
     painter->setWorldTransform(world);
 }

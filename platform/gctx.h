@@ -7,8 +7,9 @@
 //     │                   the reference device)
 //     │               └─> a widget (borrowed for the span of its paint)
 //     ├─ state (saved and restored as a stack):
-//     │    fill and stroke colour, alpha, line width, cap, join, miter limit,
-//     │    dash (absolute lengths), clip, transform, antialias, interpolation
+//     │    fill colour or pattern, stroke colour, alpha, line width, cap,
+//     │    join, miter limit, dash (absolute lengths), shadow, clip,
+//     │    transform, antialias, interpolation
 //     └─ current path, kept in device space: each point is mapped through the
 //        transform in force when it is added, so a path built under one
 //        transform and drawn under another keeps its place, and a stroke is
@@ -94,6 +95,11 @@ int32_t GCtx_ImageHeight(const GCtx* context);
 // or for a painter context.
 Bool GCtx_ReadPixel(const GCtx* context, int32_t x, int32_t y, uint8_t rgba[4]);
 
+// The drawing record a context draws for (an opaque pointer the platform's
+// drawing layer attaches; null when none).  Not part of the saved state.
+void GCtx_SetUserData(GCtx* context, void* data);
+void* GCtx_UserData(const GCtx* context);
+
 // ---- The current context ----------------------------------------------------------------
 
 // The context a widget set for the span of its paint, and that widget (an
@@ -155,6 +161,31 @@ void GCtx_SetMiterLimit(GCtx* context, double limit);
 // kGCtxMaxDashLengths lengths are kept; negative lengths count as 0, and a
 // pattern whose lengths are all 0 draws solid.
 void GCtx_SetLineDash(GCtx* context, double phase, const double* lengths, int32_t count);
+// The dash in force: its lengths (at most max of them) and the count (0
+// for solid lines).
+int32_t GCtx_GetLineDash(const GCtx* context, double* lengths, int32_t max);
+
+// Shadow: while one is set, every fill, stroke and image first casts it:
+// the drawing's coverage blurred (a Gaussian of standard deviation
+// blur / 2, in device pixels), moved by (dx, dy) device pixels and painted
+// in the colour (components 0..1 and alpha).  A null colour, or a blur and
+// offset that are not finite, clears it.  Text drawn through the painter
+// casts none.
+void GCtx_SetShadow(GCtx* context, double dx, double dy, double blur, const double rgba[4]);
+Bool GCtx_HasShadow(const GCtx* context);
+
+// Patterns: the image of an image context, tiled with its top-left corner
+// at the user-space origin of the context it fills (so the tiles stay put
+// under the sketch), and scaled by that context's transform.
+struct GCtxPattern;
+// A pattern of a copy of the tile context's image; null for a null or
+// painter context, or without memory.
+GCtxPattern* GCtx_NewPattern(GCtx* tile);
+void GCtx_DisposePattern(GCtxPattern* pattern);
+// Fills (paths and rectangles) paint the pattern instead of the fill colour
+// until a fill colour or another pattern is set; null goes back to the fill
+// colour.  The pattern must outlive every state that holds it.
+void GCtx_SetFillPattern(GCtx* context, const GCtxPattern* pattern);
 
 void GCtx_SetAntialias(GCtx* context, Bool on);
 // Smooth (on) or nearest-pixel (off) sampling of scaled images.
@@ -171,6 +202,9 @@ void GCtx_GetTransform(const GCtx* context, double m[6]);
 // or path (in user units).  Clipping to the path consumes it.
 void GCtx_ClipToRect(GCtx* context, double x, double y, double width, double height);
 void GCtx_ClipToPath(GCtx* context, Bool evenOdd);
+// The clip's bounding box in user units, {x, y, width, height}: the whole
+// device when nothing clips (zeros for a null context).
+void GCtx_GetClipBoundingBox(const GCtx* context, double box[4]);
 
 // ---- Paths -----------------------------------------------------------------------------
 
@@ -190,6 +224,9 @@ void GCtx_AddRect(GCtx* context, double x, double y, double width, double height
 // equal angles a single point.
 void GCtx_AddArc(GCtx* context, double cx, double cy, double radius, double startAngle, double endAngle,
                  Bool clockwise);
+// A closed rectangle with corners rounded to the radius (square corners
+// when twice the radius is not less than its width or height).
+void GCtx_AddRoundedRect(GCtx* context, double x, double y, double width, double height, double radius);
 // An ellipse inscribed in the rectangle, closed, of its own.
 void GCtx_AddEllipseInRect(GCtx* context, double x, double y, double width, double height);
 Bool GCtx_PathIsEmpty(const GCtx* context);

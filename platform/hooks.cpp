@@ -37,6 +37,8 @@ void DefaultShow(bool) {}
 bool DefaultBookHasFile(const BookRecord*) { return false; }
 bool DefaultPickColor(RGBColorStruct*, void (*)(const RGBColorStruct*, void*), void*) { return false; }
 
+void DefaultInvalidateCanvasRect(void*, const INT_Rect*) {}
+
 constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,     &DefaultIsDocumentNameUnused,
                                         &DefaultRebuildColorMenus,  &DefaultOpenUrlOnDesktop,
                                         &DefaultOpenDocumentAtUrl,  &DefaultCurrentDocumentFolder,
@@ -45,7 +47,8 @@ constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,     &DefaultIsDo
                                         &DefaultNothing,            &DefaultNotShown,
                                         &DefaultShow,               &DefaultNotShown,
                                         &DefaultShow,               &DefaultNotShown,
-                                        &DefaultBookHasFile,        &DefaultPickColor};
+                                        &DefaultBookHasFile,        &DefaultPickColor,
+                                        &DefaultInvalidateCanvasRect};
 
 OSShellHooks gHooks = kDefaultHooks;
 

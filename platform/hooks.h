@@ -84,6 +84,10 @@ struct OSShellHooks {
     // change while it is open goes to live (when given) with refcon.
     bool (*pickColor)(RGBColorStruct* color, void (*live)(const RGBColorStruct* color, void* refcon),
                       void* refcon);
+
+    // Asks a sketch view (a draw record's view) to redraw a rectangle of
+    // the sketch: x = left, y = top, width, height.  Default: nothing.
+    void (*invalidateCanvasRect)(void* view, const INT_Rect* rect);
 };
 
 // The process-wide table; never null.

@@ -31,7 +31,7 @@
 #include "platform/fontregistry.h"
 #include "platform/os.h"
 #include "platform/print.h"
-#include "platform/renderer.h"
+#include "platform/canvas.h"
 
 namespace {
 
@@ -119,19 +119,38 @@ constexpr SymbolTable kSymbols = MakeSymbolTable();
 
 // ---- Fonts ---------------------------------------------------------------------------
 
-// The attributes that make a font's identity: 0..6 and 10, then the
-// effective size (which the attributes alone do not fix while printing).
-constexpr int kKeyLength = 9;
-struct FontKey {
-    int32_t v[kKeyLength];
-    bool operator==(const FontKey& other) const { return std::memcmp(v, other.v, sizeof v) == 0; }
-};
+// A font of the cache: a copy of the style's attributes and the font made
+// from them.  Its identity is attributes 0..6 and 10 and, beyond them, the
+// effective size, which the attributes alone do not fix while printing or
+// zoomed (a font made at the screen size must not serve a printed page);
+// the colour does not count.
+class CachedFont {
+public:
+    // The font for the style at the size: the family of attribute 0, bold
+    // (2 = 2), italic (3 = 2), condensed or expanded (6 = 2, 3); no font
+    // when the family has no name.
+    void initFromStyle(const MFS_Style* style, int32_t size);
+    bool equalsStyle(const MFS_Style* style, int32_t size) const {
+        for (int i = 0; i <= int{kMFSStyleWidth}; ++i)
+            if (attributes_.attr[i] != style->attr[i]) return false;
+        return attributes_.attr[kMFSStyleReduction] == style->attr[kMFSStyleReduction] && size_ == size;
+    }
+    bool hasFont() const { return hasFont_; }
+    const QFont& font() const { return font_; }
+    void setFont(const QFont& font) {
+        font_ = font;
+        metrics_.emplace(font_, GCtx_Image(GCtx_Reference()));
+        hasFont_ = true;
+    }
+    // On the reference device.
+    const QFontMetricsF& metrics() const { return *metrics_; }
 
-struct CachedFont {
-    FontKey key;
-    bool hasFont = false;
-    QFont font;
-    std::optional<QFontMetricsF> metrics;  // on the reference device
+private:
+    MFS_Style attributes_{};
+    int32_t size_ = 0;
+    bool hasFont_ = false;
+    QFont font_;
+    std::optional<QFontMetricsF> metrics_;
 };
 
 struct FontCache {
@@ -165,22 +184,19 @@ bool OnMainThread() {
 
 QPaintDevice* ReferenceDevice() { return GCtx_Image(GCtx_Reference()); }
 
-FontKey KeyOf(const MFS_Style* style, int32_t size) {
-    FontKey key{};
-    for (int i = 0; i <= int{kMFSStyleWidth}; ++i) key.v[i] = style->attr[i];
-    key.v[7] = style->attr[kMFSStyleReduction];
-    key.v[8] = size;
-    return key;
-}
-
 int32_t PixelSize(const MFS_Style* style) {
     int32_t size = MFS_OS_EffectivePointSize(style);
     if (size <= 0) size = 12;
     return std::min(size, kMfsOSMaxFontPixels);
 }
 
-void MakeFont(CachedFont* entry, const MFS_Style* style, int32_t size) {
+}  // namespace
+
+void CachedFont::initFromStyle(const MFS_Style* style, int32_t size) {
     ++Fonts().made;
+    attributes_ = *style;
+    size_ = size;
+    hasFont_ = false;
     UniChar name[256];
     size_t length = FontRegistry_FamilyNameFromPlatformFontID(style->attr[kMFSStyleFont], name, std::size(name));
     if (length == 0) return;  // no family: the entry holds no font
@@ -194,10 +210,10 @@ void MakeFont(CachedFont* entry, const MFS_Style* style, int32_t size) {
     } else if (style->attr[kMFSStyleWidth] == kMFSStyleCondensed) {
         font.setStretch(QFont::Condensed);
     }
-    entry->font = font;
-    entry->metrics.emplace(font, ReferenceDevice());
-    entry->hasFont = true;
+    setFont(font);
 }
+
+namespace {
 
 // The font of the running style: the last font while it still fits, else
 // the cache's entry (the last entry first, then from the end), else a new
@@ -210,13 +226,13 @@ const CachedFont* FindFont(const MFS_Style* style) {
         registered = true;
     }
     FontCache& cache = Fonts();
-    FontKey key = KeyOf(style, PixelSize(style));
-    if (gLastFontValid && cache.haveLast && cache.last.key == key) return &cache.last;
+    const int32_t size = PixelSize(style);
+    if (gLastFontValid && cache.haveLast && cache.last.equalsStyle(style, size)) return &cache.last;
 
     const CachedFont* found = nullptr;
     auto& entries = cache.entries;
     for (size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].key == key) {
+        if (entries[i].equalsStyle(style, size)) {
             if (i + 1 != entries.size()) {
                 CachedFont hit = entries[i];
                 entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
@@ -229,12 +245,11 @@ const CachedFont* FindFont(const MFS_Style* style) {
     if (!found) {
         if (entries.size() >= static_cast<size_t>(kMfsOSFontCacheSize)) entries.erase(entries.begin());
         CachedFont entry;
-        entry.key = key;
-        MakeFont(&entry, style, key.v[8]);
+        entry.initFromStyle(style, size);
         entries.push_back(entry);
         found = &entries.back();
     }
-    if (found->hasFont) {
+    if (found->hasFont()) {
         cache.last = *found;
         cache.haveLast = true;
         gLastFontValid = true;
@@ -272,7 +287,7 @@ void SetRunColor(GCtx* gc, const MFS_Style* style, float opacity) {
 
 void DrawString(GCtx* gc, const CachedFont* f, double x, double y, const QString& s) {
     QPainter* painter = GCtx_Painter(gc);
-    painter->setFont(f->font);
+    painter->setFont(f->font());
     painter->drawText(QPointF(x, y), s);
 }
 
@@ -324,18 +339,16 @@ bool MayAskRedisplay(void* view) {
 
 // ---- The caret -----------------------------------------------------------------------
 
-MfsOSCaret gCaret = {};
-MfsOSCaretProc gCaretProc = nullptr;
+MfsCursorView::ViewProc gCaretViewProc = nullptr;
+MfsCursorView* gGlobalCaret = nullptr;
 
-void SynchronizeCaret() {
-    gCaret.frameX = gCaret.top.x;
-    gCaret.frameY = gCaret.top.y;
-    gCaret.frameWidth = 1;
-    gCaret.frameHeight = std::max(int32_t{gCaret.bottom.y} - int32_t{gCaret.top.y} + 1, int32_t{1});
+MfsCursorView& DefaultCaret() {
+    static MfsCursorView caret;
+    return caret;
 }
 
-void CaretChanged() {
-    if (gCaretProc) gCaretProc(&gCaret);
+void CaretChanged(const MfsCursorView* caret) {
+    if (gCaretViewProc) gCaretViewProc(caret);
 }
 
 bool SamePoint(INT_Point a, INT_Point b) { return a.x == b.x && a.y == b.y; }
@@ -354,6 +367,11 @@ GCtx* MFS_OS_ContextFor(void* view, Bool allowOffscreen) {
         if (GCtx* reference = GCtx_Reference()) return reference;
     }
     if (gPrintContext) return gPrintContext;
+    if (OS_Print_IsPrinting()) {
+        Sketch* sketch = Sketch_GetCurrent();
+        auto* record = sketch ? static_cast<CanvasDrawContext*>(sketch->SketchOS_ptr) : nullptr;
+        if (record && record->graphicsContext) return record->graphicsContext;
+    }
     if (MayAskRedisplay(view)) {
         qWarning("cgContextFromMFSCtx(NULL context) should be recoverable but not well understood outside of "
                  "CalcEdit---please report if not in Calc");
@@ -362,10 +380,14 @@ GCtx* MFS_OS_ContextFor(void* view, Bool allowOffscreen) {
     return nullptr;
 }
 
+GCtx* cgContextFromMFSCtx(const MFS_MeasuringContext* context, Bool allowOffscreen) {
+    return context ? MFS_OS_ContextFor(context->MfsOS_Ptr, allowOffscreen) : nullptr;
+}
+
 namespace {
 
-GCtx* MeasuringContext(MFS_MeasuringContext* m) { return MFS_OS_ContextFor(m->MfsOS_Ptr, 1); }
-GCtx* DrawingContext(MFS_DrawingContext* dc) { return MFS_OS_ContextFor(dc->r.m.MfsOS_Ptr, 0); }
+GCtx* MeasuringContext(MFS_MeasuringContext* m) { return cgContextFromMFSCtx(m, 1); }
+GCtx* DrawingContext(MFS_DrawingContext* dc) { return cgContextFromMFSCtx(&dc->r.m, 0); }
 
 void ServiceBeginMeasure(MFS_RenderingContext* r) {
     if (GCtx* gc = MeasuringContext(&r->m)) MFS_OS_BeginMeasure(gc);
@@ -408,6 +430,27 @@ void MFS_OS_InstallServices() {
     services.fillSelectionRect = ServiceFillSelectionRect;
     services.printScale = ServicePrintScale;
     MFS_SetServices(&services);
+}
+
+void MFS_OS_DrawTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style, INT_Point origin,
+                              float opacity, const INT_Rect* clip) {
+    if (!gc || !tree || !style) return;
+    GCtxCurrentScope current(gc, gc);
+    MFS_RenderingContext r{};
+    r.m.MfsOS_Ptr = gc;
+    r.m.runningStyle = *style;
+    r.origin = origin;
+    r.opacity = opacity;
+    MFS_Draw(tree, &r, clip);
+}
+
+void MFS_OS_MeasureTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style) {
+    if (!tree || !style) return;
+    GCtxCurrentScope current(gc ? gc : GCtx_Current(), gc ? static_cast<void*>(gc) : GCtx_CurrentOwner());
+    MFS_RenderingContext r{};
+    r.m.MfsOS_Ptr = gc;
+    r.m.runningStyle = *style;
+    MFS_Measure(tree, &r);
 }
 
 void MFS_OS_SetRedisplayProc(MfsOSRedisplayProc proc) { gRedisplayProc = proc; }
@@ -453,9 +496,9 @@ void MFS_OS_GetFontMetrics(GCtx* gc, const MFS_Style* style, int32_t* ascent, in
     *ascent = *descent = *leading = 0;
     const CachedFont* f = gc ? FontFor(style) : nullptr;
     if (!f) return;
-    *ascent = static_cast<int32_t>(f->metrics->ascent());
-    *descent = static_cast<int32_t>(f->metrics->descent());
-    *leading = static_cast<int32_t>(f->metrics->leading());
+    *ascent = static_cast<int32_t>(f->metrics().ascent());
+    *descent = static_cast<int32_t>(f->metrics().descent());
+    *leading = static_cast<int32_t>(f->metrics().leading());
 }
 
 void MFS_OS_MeasureTextWidth(void*, GCtx* gc, const MFS_Style* style, const UniChar* text, int32_t count,
@@ -463,7 +506,7 @@ void MFS_OS_MeasureTextWidth(void*, GCtx* gc, const MFS_Style* style, const UniC
     *width = 0;
     const CachedFont* f = gc ? FontFor(style) : nullptr;
     if (!f || !text || count <= 0) return;
-    *width = static_cast<int32_t>(f->metrics->horizontalAdvance(TextOf(text, count)));
+    *width = static_cast<int32_t>(f->metrics().horizontalAdvance(TextOf(text, count)));
 }
 
 void MFS_OS_TextIndexAtOffset(void*, const UniChar* text, int32_t count, GCtx* gc, const MFS_Style* style,
@@ -472,7 +515,7 @@ void MFS_OS_TextIndexAtOffset(void*, const UniChar* text, int32_t count, GCtx* g
     if (after) *after = 0;
     const CachedFont* f = gc ? FontFor(style) : nullptr;
     if (!f || !text || count <= 0) return;
-    QTextLayout layout(TextOf(text, count), f->font, ReferenceDevice());
+    QTextLayout layout(TextOf(text, count), f->font(), ReferenceDevice());
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (!line.isValid()) {
@@ -494,10 +537,10 @@ void MFS_OS_DrawTextRun(void*, GCtx* gc, const MFS_Style* style, INT_Point origi
     SetRunColor(gc, style, opacity);
     DrawString(gc, f, origin.x, origin.y, s);
     if (style->attr[kMFSStyleUnderline] == kMFSStyleOn) {
-        double y = origin.y + f->metrics->underlinePos();
-        GCtx_SetLineWidth(gc, f->metrics->lineWidth());
+        double y = origin.y + f->metrics().underlinePos();
+        GCtx_SetLineWidth(gc, f->metrics().lineWidth());
         GCtx_SetLineCap(gc, kGCtxCapButt);
-        StrokeLine(gc, origin.x, y, origin.x + f->metrics->horizontalAdvance(s), y);
+        StrokeLine(gc, origin.x, y, origin.x + f->metrics().horizontalAdvance(s), y);
     }
     GCtx_RestoreState(gc);
 }
@@ -556,11 +599,11 @@ void MFS_OS_MeasureFenceGlyph(GCtx* gc, const MFS_Style* style, UniChar open, Un
     *openWidth = *closeWidth = *top = *bottom = 0;
     const CachedFont* f = gc ? FontFor(style) : nullptr;
     if (!f) return;
-    double a = f->metrics->ascent();
-    double d = f->metrics->descent();
+    double a = f->metrics().ascent();
+    double d = f->metrics().descent();
     if (a + d <= 0.0) return;
     double s = height / (a + d);
-    int32_t width = static_cast<int32_t>(f->metrics->horizontalAdvance(QString(QChar(open))));
+    int32_t width = static_cast<int32_t>(f->metrics().horizontalAdvance(QString(QChar(open))));
     *openWidth = *closeWidth = width;
     *top = static_cast<int32_t>(-(a * s));
     *bottom = static_cast<int32_t>(d * s);
@@ -570,12 +613,12 @@ void MFS_OS_DrawFenceGlyph(GCtx* gc, const MFS_Style* style, INT_Point origin, f
                            UniChar close, int32_t height, int32_t distance) {
     const CachedFont* f = gc ? FontFor(style) : nullptr;
     if (!f) return;
-    double a = f->metrics->ascent();
-    double d = f->metrics->descent();
+    double a = f->metrics().ascent();
+    double d = f->metrics().descent();
     if (a + d <= 0.0) return;
     double s = height / (a + d);
     QString first = QString(QChar(open));
-    double advance = f->metrics->horizontalAdvance(first);
+    double advance = f->metrics().horizontalAdvance(first);
     GCtx_SaveState(gc);
     SetRunColor(gc, style, opacity);
     // The baseline at origin.y + a s; only y is stretched, so x advances as
@@ -777,39 +820,76 @@ void MFS_OS_EndFieldDrawing(GCtx* gc, const INT_Rect*, Bool, Bool clip) {
 
 // ---- The caret -------------------------------------------------------------------------
 
-void MFS_OS_SetCaretProc(MfsOSCaretProc proc) { gCaretProc = proc; }
+MfsCursorView::MfsCursorView() : primalTop{0, 0}, primalBottom{5, 0}, frame{0, 0, 5, 5}, hidden(1) {}
 
-const MfsOSCaret* MFS_OS_Caret() { return &gCaret; }
+MfsCursorView::MfsCursorView(const MfsCursorFrame& f)
+    : primalTop{static_cast<INT_Coord>(f.y), static_cast<INT_Coord>(f.x)},
+      primalBottom{static_cast<INT_Coord>(std::clamp(f.y + f.height, -32768, 32767)), static_cast<INT_Coord>(f.x)},
+      frame(f),
+      hidden(1) {}
 
-void MFS_OS_CaretTurnOn(INT_Point top, INT_Point bottom) {
-    gCaret.top = top;
-    gCaret.bottom = bottom;
-    SynchronizeCaret();
-    gCaret.visible = 1;
-    CaretChanged();
+MfsCursorView::~MfsCursorView() {
+    if (gGlobalCaret == this) gGlobalCaret = nullptr;
 }
 
-void MFS_OS_CaretTurnOff() {
-    gCaret.visible = 0;
-    CaretChanged();
+void MfsCursorView::drawRect(GCtx* context) const {
+    if (!context) return;
+    GCtx_SaveState(context);
+    GCtx_SetFillRGB(context, 0, 0, 0, 1);
+    GCtx_FillRect(context, frame.x, frame.y, frame.width, frame.height);
+    GCtx_RestoreState(context);
 }
 
-void MFS_OS_CaretBlink(INT_Point top, INT_Point bottom) {
-    if (gCaret.visible && SamePoint(gCaret.top, top) && SamePoint(gCaret.bottom, bottom)) {
-        MFS_OS_CaretTurnOff();
-    } else {
-        MFS_OS_CaretTurnOn(top, bottom);
+void MfsCursorView::activateAsGlobalMfsCursor() {
+    MfsCursorView* previous = global();
+    if (previous != this) {
+        previous->hidden = 1;
+        CaretChanged(previous);
     }
+    gGlobalCaret = this;
 }
 
-void MFS_OS_BlinkCursor(void*, INT_Point top, INT_Point bottom, int32_t) { MFS_OS_CaretBlink(top, bottom); }
+MfsCursorView* MfsCursorView::global() { return gGlobalCaret ? gGlobalCaret : &DefaultCaret(); }
+
+void MfsCursorView::setViewProc(ViewProc proc) { gCaretViewProc = proc; }
+
+void MfsCursorView::synchronizePosition() {
+    MfsCursorView* c = global();
+    c->frame = {c->primalTop.x, c->primalTop.y, 1,
+                std::max(int32_t{c->primalBottom.y} - int32_t{c->primalTop.y} + 1, int32_t{1})};
+}
+
+void MfsCursorView::turnOnFrom(INT_Point top, INT_Point bottom) {
+    MfsCursorView* c = global();
+    c->primalTop = top;
+    c->primalBottom = bottom;
+    synchronizePosition();
+    c->hidden = 0;
+    CaretChanged(c);
+}
+
+void MfsCursorView::turnOff() {
+    MfsCursorView* c = global();
+    c->hidden = 1;
+    CaretChanged(c);
+}
+
+void MfsCursorView::blinkFrom(INT_Point top, INT_Point bottom) {
+    const MfsCursorView* c = global();
+    if (!c->hidden && SamePoint(c->primalTop, top) && SamePoint(c->primalBottom, bottom))
+        turnOff();
+    else
+        turnOnFrom(top, bottom);
+}
+
+void MFS_OS_BlinkCursor(void*, INT_Point top, INT_Point bottom, int32_t) { MfsCursorView::blinkFrom(top, bottom); }
 
 // ---- Qt side and tests -------------------------------------------------------------------
 
 Bool MFS_OS_FontForStyle(const MFS_Style* style, QFont* out) {
     const CachedFont* f = FontFor(style);
     if (!f) return 0;
-    *out = f->font;
+    *out = f->font();
     return 1;
 }
 

@@ -60,10 +60,16 @@ inline constexpr int32_t kMfsOSMaxFontPixels = 4096;
 
 // ---- Contexts and state ------------------------------------------------------------
 
+// The graphics context of a measuring context (its view's, see
+// MFS_OS_ContextFor), for callers that hold a measuring context.
+struct MFS_MeasuringContext;
+GCtx* cgContextFromMFSCtx(const MFS_MeasuringContext* context, Bool allowOffscreen);
+
 // The graphics context a formula-text context measures or draws with: the
 // view's own while it paints (the current context, when the view is its
 // owner); else, when allowOffscreen (measuring), the reference device; else,
-// while printing, the print context; else none.  In the last case the view
+// while printing, the print context (the one set below, or the current
+// sketch's draw record's); else none.  In the last case the view
 // is asked to redisplay itself and a note is logged, each at most once a
 // second for the same view, so that a view that never supplies a context
 // does not redraw without end.
@@ -121,6 +127,17 @@ void MFS_OS_ResetContext(void** platformTextCache, int32_t reason);
 
 // Brackets are drawn with MFS_OS_DrawFenceGlyph; nothing calls this.
 void MFS_OS_RenderParen(GCtx* gc, const INT_Rect* rect, Bool flag, int32_t kind);
+
+// Draws a formula tree into a context (measuring it first when it is
+// dirty) with the style as its running style and its origin (baseline,
+// left) at origin, at the opacity: the context is made current for the
+// drawing with itself as the measuring view.  Nothing when the tree's box
+// misses the clip (null: none).
+struct MFS_NodeStruct;
+void MFS_OS_DrawTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style, INT_Point origin,
+                              float opacity, const INT_Rect* clip);
+// Measures the tree the same way (gc null: on the reference device).
+void MFS_OS_MeasureTreeInContext(GCtx* gc, MFS_NodeStruct* tree, const MFS_Style* style);
 
 // ---- Text ----------------------------------------------------------------------------
 
@@ -239,30 +256,55 @@ void MFS_OS_EndFieldDrawing(GCtx* gc, const INT_Rect* rect, Bool drawFrame, Bool
 //
 // One text caret for all views: a 1-pixel-wide black bar from its top point
 // down to its bottom point, in the coordinates of the view that holds it.
-// The platform keeps its state; the shell's caret view follows it through
-// the caret procedure.
+// MfsCursorView keeps the caret's state as the platform sees it; the shell's
+// view of each caret follows it through the view procedure and paints it
+// with drawRect.  One instance is the global caret at a time; the class
+// procedures act on it (a process-wide default instance until a view
+// activates its own).
 
-struct MfsOSCaret {
-    INT_Point top;
-    INT_Point bottom;
-    Bool visible;
-    // The bar: x and y of top, width 1, height max(bottom.y - top.y + 1, 1).
-    int32_t frameX, frameY, frameWidth, frameHeight;
+struct MfsCursorFrame {
+    int32_t x, y, width, height;
 };
 
-// Told whenever the caret is shown, moved or hidden.
-using MfsOSCaretProc = void (*)(const MfsOSCaret* caret);
-void MFS_OS_SetCaretProc(MfsOSCaretProc proc);
-const MfsOSCaret* MFS_OS_Caret();
+class MfsCursorView {
+public:
+    // init: frame (0, 0, 5, 5), hidden.
+    MfsCursorView();
+    // initWithFrame: primalTop the frame's origin, primalBottom the origin
+    // plus its height (same x).
+    explicit MfsCursorView(const MfsCursorFrame& frame);
+    ~MfsCursorView();
+    MfsCursorView(const MfsCursorView&) = delete;
+    MfsCursorView& operator=(const MfsCursorView&) = delete;
 
-// Stores the points, places the bar and shows it.
-void MFS_OS_CaretTurnOn(INT_Point top, INT_Point bottom);
-void MFS_OS_CaretTurnOff();
-// Hides the caret when it is shown at exactly these points; otherwise turns
-// it on there.
-void MFS_OS_CaretBlink(INT_Point top, INT_Point bottom);
+    // Fills the caret's bounds black (the bar, from the frame's origin).
+    void drawRect(GCtx* context) const;
+    // Turns the previous global caret off and makes this one the global caret.
+    void activateAsGlobalMfsCursor();
 
-// The edit session's blink: MFS_OS_CaretBlink(top, bottom).
+    // The global caret's frame: x and y of primalTop, width 1, height
+    // max(bottom y - top y + 1, 1).
+    static void synchronizePosition();
+    // Stores the points, synchronises and shows the caret.
+    static void turnOnFrom(INT_Point top, INT_Point bottom);
+    static void turnOff();
+    // Hides the caret when it is shown at exactly these points; otherwise
+    // turns it on there.
+    static void blinkFrom(INT_Point top, INT_Point bottom);
+    static MfsCursorView* global();
+
+    INT_Point primalTop;
+    INT_Point primalBottom;
+    MfsCursorFrame frame;
+    Bool hidden;
+
+    // Told whenever a caret is shown, moved or hidden (the shell moves its
+    // widget); null: nobody follows.
+    using ViewProc = void (*)(const MfsCursorView* caret);
+    static void setViewProc(ViewProc proc);
+};
+
+// The edit session's blink: MfsCursorView::blinkFrom(top, bottom).
 void MFS_OS_BlinkCursor(void* session, INT_Point top, INT_Point bottom, int32_t value);
 
 // ---- Qt side and tests -------------------------------------------------------------------

@@ -1,3 +1,5 @@
+// The renderer's frame and the figures: points, straights, circles, arcs
+// and their interiors, end marks, and the registration of every procedure.
 #include "platform/renderer.h"
 
 #include <algorithm>
@@ -12,249 +14,216 @@
 #include "engine/objects/classdata.h"
 #include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"
-#include "platform/drawmetrics.h"
-#include "platform/gctx.h"
 #include "platform/print.h"
+#include "platform/renderer_private.h"
+
+namespace render {
 
 namespace {
 
-// ---- Metrics the renderer adds to drawmetrics.h -----------------------------------------
-//
-// Unscaled; they scale with the drawing metrics, whose factor is read back
-// from the pen of width style 1 (1.0 pixel unscaled).
-
-constexpr double kUnscaledPen1Width = 1.0;
-
-struct PointStyleExtra {
-    double selectionRingWidth;
-    int highlightedStyle;  // a row index, never scaled
-};
-constexpr PointStyleExtra kPointExtras[kPointStyleCount] = {
-    {1.0, 1},
-    {1.5, 2},
-    {2.0, 3},
-    {3.0, 2},
-};
-
-struct PenExtra {
-    double selectionOffset;      // rounded after scaling: floor(v x f + 0.5)
-    double selectionRingOffset;
-    int highlightedWidth;        // a row index, never scaled
-};
-constexpr PenExtra kPenExtras[kPenStyleCount] = {
-    {2.0, 2.0, 2},
-    {2.0, 2.0, 2},
-    {3.0, 3.0, 3},
-    {4.0, 4.0, 2},
-};
-
-// On and off lengths by width style: dotted, then dashed.
-constexpr double kDashes[kPenStyleCount][2][2] = {
-    {{0.5, 3.0}, {8.0, 6.0}},
-    {{0.75, 3.0}, {8.0, 6.0}},
-    {{1.0, 6.0}, {10.0, 8.0}},
-    {{1.0, 10.0}, {10.0, 12.0}},
-};
-
-constexpr int kStrokeDotted = 0;
-constexpr int kStrokeDashed = 1;
-
-// Widths of the highlight strokes around interiors and of the point's ring.
-constexpr double kHighlightRingWidth = 2.5;
-constexpr double kHighlightRingGap = 1.5;
 constexpr double kArcInteriorHighlightWidth = 3.0;
-constexpr double kSelectionLineWidth = 1.0;
 
-// The hatch pattern's cell.
-constexpr double kHatchStep = 8.0;
+// The arrowhead's barbs stand 157.5 degrees off its direction; its notch
+// lies three quarters of its size behind the tip.
+constexpr double kBarbAngle = 2.74889357;
+constexpr double kNotchDepth = 0.75;
 
-// Half a pixel: one-pixel lines fall on pixel centres.
-constexpr double kPixelCentre = 0.5;
+// One hatch pattern for drawings outside a pass, remade when the Selection
+// colour changes.
+struct LooseHatch {
+    GCtxPattern* pattern = nullptr;
+    RGBColorStruct color = {};
+};
+LooseHatch gLooseHatch;
 
-constexpr int kColorSelection = 6;
-constexpr int kColorBackground = 7;
-constexpr uint16_t kDarkHighByte = 125;
-
-constexpr uint8_t kRenderHighlighted = 1;
-constexpr uint8_t kRenderHalfDimmed = 4;
-constexpr uint8_t kRenderFading = 8;
-constexpr uint8_t kRenderStagedFade = 16;
-
-int32_t gFadeLevel = 0;
-
-double MetricScale() { return OS_PenMetrics(1).width / kUnscaledPen1Width; }
-
-int ClampStyle(int32_t style) { return std::clamp<int32_t>(style, 0, kPointStyleCount - 1); }
-
-const RGBColorStruct* ColorComponents() {
-    const SketchPrefStruct* prefs = Sketch_GetPrefs();
-    return prefs ? prefs->colors.component : Prefs_App().sketch.colors.component;
+const GCtxPattern* LooseHatchPattern() {
+    const RGBColorStruct selection = OS_SelectionColor();
+    LooseHatch& h = gLooseHatch;
+    if (h.pattern && h.color.red == selection.red && h.color.green == selection.green &&
+        h.color.blue == selection.blue)
+        return h.pattern;
+    GCtx* cell = GCtx_NewImageContext(8, 8);
+    if (!cell) return h.pattern;
+    OS_SetStrokeRGB(cell, &selection, 1.0);
+    GCtx_MoveTo(cell, 0, 0);
+    GCtx_LineTo(cell, 8, 8);
+    GCtx_MoveTo(cell, 8, 0);
+    GCtx_LineTo(cell, 0, 8);
+    GCtx_StrokePath(cell);
+    if (GCtxPattern* made = GCtx_NewPattern(cell)) {
+        GCtx_DisposePattern(h.pattern);
+        h.pattern = made;
+        h.color = selection;
+    }
+    GCtx_Dispose(cell);
+    return h.pattern;
 }
 
-Bool BackgroundIsDark() {
-    const RGBColorStruct& c = ColorComponents()[kColorBackground];
-    return (c.red >> 8) < kDarkHighByte && (c.green >> 8) < kDarkHighByte && (c.blue >> 8) < kDarkHighByte;
+}  // namespace
+
+Scope::Scope(GCtx* context) : c(context), record(OS_DrawRecordForContext(context)) {
+    savedContext_ = record->graphicsContext;
+    record->graphicsContext = c;
+    GCtx_SaveState(c);
+    OS_PrepareContext(c);
+    GCtx_BeginPath(c);
 }
 
-bool Highlighted(GObjRef obj) { return (obj->renderState & kRenderHighlighted) != 0; }
-
-// ---- Colour and pen -------------------------------------------------------------------
-
-double Channel(uint16_t v) { return v / 65535.0; }
-
-void SetStroke(GCtx* c, const RGBColorStruct& color, double alpha) {
-    GCtx_SetStrokeRGB(c, Channel(color.red), Channel(color.green), Channel(color.blue), alpha);
+Scope::~Scope() {
+    GCtx_BeginPath(c);
+    GCtx_RestoreState(c);
+    record->graphicsContext = savedContext_;
 }
 
-void SetFill(GCtx* c, const RGBColorStruct& color, double alpha) {
-    GCtx_SetFillRGB(c, Channel(color.red), Channel(color.green), Channel(color.blue), alpha);
+ShadowScope::ShadowScope(CanvasDrawContext* record, bool on)
+    : record_(record), on_(on && record->nestedInstanceDepth <= 0 && OS_BeginHighlightShadow(record)) {}
+
+ShadowScope::~ShadowScope() {
+    if (on_) OS_EndHighlightShadow(record_);
 }
 
-// The object's opacity, dimmed as its render state asks.
-double ObjectAlpha(GObjRef obj) {
-    double alpha = obj->d.alpha;
-    if (obj->renderState & (kRenderHalfDimmed | kRenderFading | kRenderStagedFade)) alpha *= OS_GetObjectAlpha(obj);
-    // An opacity read from a damaged document may be anything, NaN too.
-    if (!(alpha > 0.0)) return 0.0;
-    return alpha < 1.0 ? alpha : 1.0;
+int OwnWidthStyle(GObjRef obj) { return std::clamp<int32_t>(obj->d.render.line.width, 0, kPenStyleCount - 1); }
+
+int PointStyle(GObjRef obj) {
+    const int style = std::clamp<int32_t>(obj->d.render.point.style, 0, kPointStyleCount - 1);
+    return Highlighted(obj) ? OS_PointStyleMetrics(style).highlightedStyle : style;
 }
 
-// The line width style an object is stroked with, raised when it is
-// highlighted.
 int WidthStyle(GObjRef obj) {
-    const int style = ClampStyle(obj->d.render.line.width);
-    return Highlighted(obj) ? kPenExtras[style].highlightedWidth : style;
+    const int width = OwnWidthStyle(obj);
+    return Highlighted(obj) ? OS_PenMetrics(width).highlightedWidth : width;
 }
 
-void SetDash(GCtx* c, int widthStyle, int32_t strokeStyle) {
-    double lengths[2];
-    if (!OS_DashPattern(widthStyle, strokeStyle, lengths)) {
-        GCtx_SetLineDash(c, 0.0, nullptr, 0);
-        return;
-    }
-    if (OS_Print_IsPrinting()) {
-        lengths[0] *= OS_Print_DrawScale();
-        lengths[1] *= OS_Print_DrawScale();
-    }
-    GCtx_SetLineDash(c, 0.0, lengths, 2);
+void SetHighlightStroke(const Scope& s) {
+    const double* hc = s.record->highlightColorObject.rgba;
+    GCtx_SetStrokeRGB(s.c, hc[0], hc[1], hc[2], 1.0);
 }
 
-// The stroke of a curve or straight: the highlight colour, solid, when
-// highlighted; else the object's colour and dash.
-void SetObjectStroke(GCtx* c, GObjRef obj) {
-    const int width = WidthStyle(obj);
-    GCtx_SetLineWidth(c, OS_PenMetrics(width).width);
-    if (Highlighted(obj)) {
-        SetStroke(c, OS_HighlightColor(), 1.0);
-        GCtx_SetLineDash(c, 0.0, nullptr, 0);
-    } else {
-        SetStroke(c, obj->d.color, ObjectAlpha(obj));
-        SetDash(c, width, obj->d.render.line.stroke);
-    }
+void SetHighlightFill(const Scope& s) {
+    const double* hc = s.record->highlightColorObject.rgba;
+    GCtx_SetFillRGB(s.c, hc[0], hc[1], hc[2], 1.0);
 }
 
 void SetSelectionStroke(GCtx* c, double width) {
-    SetStroke(c, OS_SelectionColor(), 1.0);
+    const RGBColorStruct selection = OS_SelectionColor();
+    OS_SetStrokeRGB(c, &selection, 1.0);
     GCtx_SetLineWidth(c, width);
     GCtx_SetLineDash(c, 0.0, nullptr, 0);
 }
 
-// Saves the state and sets round caps and bevel joins; restores on exit.
-class DrawScope {
-public:
-    explicit DrawScope(GCtx* context) : context_(context) {
-        GCtx_SaveState(context_);
-        GCtx_SetLineCap(context_, kGCtxCapRound);
-        GCtx_SetLineJoin(context_, kGCtxJoinBevel);
-        GCtx_BeginPath(context_);
+void SetObjectStroke(const Scope& s, GObjRef obj) {
+    const int width = WidthStyle(obj);
+    GCtx_SetLineWidth(s.c, OS_PenMetrics(width).width);
+    if (s.record->selectionDrawing) return;
+    if (Highlighted(obj)) {
+        SetHighlightStroke(s);
+        GCtx_SetLineDash(s.c, 0.0, nullptr, 0);
+    } else {
+        OS_SetObjectColor(s.c, &obj->d.color, obj, 1);
+        OS_SetDashStyle(s.c, width, obj->d.render.line.stroke);
     }
-    ~DrawScope() {
-        GCtx_BeginPath(context_);
-        GCtx_RestoreState(context_);
-    }
-    DrawScope(const DrawScope&) = delete;
-    DrawScope& operator=(const DrawScope&) = delete;
-
-private:
-    GCtx* context_;
-};
-
-// ---- Shapes ----------------------------------------------------------------------------
-
-void AddCircle(GCtx* c, double cx, double cy, double r) {
-    GCtx_AddEllipseInRect(c, cx + kPixelCentre - r, cy + kPixelCentre - r, 2 * r, 2 * r);
 }
 
-void StrokeLine(GCtx* c, RealPoint a, RealPoint b) {
+void FillHatched(const Scope& s, Bool evenOdd) {
+    const GCtxPattern* hatch = s.record->hatchPattern ? s.record->hatchPattern : LooseHatchPattern();
+    GCtx_SetFillPattern(s.c, hatch);
+    if (evenOdd)
+        GCtx_EOFillPath(s.c);
+    else
+        GCtx_FillPath(s.c);
+}
+
+void AddCircle(GCtx* c, double x, double y, double radius) {
+    GCtx_AddArc(c, x + kPixelCentre, y + kPixelCentre, radius, 0.0, tnq::kTwoPi, 0);
+    GCtx_ClosePath(c);
+}
+
+void StrokeSegment(GCtx* c, RealPoint a, RealPoint b) {
     GCtx_MoveTo(c, a.x + kPixelCentre, a.y + kPixelCentre);
     GCtx_LineTo(c, b.x + kPixelCentre, b.y + kPixelCentre);
     GCtx_StrokePath(c);
 }
 
-RealPoint Real(INT_Point p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
-
-// Two one-pixel lines beside a-b, offset by the width style's selection
-// offset across the line: in y when it runs more across than down, else
-// in x.
 void StrokeDoubleLine(GCtx* c, RealPoint a, RealPoint b, int widthStyle) {
-    const double offset = std::floor(kPenExtras[widthStyle].selectionOffset * MetricScale() + 0.5);
+    const double offset = OS_PenMetrics(widthStyle).selectionOffset;
     const bool across = std::fabs(b.x - a.x) > std::fabs(b.y - a.y);
     for (double side : {offset, -offset}) {
         const RealPoint shift = across ? RealPoint{0.0, side} : RealPoint{side, 0.0};
-        StrokeLine(c, {a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y});
+        StrokeSegment(c, {a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y});
     }
 }
 
-// The area a straight is clipped to: while printing the area being drawn,
-// else the sketch's visible rectangle (the layout's clipping rectangle
-// when the sketch has none yet); grown so that caps never show at its edge.
-INT_Rect StraightClipRect(int widthStyle) {
-    INT_Rect rect = *Sketch_CurrentSketchRect();
-    const Sketch* sketch = Sketch_GetCurrent();
-    if (OS_Print_IsPrinting() && sketch && !INT_IsEmptyRect(&sketch->renderRect)) rect = sketch->renderRect;
-    if (INT_IsEmptyRect(&rect)) rect = kStraightClipRect;
-    const int32_t grow = static_cast<int32_t>(std::ceil(OS_PenMetrics(widthStyle).extent)) + 2;
-    INT_InsetRectClamped(&rect, -grow, -grow);
-    return rect;
+INT_Rect VisibleArea(const CanvasDrawContext* record) {
+    INT_Rect area = *Sketch_CurrentSketchRect();
+    if (INT_IsEmptyRect(&area)) area = record->updateRect;
+    if (INT_IsEmptyRect(&area)) area = kStraightClipRect;
+    const int32_t grow = static_cast<int32_t>(OS_LargestPointExtent()) + 2;
+    INT_InsetRectClamped(&area, -grow, -grow);
+    return area;
 }
 
-// The part of a straight to stroke: a segment whole, a ray from p0 and a
-// line both ways, each clipped to the clip rectangle.  False when nothing
-// of it is left.
-bool StraightPiece(GObjRef obj, int widthStyle, RealPoint* a, RealPoint* b) {
+}  // namespace render
+
+using namespace render;
+
+namespace {
+
+// ---- Straights ----------------------------------------------------------------------
+
+// The part of a straight drawn on screen: between the ends the class
+// computed, clipped to the visible area.
+bool ScreenSegment(GObjRef obj, const CanvasDrawContext* record, RealPoint* a, RealPoint* b) {
     const StraightData* s = Straight_Data(obj);
-    if (s->d.x == 0.0 && s->d.y == 0.0) return false;
+    *a = Real(s->vis0);
+    *b = Real(s->vis1);
+    const INT_Rect area = VisibleArea(record);
+    return Geom_ClipSegmentToRect(a, b, &area);
+}
+
+double DirectionAngle(const StraightData* s) {
+    const double dx = s->p1.x - s->p0.x, dy = s->p1.y - s->p0.y;
+    if (dx == 0.0) return dy >= 0.0 ? tnq::kHalfPi : -tnq::kHalfPi;
+    double angle = std::atan(dy / dx);
+    if (dx < 0.0) angle += tnq::kPi;
+    return angle;
+}
+
+bool ArrowheadsWhenPrinted(GObjRef obj) {
+    if (!OS_Print_IsPrinting() || !Prefs_App().printArrowheads) return false;
     const uint32_t shape = Straight_Shape(obj);
-    if (shape == kGenusSegment) {
-        *a = s->p0;
-        *b = s->p1;
-        return true;
+    return shape == kGenusRay || shape == kGenusLine;
+}
+
+// Printing: from the defining points, a ray extended beyond p1 and a line
+// beyond both points to the area printed (grown by the arrowhead when
+// arrowheads are drawn), clipped to it; arrowheads where the object leaves
+// the printed area.
+void DrawPrintedStraight(const Scope& s, GObjRef obj, int width) {
+    const StraightData* d = Straight_Data(obj);
+    if (d->p0.x == d->p1.x && d->p0.y == d->p1.y) return;
+    const bool arrows = ArrowheadsWhenPrinted(obj);
+    const INT_Rect printed = s.record->updateRect;
+    INT_Rect area = printed;
+    if (arrows) {
+        const int32_t grow = static_cast<int32_t>(std::ceil(OS_PenMetrics(width).arrowheadSize));
+        INT_InsetRectClamped(&area, -grow, -grow);
     }
-    const INT_Rect clip = StraightClipRect(widthStyle);
-    double lo = 0.0, hi = 0.0;
-    if (!Straight_ClipParamsToRect(obj, &clip, &lo, &hi)) return false;
-    if (shape == kGenusRay) lo = std::max(lo, 0.0);
-    if (!(lo < hi)) return false;
-    *a = {s->p0.x + lo * s->d.x, s->p0.y + lo * s->d.y};
-    *b = {s->p0.x + hi * s->d.x, s->p0.y + hi * s->d.y};
-    return true;
+    const uint32_t shape = Straight_Shape(obj);
+    RealPoint a = d->p0, b = d->p1;
+    if (shape == kGenusRay || shape == kGenusLine) Geom_RayExitPoint(d->p0, d->p1, &area, &b);
+    if (shape == kGenusLine) Geom_RayExitPoint(d->p1, d->p0, &area, &a);
+    if (!Geom_ClipSegmentToRect(&a, &b, &area)) return;
+    StrokeSegment(s.c, a, b);
+    if (!arrows) return;
+    if (!Highlighted(obj)) OS_SetObjectColor(s.c, &obj->d.color, obj, 0);
+    const double angle = DirectionAngle(d);
+    RealPoint tip;
+    if (Geom_RayExitPoint(d->p0, d->p1, &printed, &tip)) OS_DrawLineEndMarkInto(s.c, kEndMarkArrowhead, angle, tip, width);
+    if (shape == kGenusLine && Geom_RayExitPoint(d->p1, d->p0, &printed, &tip))
+        OS_DrawLineEndMarkInto(s.c, kEndMarkArrowhead, angle + tnq::kPi, tip, width);
 }
 
-bool ArcIsFlat(const ArcData* a) { return a->orientation == 0; }
-
-// The arc's curve from E0 clockwise to E1, at radius r about its centre.
-void AddArcCurve(GCtx* c, const ArcData* a, double r) {
-    GCtx_AddArc(c, a->centre.x + kPixelCentre, a->centre.y + kPixelCentre, r, a->a0, a->a1, 0);
-}
-
-// A sector closes through the centre, an arc segment along its chord.
-void AddArcInteriorPath(GCtx* c, GObjRef obj) {
-    const ArcData* a = Arc_Data(obj);
-    AddArcCurve(c, a, a->radius);
-    if (Genus_IsA(obj->d.genus, kGenusArcSector))
-        GCtx_LineTo(c, a->centre.x + kPixelCentre, a->centre.y + kPixelCentre);
-    GCtx_ClosePath(c);
-}
+// ---- Polygons and arcs ------------------------------------------------------------------
 
 void AddPolygonPath(GCtx* c, GObjRef obj) {
     const PolygonData* p = Polygon_Data(obj);
@@ -269,57 +238,66 @@ void AddPolygonPath(GCtx* c, GObjRef obj) {
     GCtx_ClosePath(c);
 }
 
+bool ArcIsFlat(const ArcData* a) { return a->orientation == 0; }
+
+void AddArcCurve(GCtx* c, const ArcData* a, double r) {
+    const double cx = a->centre.x + kPixelCentre, cy = a->centre.y + kPixelCentre;
+    GCtx_MoveTo(c, cx + r * std::cos(a->a0), cy + r * std::sin(a->a0));
+    GCtx_AddArc(c, cx, cy, r, a->a0, a->a1, 0);
+}
+
+// A sector closes through the centre (a pie), an arc segment along its
+// chord.
+void AddArcInteriorPath(GCtx* c, GObjRef obj) {
+    const ArcData* a = Arc_Data(obj);
+    AddArcCurve(c, a, a->radius);
+    if (obj->d.genus == kGenusArcSector) GCtx_LineTo(c, a->centre.x + kPixelCentre, a->centre.y + kPixelCentre);
+    GCtx_ClosePath(c);
+}
+
 void AddDiscPath(GCtx* c, GObjRef obj) {
     const CircleData* d = Circle_Data(obj);
     AddCircle(c, d->centre.x, d->centre.y, d->radius);
 }
 
-// Fills the shape that addPath builds with the hatch pattern: the diagonals
-// x - y = 8k and x + y = 8k over the object's bounds (clipped to the
-// visible area), in the Selection colour.
-void HatchFill(GCtx* c, GObjRef obj, void (*addPath)(GCtx*, GObjRef), Bool evenOdd) {
-    DrawScope scope(c);
-    addPath(c, obj);
-    GCtx_ClipToPath(c, evenOdd);
-    INT_Rect area = obj->geomBounds;
-    INT_InsetRectClamped(&area, -2, -2);
-    const INT_Rect* visible = Sketch_CurrentSketchRect();
-    if (!INT_IsEmptyRect(visible) && !INT_IntersectRect(visible, &area)) return;
-    SetSelectionStroke(c, kSelectionLineWidth);
-    const double left = area.left, right = area.right + 1.0, top = area.top, bottom = area.bottom + 1.0;
-    // x - y = k: k runs over [left - bottom, right - top].
-    for (double k = std::floor((left - bottom) / kHatchStep) * kHatchStep; k <= right - top; k += kHatchStep) {
-        GCtx_MoveTo(c, left, left - k);
-        GCtx_LineTo(c, right, right - k);
-    }
-    // x + y = k: k runs over [left + top, right + bottom].
-    for (double k = std::floor((left + top) / kHatchStep) * kHatchStep; k <= right + bottom; k += kHatchStep) {
-        GCtx_MoveTo(c, left, k - left);
-        GCtx_LineTo(c, right, k - right);
-    }
-    GCtx_StrokePath(c);
-}
-
-// Strokes the shape again in the highlight colour, when highlighted.
-void StrokeHighlight(GCtx* c, GObjRef obj, void (*addPath)(GCtx*, GObjRef), double width) {
-    if (!Highlighted(obj)) return;
-    addPath(c, obj);
-    SetStroke(c, OS_HighlightColor(), 1.0);
-    GCtx_SetLineWidth(c, width);
-    GCtx_SetLineDash(c, 0.0, nullptr, 0);
-    GCtx_StrokePath(c);
-}
-
-void FillInterior(GCtx* c, GObjRef obj, void (*addPath)(GCtx*, GObjRef), Bool evenOdd) {
-    addPath(c, obj);
-    SetFill(c, obj->d.color, ObjectAlpha(obj));
+// Interiors: the fill in the object's colour, and a highlighted one
+// stroked again in the highlight colour.
+void DrawInterior(GCtx* context, GObjRef obj, void (*addPath)(GCtx*, GObjRef), Bool evenOdd, double highlightWidth) {
+    Scope s(context);
+    const bool highlighted = Highlighted(obj);
+    ShadowScope shadow(s.record, highlighted);
+    addPath(s.c, obj);
+    OS_SetObjectColor(s.c, &obj->d.color, obj, 0);
     if (evenOdd)
-        GCtx_EOFillPath(c);
+        GCtx_EOFillPath(s.c);
     else
-        GCtx_FillPath(c);
+        GCtx_FillPath(s.c);
+    if (obj->d.kind == kKindPolygon && (obj->d.miscFormatFlags & kPolygonFormatShowsPerimeter) &&
+        !s.record->selectionDrawing) {
+        addPath(s.c, obj);
+        const RGBColorStruct& c = obj->d.color;
+        OS_SetStrokeRGB(s.c, &c, 1.0);
+        GCtx_SetLineWidth(s.c, OS_PenMetrics(OwnWidthStyle(obj)).width);
+        GCtx_StrokePath(s.c);
+    }
+    if (highlighted && !s.record->selectionDrawing) {
+        addPath(s.c, obj);
+        SetHighlightStroke(s);
+        GCtx_SetLineWidth(s.c, highlightWidth);
+        GCtx_StrokePath(s.c);
+    }
 }
 
-bool Drawable(GCtx* context, GObjRef obj) { return context && obj; }
+void DrawInteriorSelection(GCtx* context, GObjRef obj, void (*addPath)(GCtx*, GObjRef), Bool evenOdd) {
+    Scope s(context);
+    addPath(s.c, obj);
+    FillHatched(s, evenOdd);
+}
+
+bool PolygonDrawable(GObjRef obj) {
+    const PolygonData* p = Polygon_Data(obj);
+    return p->vertexCount > 0 && p->vertices;
+}
 
 }  // namespace
 
@@ -333,12 +311,17 @@ void GObj_RendererDrawProcs() {
     };
     static constexpr RendererRow kRows[] = {
         {kKindPoint, OS_DrawPointObject, OS_DrawPointSelection},
-        {kKindStraight, OS_DrawStraightObject, nullptr},  // selection marks are shared with axes
+        {kKindStraight, OS_DrawStraightObject, nullptr},  // shared with axes
         {kKindCircle, OS_DrawCircleObject, OS_DrawCircleSelection},
         {kKindPolygon, OS_DrawPolygonInterior, OS_DrawPolygonInteriorSelection},
         {kKindCircleInterior, OS_DrawCircleInterior, OS_DrawCircleInteriorSelection},
+        {kKindGrid, OS_DrawGridObject, OS_DrawGridObject},
+        {kKindAxis, OS_DrawAxisObject, nullptr},  // shared with straights
+        {kKindButton, OS_DrawActionButton, OS_DrawActionButtonSelection},
         {kKindArc, OS_DrawArcObject, OS_DrawArcSelection},
         {kKindArcInterior, OS_DrawArcInterior, OS_DrawArcInteriorSelection},
+        {kKindPicture, OS_DrawPictureObject, OS_DrawPictureSelection},
+        {kKindPathMarker, OS_DrawPathMarker, OS_DrawPathMarkerSelection},
     };
     for (const RendererRow& row : kRows) {
         GObjKindRow procs{};
@@ -347,209 +330,195 @@ void GObj_RendererDrawProcs() {
         GObj_RegisterKind(row.kind, procs);
     }
     GObjSharedKindProcs shared{};
+    shared.textDraw = OS_DrawTextObject;
+    shared.textDrawSelected = OS_DrawTextObject;
     shared.straightDrawSelected = OS_DrawStraightSelection;
     GObj_RegisterSharedProcs(shared);
+    RegisterImageClasses();
 }
 
 // ---- Points ---------------------------------------------------------------------------------
 
 void OS_DrawPointObject(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
+    if (!context || !obj) return;
+    Scope s(context);
     const PointData* p = Point_Data(obj);
     const bool highlighted = Highlighted(obj);
-    int style = ClampStyle(obj->d.render.point.style);
-    if (highlighted) style = kPointExtras[style].highlightedStyle;
-    const OSPointStyleMetric& m = OS_PointStyleMetrics(style);
+    const OSPointStyleMetric& m = OS_PointStyleMetrics(PointStyle(obj));
+    ShadowScope shadow(s.record, highlighted);
     if (highlighted) {
-        SetFill(context, OS_HighlightColor(), 1.0);
-        SetStroke(context, OS_ContrastColor(), 1.0);
+        SetHighlightFill(s);
+        OS_SetStrokeRGB(s.c, &s.record->contrastColor, 1.0);
     } else {
-        const double alpha = ObjectAlpha(obj);
-        SetFill(context, obj->d.color, alpha);
-        SetStroke(context, OS_ContrastColor(), alpha);
+        OS_SetObjectColor(s.c, &obj->d.color, obj, 0);
+        OS_SetObjectColor(s.c, &s.record->contrastColor, obj, 1);
     }
-    AddCircle(context, p->x, p->y, m.radius);
-    if (m.outlineWidth != 0.0) {
-        GCtx_SetLineWidth(context, m.outlineWidth);
-        GCtx_DrawPath(context, kGCtxFillStroke);
-    } else {
-        GCtx_FillPath(context);
-    }
+    OS_DrawCircle(s.c, 1, static_cast<float>(p->x + kPixelCentre), static_cast<float>(p->y + kPixelCentre),
+                  static_cast<float>(m.radius), static_cast<float>(m.outlineWidth));
     if (highlighted) {
-        AddCircle(context, p->x, p->y, m.radius + m.outlineWidth + kHighlightRingGap);
-        SetStroke(context, OS_HighlightColor(), 1.0);
-        GCtx_SetLineWidth(context, kHighlightRingWidth);
-        GCtx_StrokePath(context);
+        SetHighlightStroke(s);
+        OS_DrawCircle(s.c, 0, static_cast<float>(p->x + kPixelCentre), static_cast<float>(p->y + kPixelCentre),
+                      static_cast<float>(m.radius + m.outlineWidth + kHighlightRingGap),
+                      static_cast<float>(kHighlightRingWidth));
     }
 }
 
 void OS_DrawPointSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
+    if (!context || !obj) return;
+    Scope s(context);
     const PointData* p = Point_Data(obj);
-    const int style = ClampStyle(obj->d.render.point.style);
-    const double ring = kPointExtras[style].selectionRingWidth * MetricScale();
-    SetSelectionStroke(context, ring);
-    AddCircle(context, p->x, p->y, OS_PointStyleMetrics(style).radius + kHighlightRingGap + ring / 2);
-    GCtx_StrokePath(context);
+    const int style = std::clamp<int32_t>(obj->d.render.point.style, 0, kPointStyleCount - 1);
+    const OSPointStyleMetric& m = OS_PointStyleMetrics(style);
+    SetSelectionStroke(s.c, m.selectionRingWidth);
+    AddCircle(s.c, p->x, p->y, m.radius + kHighlightRingGap + m.selectionRingWidth / 2);
+    GCtx_StrokePath(s.c);
 }
 
 // ---- Straights ------------------------------------------------------------------------------
 
 void OS_DrawStraightObject(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
+    if (!context || !obj) return;
+    Scope s(context);
+    const bool highlighted = Highlighted(obj);
+    ShadowScope shadow(s.record, highlighted);
+    SetObjectStroke(s, obj);
+    if (OS_Print_IsPrinting()) {
+        DrawPrintedStraight(s, obj, WidthStyle(obj));
+        return;
+    }
     RealPoint a, b;
-    if (!StraightPiece(obj, WidthStyle(obj), &a, &b)) return;
-    SetObjectStroke(context, obj);
-    StrokeLine(context, a, b);
+    if (ScreenSegment(obj, s.record, &a, &b)) StrokeSegment(s.c, a, b);
 }
 
 void OS_DrawStraightSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
-    const int width = ClampStyle(obj->d.render.line.width);
+    if (!context || !obj) return;
+    Scope s(context);
     RealPoint a, b;
-    if (!StraightPiece(obj, width, &a, &b)) return;
-    SetSelectionStroke(context, kSelectionLineWidth);
-    StrokeDoubleLine(context, a, b, width);
+    if (!ScreenSegment(obj, s.record, &a, &b)) return;
+    SetSelectionStroke(s.c, kSelectionLineWidth);
+    StrokeDoubleLine(s.c, a, b, OwnWidthStyle(obj));
 }
 
 // ---- Circles and discs -------------------------------------------------------------------
 
 void OS_DrawCircleObject(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
-    SetObjectStroke(context, obj);
-    AddDiscPath(context, obj);
-    GCtx_StrokePath(context);
+    if (!context || !obj) return;
+    Scope s(context);
+    ShadowScope shadow(s.record, Highlighted(obj));
+    SetObjectStroke(s, obj);
+    AddDiscPath(s.c, obj);
+    GCtx_StrokePath(s.c);
 }
 
 void OS_DrawCircleSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
+    if (!context || !obj) return;
+    Scope s(context);
     const CircleData* d = Circle_Data(obj);
-    const int width = ClampStyle(obj->d.render.line.width);
-    const double offset = kPenExtras[width].selectionRingOffset * MetricScale();
-    SetSelectionStroke(context, kSelectionLineWidth);
+    const double offset = OS_PenMetrics(OwnWidthStyle(obj)).selectionRingOffset;
+    SetSelectionStroke(s.c, kSelectionLineWidth);
     for (double r : {d->radius + offset, d->radius - offset}) {
         if (r <= 0.0) continue;
-        AddCircle(context, d->centre.x, d->centre.y, r);
-        GCtx_StrokePath(context);
+        AddCircle(s.c, d->centre.x, d->centre.y, r);
+        GCtx_StrokePath(s.c);
     }
 }
 
 void OS_DrawCircleInterior(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
-    FillInterior(context, obj, AddDiscPath, 0);
-    StrokeHighlight(context, obj, AddDiscPath, kHighlightRingWidth);
+    if (!context || !obj) return;
+    DrawInterior(context, obj, AddDiscPath, 0, kHighlightRingWidth);
 }
 
 void OS_DrawCircleInteriorSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    HatchFill(context, obj, AddDiscPath, 0);
+    if (!context || !obj) return;
+    DrawInteriorSelection(context, obj, AddDiscPath, 0);
 }
 
 // ---- Polygons --------------------------------------------------------------------------------
 
 void OS_DrawPolygonInterior(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    const PolygonData* p = Polygon_Data(obj);
-    if (p->vertexCount == 0 || !p->vertices) return;
-    DrawScope scope(context);
-    FillInterior(context, obj, AddPolygonPath, 1);
-    if (obj->d.miscFormatFlags & kPolygonFormatShowsPerimeter) {
-        AddPolygonPath(context, obj);
-        SetStroke(context, obj->d.color, 1.0);
-        GCtx_SetLineWidth(context, OS_PenMetrics(ClampStyle(obj->d.render.line.width)).width);
-        GCtx_StrokePath(context);
-    }
-    StrokeHighlight(context, obj, AddPolygonPath, kHighlightRingWidth);
+    if (!context || !obj || !PolygonDrawable(obj)) return;
+    DrawInterior(context, obj, AddPolygonPath, 1, kHighlightRingWidth);
 }
 
 void OS_DrawPolygonInteriorSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    const PolygonData* p = Polygon_Data(obj);
-    if (p->vertexCount == 0 || !p->vertices) return;
-    HatchFill(context, obj, AddPolygonPath, 1);
+    if (!context || !obj || !PolygonDrawable(obj)) return;
+    DrawInteriorSelection(context, obj, AddPolygonPath, 1);
 }
 
 // ---- Arcs --------------------------------------------------------------------------------------
 
 void OS_DrawArcObject(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
+    if (!context || !obj) return;
+    Scope s(context);
     const ArcData* a = Arc_Data(obj);
-    SetObjectStroke(context, obj);
+    ShadowScope shadow(s.record, Highlighted(obj));
+    SetObjectStroke(s, obj);
     if (ArcIsFlat(a)) {
-        StrokeLine(context, Real(a->ie0), Real(a->ie1));
+        StrokeSegment(s.c, Real(a->ie0), Real(a->ie1));
         return;
     }
-    AddArcCurve(context, a, a->radius);
-    GCtx_StrokePath(context);
+    AddArcCurve(s.c, a, a->radius);
+    GCtx_StrokePath(s.c);
 }
 
 void OS_DrawArcSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj)) return;
-    DrawScope scope(context);
+    if (!context || !obj) return;
+    Scope s(context);
     const ArcData* a = Arc_Data(obj);
-    const int width = ClampStyle(obj->d.render.line.width);
-    SetSelectionStroke(context, kSelectionLineWidth);
+    const int width = OwnWidthStyle(obj);
+    SetSelectionStroke(s.c, kSelectionLineWidth);
     if (ArcIsFlat(a)) {
-        StrokeDoubleLine(context, Real(a->ie0), Real(a->ie1), width);
+        StrokeDoubleLine(s.c, Real(a->ie0), Real(a->ie1), width);
         return;
     }
-    const double offset = kPenExtras[width].selectionRingOffset * MetricScale();
+    const double offset = OS_PenMetrics(width).selectionRingOffset;
     for (double r : {a->radius + offset, a->radius - offset}) {
         if (r <= 0.0) continue;
-        AddArcCurve(context, a, r);
-        GCtx_StrokePath(context);
+        AddArcCurve(s.c, a, r);
+        GCtx_StrokePath(s.c);
     }
 }
 
 void OS_DrawArcInterior(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj) || ArcIsFlat(Arc_Data(obj))) return;
-    DrawScope scope(context);
-    FillInterior(context, obj, AddArcInteriorPath, 0);
-    StrokeHighlight(context, obj, AddArcInteriorPath, kArcInteriorHighlightWidth);
+    if (!context || !obj || ArcIsFlat(Arc_Data(obj))) return;
+    DrawInterior(context, obj, AddArcInteriorPath, 0, kArcInteriorHighlightWidth);
 }
 
 void OS_DrawArcInteriorSelection(GCtx* context, GObjRef obj) {
-    if (!Drawable(context, obj) || ArcIsFlat(Arc_Data(obj))) return;
-    HatchFill(context, obj, AddArcInteriorPath, 0);
+    if (!context || !obj || ArcIsFlat(Arc_Data(obj))) return;
+    DrawInteriorSelection(context, obj, AddArcInteriorPath, 0);
 }
 
-// ---- Alpha, colours, dashes -----------------------------------------------------------------
+// ---- End marks ---------------------------------------------------------------------------------
 
-double OS_GetObjectAlpha(GObjRef obj) {
-    if (!obj) return 1.0;
-    double alpha = 1.0;
-    if (obj->renderState & kRenderHalfDimmed) alpha = 0.5;
-    if (obj->renderState & kRenderFading) alpha *= (8 - gFadeLevel) * 0.125;
-    if (obj->renderState & kRenderStagedFade) alpha *= obj->stage_fade / 255.0;
-    return alpha;
+void OS_DrawLineEndMarkInto(GCtx* context, int32_t mode, double angle, RealPoint point, int32_t lineWidth) {
+    if (!context || (mode != kEndMarkDot && mode != kEndMarkArrowhead)) return;
+    const OSPenMetric& pen = OS_PenMetrics(lineWidth);
+    GCtx_SaveState(context);
+    GCtx_BeginPath(context);
+    if (mode == kEndMarkDot) {
+        GCtx_AddArc(context, point.x, point.y, pen.endDotRadius, 0.0, tnq::kTwoPi, 0);
+        GCtx_ClosePath(context);
+        GCtx_FillPath(context);
+    } else {
+        const double size = pen.arrowheadSize;
+        auto at = [&](double a, double r) { return RealPoint{point.x + r * std::cos(a), point.y + r * std::sin(a)}; };
+        const RealPoint barb1 = at(angle + kBarbAngle, size), barb2 = at(angle - kBarbAngle, size);
+        const RealPoint notch = at(angle + tnq::kPi, kNotchDepth * size);
+        GCtx_MoveTo(context, barb1.x, barb1.y);
+        GCtx_LineTo(context, point.x, point.y);
+        GCtx_LineTo(context, barb2.x, barb2.y);
+        GCtx_LineTo(context, notch.x, notch.y);
+        GCtx_ClosePath(context);
+        GCtx_SetLineWidth(context, pen.width);
+        GCtx_SetLineJoin(context, kGCtxJoinRound);
+        GCtx_DrawPath(context, kGCtxFillStroke);
+    }
+    GCtx_RestoreState(context);
 }
 
-void OS_SetFadeLevel(int32_t level) { gFadeLevel = std::clamp<int32_t>(level, 0, 8); }
-
-int32_t OS_GetFadeLevel() { return gFadeLevel; }
-
-RGBColorStruct OS_SelectionColor() { return ColorComponents()[kColorSelection]; }
-
-RGBColorStruct OS_HighlightColor() {
-    return BackgroundIsDark() ? RGBColorStruct{0, 0xFEFE, 0xFEFE} : RGBColorStruct{0xFFFF, 0x0101, 0x0101};
-}
-
-RGBColorStruct OS_ContrastColor() {
-    return BackgroundIsDark() ? RGBColorStruct{0xFFFF, 0xFFFF, 0xFFFF} : RGBColorStruct{0, 0, 0};
-}
-
-Bool OS_DashPattern(int32_t widthStyle, int32_t strokeStyle, double lengths[2]) {
-    if (strokeStyle != kStrokeDotted && strokeStyle != kStrokeDashed) return 0;
-    const int width = ClampStyle(widthStyle);
-    lengths[0] = kDashes[width][strokeStyle][0];
-    lengths[1] = kDashes[width][strokeStyle][1];
-    return 1;
+void OS_DrawLineEndMark(int32_t mode, double angle, RealPoint point, int32_t lineWidth) {
+    Sketch* sketch = Sketch_GetCurrent();
+    auto* record = sketch ? static_cast<CanvasDrawContext*>(sketch->SketchOS_ptr) : nullptr;
+    if (record) OS_DrawLineEndMarkInto(record->graphicsContext, mode, angle, point, lineWidth);
 }

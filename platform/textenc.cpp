@@ -426,3 +426,42 @@ size_t TextEnc_Convert(void* dest, size_t destCapacity, int destEncoding, const 
     if (lossyOut) *lossyOut = (lossyIn || lossyOutPart) ? 1 : 0;
     return produced;
 }
+
+// ---- The encoding menu ------------------------------------------------------------
+
+namespace {
+
+// The items of the menu into menu (not allocated): the same for every call.
+void FillMenu(TextEncMenu* menu) {
+    menu->count = 0;
+    for (int index = 0; index < kTextEncRowCount; ++index) {
+        if (!TextEnc_Table[index].offeredInMenu || !TextEnc_IsAvailable(index)) continue;
+        bool fallback = false;
+        const Converter converter = ConverterFor(index, fallback);
+        const char* name = converter.kind == Converter::kTable ? kSbcsTables[converter.table].name : nullptr;
+        menu->items[menu->count++] = {index, name ? Bool{1} : Bool{0}, name ? name : "?"};
+    }
+}
+
+}  // namespace
+
+TextEncMenu* TextEnc_BuildMenu() {
+    auto* menu = static_cast<TextEncMenu*>(Mem_Allocate(sizeof(TextEncMenu), kMemZeroFill));
+    if (menu) FillMenu(menu);
+    return menu;
+}
+
+int TextEnc_EncodingForMenuIndex(int position) {
+    TextEncMenu menu;
+    FillMenu(&menu);
+    return position >= 0 && position < menu.count ? menu.items[position].tag : kTextEncMacRoman;
+}
+
+int TextEnc_MenuIndexForEncoding(int encodingIndex) {
+    TextEncMenu menu;
+    FillMenu(&menu);
+    int found = 0;
+    for (int i = 0; i < menu.count; ++i)
+        if (menu.items[i].tag == encodingIndex) found = i;
+    return found;
+}

@@ -93,3 +93,31 @@ Bool TextEnc_ConvertText(void** block, size_t count, Bool terminate, size_t* cou
 // CR LF pair of the string becomes a single CR; null when out of memory.
 // A null string gives an empty one.
 UniChar* TextEnc_LineEndsToCR(const UniChar* string);
+
+// ---- The encoding menu ------------------------------------------------------------
+//
+// The popup menu of encodings as a plain record: the shell makes its popup
+// from it.  One item per row that is offered in the menu and available, in
+// index order, titled with the encoding's name ("?" and disabled for an
+// encoding without one), tagged with the row index.
+
+struct TextEncMenuItem {
+    int32_t tag;        // the encoding index
+    Bool enabled;
+    const char* title;  // static text
+};
+
+struct TextEncMenu {
+    int32_t count;
+    TextEncMenuItem items[kTextEncRowCount];
+};
+
+// A new menu (Mem_Allocate'd; the caller frees it with Mem_Free), null
+// without memory.
+TextEncMenu* TextEnc_BuildMenu();
+// The encoding index of the item at a position of a freshly built menu; 2
+// (Mac Roman) past the end.
+int TextEnc_EncodingForMenuIndex(int position);
+// The position of the last item carrying the encoding index in a freshly
+// built menu; 0 when none does.
+int TextEnc_MenuIndexForEncoding(int encodingIndex);

@@ -83,6 +83,7 @@ def main():
     print()
     print("struct SbcsTable {")
     print("    uint32_t platformEncoding;")
+    print("    const char* name;  // the encoding's name in the encoding menu")
     print("    uint16_t units[256];")
     print("};")
     print()
@@ -90,7 +91,7 @@ def main():
     for constant, name, title in ENCODINGS:
         codecs.lookup(name)
         units = [unit(name, b) for b in range(256)]
-        print(f"    {{0x{constant:04X}, {{  // {title}")
+        print(f"    {{0x{constant:04X}, \"{title}\", {{")
         for row in range(0, 256, 8):
             cells = ", ".join(f"0x{u:04X}" for u in units[row:row + 8])
             print(f"        {cells},")

@@ -42,6 +42,7 @@ struct AppPrefsRecord {
     int64_t maxLocusSamples;
     int64_t maxIterationSamples;
     float newInteriorOpacity;      // opacity of new polygon interiors
+    uint8_t printArrowheads;       // rays and lines end in arrowheads where printed (tag 20014)
 };
 
 // The process-wide application preference record.

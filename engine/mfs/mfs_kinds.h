@@ -152,21 +152,6 @@ void MFS_RegisterTextKinds();
 
 // ---- Text --------------------------------------------------------------------------
 
-// A text node holding count UTF-16 units (or bytes, each one unit), appended
-// to parent when one is given; null when out of memory or count < 0.
-MFS_NodeStruct* MFS_NewTextNode(const UniChar* chars, int32_t count, MFS_NodeStruct* parent);
-MFS_NodeStruct* MFS_NewTextNodeFromBytes(const uint8_t* chars, int32_t count, MFS_NodeStruct* parent);
-
-// A new text node holding "?" under parent: the empty slot of new formula boxes.
-MFS_NodeStruct* MFS_NewQuestionMarkSlot(MFS_NodeStruct* parent);
-
-// A tree from 8-bit plain text, each byte one unit: one text node, or, for
-// text of several lines (ended by CR, LF or CR LF), a vertical stack with
-// one row per line (an empty line holds an empty node).  Null when out of
-// memory.  The InEncoding form decodes the bytes (TextEnc_ToUTF16).
-MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* text, int32_t count);
-MFS_NodeStruct* MFS_NewFromPlainTextInEncoding(const uint8_t* text, int32_t count, int encoding);
-
 // Replace the node's text; false (the node unchanged) when out of memory or
 // the count is negative.  Setting the same characters again changes
 // nothing; otherwise the node is marked dirty and its platform cache reset.

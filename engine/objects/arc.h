@@ -155,6 +155,9 @@ void Arc_WriteSample(GObjRef obj, void* sampleOut, void* state);
 // One sample of an owner of the given genus against a point; penWidth is
 // ceil of the owner's pen width for arcs, 1 for interiors.
 Bool Arc_HitSample(const ArcSample* sample, INT_Point pt, int32_t penWidth, uint32_t genus);
+// Draws every sampled instance of the owner in its appearance, as
+// Circle_DrawSampledInstances does (arc_instances.cpp).
+void Arc_DrawSampledInstances(GCtx* context, GObjRef owner, int32_t mode);
 
 // ---- Path-class procedures (row 7) ------------------------------------------------
 

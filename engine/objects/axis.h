@@ -13,8 +13,41 @@
 
 #include "engine/base/types.h"
 
+struct GCtx;
+struct MFS_NodeStruct;
+struct AxisTickLabel;
+
 // The origin in pixels, the pixels per unit and the orientation of an axis,
 // read from its class data whether or not it exists now; false, and
 // nothing written, for any object that is not an axis.  Each out pointer
 // may be null.
 Bool Axis_GetUnitFrame(GObjRef axis, RealPoint* origin, double* unitPixels, Bool* isHorizontal);
+
+// ---- Drawing (least form) -------------------------------------------------------------
+//
+// What the renderer asks of the axis kind until it is in: the line across
+// the update rectangle, a tick at each unit and a tick label at each tick
+// (through OS_DrawAxisTickLabel), in the stroke colour and line width the
+// renderer set.
+
+// What Axis_Draw hands to OS_DrawAxisTickLabel with each tick.
+struct AxisDrawState {
+    GCtx* context;
+    double tickStep;          // units between ticks (0: no labels)
+    Bool labelsOnOtherSide;   // labels below a vertical axis's ticks instead of left of them
+    float alpha;
+};
+
+// Draws the axis line, its ticks and tick labels inside the update
+// rectangle at the alpha.
+void Axis_Draw(GCtx* context, GObjRef axis, const INT_Rect* updateRect, float alpha);
+
+// The label of a tick from the axis's label cache: its offset from the
+// tick (y then x) and its tree when the cache holds one (null: make it).
+// The least form caches nothing: offset (0, 0), no tree.
+INT_Point Axis_FindTickLabel(AxisTickLabel* cache, GObjRef axis, int64_t labelIndex, MFS_NodeStruct** tree);
+
+// A new formula tree for the tick label of that index (the tick's value in
+// units, as an integer), or null without memory; *size (may be null) gets
+// 0, 0 until the tree is measured.  The caller disposes of the tree.
+MFS_NodeStruct* Axis_MakeTickLabel(int64_t labelIndex, GObjRef axis, int32_t labelKind, INT_Point* size);

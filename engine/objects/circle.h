@@ -132,6 +132,10 @@ void Circle_WriteSample(GObjRef obj, void* sampleOut, void* state);
 // (not an interior) farther than R - k.  penWidth is ceil of the owner's
 // pen width for circles, 1 for interiors.
 Bool Circle_HitSample(const CircleSample* sample, INT_Point pt, int32_t penWidth, Bool interior);
+// Draws every sampled instance of the owner in its appearance (mode 0
+// draw, 1 selection marks, 2 print draw) through OS_DrawObjectAlongPath,
+// restoring the prototype's geometry afterwards (circle_instances.cpp).
+void Circle_DrawSampledInstances(GCtx* context, GObjRef owner, int32_t mode);
 
 // ---- Path-class procedures (row 5) ------------------------------------------------
 

@@ -11,6 +11,12 @@
 //   GObjectStruct | PointData / StraightData / CircleData / ArcData / PolygonData
 //                 | CoordSysData (8) / AxisData (9) / IterationRuleData (14)
 //                 | IteratedImageData (15)
+//                 | TextObjData (0, 7, 11: first) / SampledCurveData (6)
+//                 | ButtonData (10) / PictureData (16) / PathMarkerData (19)
+//
+// The layouts of the kinds whose modules are not in yet (text, sampled
+// curves, buttons, pictures, path markers) hold what the renderer reads;
+// their modules add their own fields after these.
 #pragma once
 
 #include "engine/base/types.h"
@@ -177,6 +183,60 @@ struct IteratedImageData {
     ImageClassStoreProc addSample;
 };
 
+// Kinds 0, 7 and 11, text-bearing objects: their class data starts with
+// the formula text they show (their description), drawn with its origin
+// at r.origin (the baseline's left end) in sketch pixels.
+struct TextObjData {
+    MFS_NodeStruct* text;
+};
+
+// Kind 6, a sampled curve (locus, function plot, pixel map): the samples of
+// the object it samples, in the layout of that object's image class, with
+// an RGBColorStruct after each when perSampleColors is set.
+struct SampledCurveData {
+    uint32_t drawingLayer;      // the layer of the object sampled
+    uint32_t imageClass;        // the image class of the object sampled
+    uint8_t drawAsPoints;       // point samples are dots, not a curve
+    uint8_t perSampleColors;    // each sample is followed by its colour
+    uint8_t endMarks;           // the curve asks for end marks
+    uint8_t startMarkKind;      // OS_DrawLineEndMark modes (0 dot, 2 arrowhead)
+    uint8_t endMarkKind;
+    uint64_t sampleCount;
+    uint32_t sampleSize;        // bytes a sample, its colour included
+    void* samples;
+};
+
+// Kind 10, an action button.  Its box is geomBounds; its label is the
+// object's formula-text label, whose measured size goes to r.size.
+struct ButtonData {
+    uint32_t type;     // 5 and 6 are link buttons
+    uint8_t pressed;   // the button's pressed value (a toggle that is on)
+};
+
+// Kind 16, a picture: the image kept in the shared picture store under
+// imageHandle, placed by the matrix (a point (x, y) of the image maps to
+// (m0 x + m1 y + m2, m3 x + m4 y + m5) in the sketch), the quadrilateral
+// of its corners in sketch pixels (image corners (0, 0), (w, 0), (w, h),
+// (0, h) in order), and the crop handles drawn large.
+struct PictureData {
+    int32_t imageHandle;   // 0: no image
+    double matrix[6];
+    RealPoint corners[4];
+    uint32_t handleMask;   // bit i: crop handle i is the one pointed at
+};
+
+// Kind 19, a path marker: n marks about the centre along the direction
+// vector d, in a style (0 crossbars, 1 open arrows, 2 hollow arrows, 3
+// solid arrows, above 3 crossbars at the arrows' spacing), and the corners
+// of the quadrilateral its selection shows.
+struct PathMarkerData {
+    RealPoint centre;
+    RealPoint direction;
+    int32_t count;
+    int32_t style;
+    RealPoint corners[4];
+};
+
 inline PointData* Point_Data(GObjRef obj) { return GObj_ClassData<PointData>(obj); }
 inline StraightData* Straight_Data(GObjRef obj) { return GObj_ClassData<StraightData>(obj); }
 inline CircleData* Circle_Data(GObjRef obj) { return GObj_ClassData<CircleData>(obj); }
@@ -186,3 +246,8 @@ inline CoordSysData* CoordSys_Data(GObjRef obj) { return GObj_ClassData<CoordSys
 inline AxisData* Axis_Data(GObjRef obj) { return GObj_ClassData<AxisData>(obj); }
 inline IterationRuleData* Iterate_RuleData(GObjRef obj) { return GObj_ClassData<IterationRuleData>(obj); }
 inline IteratedImageData* Iterate_ImageData(GObjRef obj) { return GObj_ClassData<IteratedImageData>(obj); }
+inline TextObjData* TextObj_Data(GObjRef obj) { return GObj_ClassData<TextObjData>(obj); }
+inline SampledCurveData* Locus_Data(GObjRef obj) { return GObj_ClassData<SampledCurveData>(obj); }
+inline ButtonData* Button_Data(GObjRef obj) { return GObj_ClassData<ButtonData>(obj); }
+inline PictureData* Picture_Data(GObjRef obj) { return GObj_ClassData<PictureData>(obj); }
+inline PathMarkerData* PathMarker_Data(GObjRef obj) { return GObj_ClassData<PathMarkerData>(obj); }

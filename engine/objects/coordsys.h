@@ -16,6 +16,8 @@
 
 #include "engine/base/types.h"
 
+struct GCtx;
+
 // The origin in pixels and the pixels per unit along x and along y, read
 // from the class data whether or not the system exists now; false, and
 // nothing written, for any object that is not a coordinate system.  Either
@@ -46,3 +48,21 @@ GObjRef CoordSys_Define(uint32_t pattern, Bool xPi, Bool yPi, Bool selectNew, Bo
 // The single grid (coordinate system) the object belongs to, or null.
 // Until the grid kind is in, none.
 GObjRef CoordSys_FindGrid(GObjRef obj);
+
+// ---- Grid drawing (least form) ---------------------------------------------------------
+//
+// The grid's lines or dots inside a rectangle given in grid units (u to
+// the right, v upward; the grid point (u, v) lies at pixel (origin.x +
+// u scale.x, origin.y - v scale.y)), stroked or filled in the colour and
+// width the caller set.  A rectangle of more than kGridMaxLines units
+// across draws nothing (a grid too dense to show).
+
+inline constexpr int32_t kGridMaxLines = 2048;
+
+// Lines (dots 0) at every whole u and v, or dots (dots 1) where they meet.
+void Grid_DrawRectangular(GCtx* context, GObjRef grid, const INT_Rect* unitRect, RealPoint scale, RealPoint origin,
+                          Bool dots);
+// Circles about the origin at every whole radius and rays every 15
+// degrees, or dots where they meet.
+void Grid_DrawPolar(GCtx* context, GObjRef grid, const INT_Rect* unitRect, RealPoint scale, RealPoint origin,
+                    Bool dots);

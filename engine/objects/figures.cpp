@@ -12,6 +12,9 @@
 
 #include "engine/objects/figures.h"
 
+#include <initializer_list>
+
+#include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/objects/arc.h"
@@ -100,7 +103,81 @@ void MapArc(GObjRef obj, ArcData* a, const DrawMap& m) {
     Arc_Refresh(obj, 1);
 }
 
+INT_Coord Coord(double v) { return INT_RoundToCoord(v); }
+
+INT_Point MapInt(const DrawMap& m, INT_Point p) {
+    const RealPoint q = m.Map({static_cast<double>(p.x), static_cast<double>(p.y)});
+    return {Coord(q.y), Coord(q.x)};
+}
+
+INT_Rect MapRect(const DrawMap& m, const INT_Rect& r) {
+    const INT_Point topLeft = MapInt(m, {r.top, r.left}), bottomRight = MapInt(m, {r.bottom, r.right});
+    return {topLeft.y, topLeft.x, bottomRight.y, bottomRight.x};
+}
+
+// The scaled drawing of a kind whose geometry is its bounds and its text
+// origin, besides its class data.
+template <typename Data, typename MapProc>
+void DrawRescaledWithBounds(GCtx* context, GObjRef obj, MapProc map) {
+    if (!obj || !obj->geomExists) return;
+    const INT_Point origin = obj->r.origin;
+    DrawRescaledInPlace<Data>(context, obj, [&](GObjRef o, Data* d, const DrawMap& m) {
+        o->geomBounds = MapRect(m, o->geomBounds);
+        o->r.origin = MapInt(m, o->r.origin);
+        map(o, d, m);
+    });
+    obj->r.origin = origin;
+}
+
 }  // namespace
+
+void TextObj_DrawRescaled(GCtx* context, GObjRef obj) {
+    // The text's sizes follow the print scale through its style.
+    DrawRescaledWithBounds<TextObjData>(context, obj, [](GObjRef, TextObjData*, const DrawMap&) {});
+}
+
+void Grid_DrawRescaled(GCtx* context, GObjRef obj) {
+    DrawRescaledInPlace<CoordSysData>(context, obj, [](GObjRef, CoordSysData* g, const DrawMap& m) {
+        g->origin = m.Map(g->origin);
+        g->unitPixels = {m.Length(g->unitPixels.x), m.Length(g->unitPixels.y)};
+        g->gridStep = {m.Length(g->gridStep.x), m.Length(g->gridStep.y)};
+    });
+}
+
+void Axis_DrawRescaled(GCtx* context, GObjRef obj) {
+    DrawRescaledInPlace<AxisData>(context, obj, [](GObjRef, AxisData* a, const DrawMap& m) {
+        a->line.p0 = m.Map(a->line.p0);
+        a->line.p1 = m.Map(a->line.p1);
+        a->line.d = {a->line.p1.x - a->line.p0.x, a->line.p1.y - a->line.p0.y};
+        a->line.vis0 = MapInt(m, a->line.vis0);
+        a->line.vis1 = MapInt(m, a->line.vis1);
+        a->origin = m.Map(a->origin);
+        a->unitPixels = m.Length(a->unitPixels);
+    });
+}
+
+void Button_DrawRescaled(GCtx* context, GObjRef obj) {
+    DrawRescaledWithBounds<ButtonData>(context, obj, [](GObjRef, ButtonData*, const DrawMap&) {});
+}
+
+void Picture_DrawRescaled(GCtx* context, GObjRef obj) {
+    DrawRescaledWithBounds<PictureData>(context, obj, [](GObjRef, PictureData* p, const DrawMap& m) {
+        // (x, y) -> ((m0 x + m1 y + m2) + offset) x scale, row by row.
+        double* k = p->matrix;
+        k[2] = (k[2] + m.offsetX) * m.scale;
+        k[5] = (k[5] + m.offsetY) * m.scale;
+        for (int i : {0, 1, 3, 4}) k[i] *= m.scale;
+        for (RealPoint& c : p->corners) c = m.Map(c);
+    });
+}
+
+void PathMarker_DrawRescaled(GCtx* context, GObjRef obj) {
+    DrawRescaledWithBounds<PathMarkerData>(context, obj, [](GObjRef, PathMarkerData* p, const DrawMap& m) {
+        p->centre = m.Map(p->centre);
+        p->direction = {m.Length(p->direction.x), m.Length(p->direction.y)};
+        for (RealPoint& c : p->corners) c = m.Map(c);
+    });
+}
 
 void Point_DrawRescaled(GCtx* context, GObjRef obj) {
     DrawRescaledInPlace<PointData>(context, obj, [](GObjRef point, PointData* p, const DrawMap& m) {
@@ -164,10 +241,18 @@ void Figures_RegisterScaledDrawing() {
         {kKindCircleInterior, Circle_DrawInteriorRescaled},
         {kKindArc, Arc_DrawRescaled},
         {kKindArcInterior, Arc_DrawRescaled},
+        {kKindGrid, Grid_DrawRescaled},
+        {kKindAxis, Axis_DrawRescaled},
+        {kKindButton, Button_DrawRescaled},
+        {kKindPicture, Picture_DrawRescaled},
+        {kKindPathMarker, PathMarker_DrawRescaled},
     };
     for (const ScaledRow& row : kRows) {
         GObjKindRow procs{};
         procs.drawScaled = row.drawScaled;
         GObj_RegisterKind(row.kind, procs);
     }
+    GObjSharedKindProcs shared{};
+    shared.textDrawScaled = TextObj_DrawRescaled;
+    GObj_RegisterSharedProcs(shared);
 }

@@ -1,4 +1,5 @@
-// Scaled drawing of the basic figures (kind word 5 of kinds 1-5, 12, 13),
+// Scaled drawing of the basic figures (kind word 5 of kinds 1-5, 12, 13)
+// and of the kinds not in yet (0, 7-11, 16, 19),
 // for printing and export.
 //
 // Each procedure maps the figure's stored geometry with the print drawing
@@ -11,6 +12,23 @@
 // their kinds (point.h, straight.h, circle.h, arc.h, polygon.h).
 #pragma once
 
-// Registers the scaled-drawing word of kinds 1, 2, 3, 4, 5, 12 and 13 and
-// nothing else; the other words of those rows stay as they are.
+#include "engine/base/types.h"
+
+struct GCtx;
+
+// Registers the scaled-drawing word of kinds 1, 2, 3, 4, 5, 12 and 13, and
+// of the kinds whose modules are not in yet (text 0, 7, 11, grids 8, axes
+// 9, buttons 10, pictures 16, path markers 19, below), and nothing else;
+// the other words of those rows stay as they are.
 void Figures_RegisterScaledDrawing();
+
+// The scaled drawing of the kinds whose modules are not in yet, on the
+// class-data layouts of classdata.h: their geometry (bounds, text origin,
+// grid origin and units, axis line and origin, picture matrix and corners,
+// marker centre, direction and corners) mapped, then drawn as above.
+void TextObj_DrawRescaled(GCtx* context, GObjRef obj);
+void Grid_DrawRescaled(GCtx* context, GObjRef obj);
+void Axis_DrawRescaled(GCtx* context, GObjRef obj);
+void Button_DrawRescaled(GCtx* context, GObjRef obj);
+void Picture_DrawRescaled(GCtx* context, GObjRef obj);
+void PathMarker_DrawRescaled(GCtx* context, GObjRef obj);

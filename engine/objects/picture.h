@@ -7,6 +7,9 @@
 
 #include "engine/base/types.h"
 
+struct GCtx;
+struct SharedStore;
+
 // The picture's own class flag that allows moving it with the motions.
 Bool Picture_AllowsMoving(GObjRef picture);
 
@@ -14,3 +17,36 @@ Bool Picture_AllowsMoving(GObjRef picture);
 // to a point or free), after a merge or split changed it.  Until the
 // picture kind is in, pictures carry no such flag and nothing changes.
 void Picture_UpdateAnchoredFlag(GObjRef picture);
+
+// ---- What the renderer asks (least forms until the kind is in) ------------------------
+
+// The process-wide shared picture store that holds every picture's image
+// (a PictureBlob, platform/pictures.h) under the handle a picture keeps;
+// null until one is installed.  The store is the installer's.
+SharedStore* Picture_GetStore();
+void Picture_SetStore(SharedStore* store);
+
+// The range of crop handles the picture shows: false unless it is
+// selected, exists and is of construction kind (relation) 0 or 97
+// (handles 0..3) or 96 (handle 2 only).
+Bool Picture_GetCropHandleRange(GObjRef picture, int32_t* first, int32_t* last);
+
+// Recolours pixels (0xAARRGGBB, premultiplied when premultiply is set,
+// rowBytes apart): every pixel that is not 0 keeps its alpha a and takes the
+// colour's red, green and blue (packed 0xFFRRGGBB), each premultiplied as
+// (a x channel + 127) / 255 with the flag.
+void Picture_TintPixels(uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, Bool premultiply,
+                        uint32_t packedColor);
+
+// One stored sample of a picture (image class 6): its placement.
+struct PictureSample {
+    uint8_t exists;
+    double matrix[6];
+    RealPoint corners[4];
+    INT_Rect geomBounds;
+};
+
+// Draws every sampled instance of the owner in the owner's appearance
+// (mode 0 draw, 1 selection marks, 2 print draw) through
+// OS_DrawObjectAlongPath, restoring the prototype's geometry afterwards.
+void Picture_DrawSampledInstances(GCtx* context, GObjRef owner, int32_t mode);

@@ -98,19 +98,18 @@ TEST(FontRegistry, PacksEveryFamilyAndReadsItBack) {
     for (int32_t id = 1; id <= FontRegistry_CountFamilies(); ++id) {
         std::string name = Name(id);
         QByteArray utf8 = QString::fromStdString(name).toUtf8();
-        size_t size = FontRegistry_PackFontNameRecord(nullptr, id, 0);
+        size_t size = FontRegistry_PackFontNameRecord(nullptr, 0, id, 0);
         ASSERT_EQ(size, (static_cast<size_t>(utf8.size()) + 4) & ~size_t{1}) << name;
         Bytes record(size + 2, 0xEE);
-        EXPECT_EQ(FontRegistry_PackFontNameRecord(record.data(), id, 0), size);
+        EXPECT_EQ(FontRegistry_PackFontNameRecord(record.data(), record.size(), id, 0), size);
         Bytes expected = Record(utf8.toStdString(), size);
         expected.push_back(0xEE);  // nothing past the record is touched
         expected.push_back(0xEE);
         EXPECT_EQ(record, expected) << name;
 
         int16_t out = 0;
-        EXPECT_EQ(FontRegistry_UnpackFontNameRecord(&out, record.data(), 0), id) << name;
+        EXPECT_EQ(FontRegistry_UnpackFontNameRecord(&out, record.data(), size), id) << name;
         EXPECT_EQ(out, id);
-        EXPECT_EQ(FontRegistry_UnpackFontNameRecordBounded(&out, record.data(), size), id) << name;
     }
 }
 
@@ -118,17 +117,17 @@ TEST(FontRegistry, RecordSizes) {
     int16_t arial = FontRegistry_PlatformFontIDFromName("Arial");
     if (Name(arial) != "Arial") GTEST_SKIP() << "Arial is not known";
     Bytes record(8, 0xEE);
-    EXPECT_EQ(FontRegistry_PackFontNameRecord(record.data(), arial, 0), 8u);
+    EXPECT_EQ(FontRegistry_PackFontNameRecord(record.data(), record.size(), arial, 0), 8u);
     EXPECT_EQ(record, (Bytes{0, 0, 'A', 'r', 'i', 'a', 'l', 0}));
 
     // An id without a family packs the empty name.
     Bytes empty(4, 0xEE);
-    EXPECT_EQ(FontRegistry_PackFontNameRecord(empty.data(), 0, 0), 4u);
+    EXPECT_EQ(FontRegistry_PackFontNameRecord(empty.data(), empty.size(), 0, 0), 4u);
     EXPECT_EQ(empty, (Bytes{0, 0, 0, 0}));
 
     // Too small a buffer is left alone.
     Bytes small(7, 0xEE);
-    EXPECT_EQ(FontRegistry_PackFontNameRecordBounded(small.data(), small.size(), arial), 8u);
+    EXPECT_EQ(FontRegistry_PackFontNameRecord(small.data(), small.size(), arial, 0), 8u);
     EXPECT_EQ(small, Bytes(7, 0xEE));
 }
 
@@ -153,12 +152,11 @@ TEST(FontRegistry, BoundedRecordsEndAtTheirSize) {
         if (first.size() > 1 && c.size == unterminated.size() - 1 &&
             FontRegistry_PlatformFontIDFromName(first.substr(0, first.size() - 1).c_str()) != systemId)
             continue;  // the shortened name happens to be a family too
-        EXPECT_EQ(FontRegistry_PlatformFontIDFromNameRecordBounded(data, c.size), c.expected) << c.what;
+        EXPECT_EQ(FontRegistry_PlatformFontIDFromNameRecord(data, c.size), c.expected) << c.what;
     }
     int16_t out = 0;
-    EXPECT_EQ(FontRegistry_UnpackFontNameRecord(&out, nullptr, 0), systemId);
+    EXPECT_EQ(FontRegistry_UnpackFontNameRecord(&out, nullptr, 10), systemId);
     EXPECT_EQ(out, systemId);
-    EXPECT_EQ(FontRegistry_UnpackFontNameRecordBounded(&out, nullptr, 10), systemId);
 }
 
 TEST(FontRegistry, DefaultTextStyles) {
@@ -178,12 +176,23 @@ TEST(FontRegistry, DefaultTextStyles) {
         if (font == 1) want.attr[kMFSStyleFont] = IdOf("Garamond") ? IdOf("Garamond") : 1;
         EXPECT_TRUE(MFS_Style_Equal(&s, &want)) << k;
     }
-    // Past the six styles: the plain style alone.
+    // Past the six styles: the plain style alone, its size unset.
     MFS_Style s;
     FontRegistry_DefaultTextStyle(6, &s);
     int16_t plainFont = IdOf("Garamond") ? IdOf("Garamond") : 1;
-    MFS_Style plain = {{plainFont, 9, 1, 1, 1, 1, 1, 1, 1, 1, 0}};
+    MFS_Style plain = {{plainFont, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0}};
     EXPECT_TRUE(MFS_Style_Equal(&s, &plain));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontRegistry, TheCSSFamilyTextIsLeftAsItIs) {
+    UniChar buffer[4] = {'x', 'y', 0, 0};
+    OS_GetCSSFontFamilyString(buffer, FontRegistry_DefaultPlatformFontID());
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(buffer[1], 'y');
 }
 
 }  // namespace

@@ -333,3 +333,104 @@ TEST(GCtx, ANullContextIsIgnored) {
     EXPECT_EQ(GCtx_SavedStateCount(nullptr), 0);
     EXPECT_TRUE(GCtx_PathIsEmpty(nullptr));
 }
+
+namespace {
+
+// A shadow spreads the coverage of what it is cast by, blurred and moved,
+// under the drawing itself; clearing it stops that.
+TEST(GCtx, AShadowIsCastUnderFillsStrokesAndImages) {
+    GCtx* gc = WhiteContext(80, 40);
+    ContextGuard guard{gc};
+    const double black[4] = {0, 0, 0, 1};
+    GCtx_SetShadow(gc, 0, 0, 7.0, black);
+    EXPECT_TRUE(GCtx_HasShadow(gc));
+    GCtx_SetFillRGB(gc, 1, 0, 0, 1);
+    GCtx_FillRect(gc, 10, 10, 20, 20);
+    // Inside: the fill; just outside: darkened by the shadow; far: white.
+    EXPECT_TRUE(Near(Pixel(gc, 20, 20), kRed));
+    const Rgba rim = Pixel(gc, 32, 20);
+    EXPECT_LT(rim.r, 250);
+    EXPECT_GT(rim.r, 40);
+    EXPECT_TRUE(Near(Pixel(gc, 45, 20), kWhite));
+    // A shadow moved by its offset darkens one side only.
+    GCtx_SetShadow(gc, 6, 0, 0.0, black);
+    GCtx_BeginPath(gc);
+    GCtx_SetStrokeRGB(gc, 0, 0, 1, 1);
+    GCtx_SetLineWidth(gc, 2);
+    GCtx_MoveTo(gc, 60, 5);
+    GCtx_LineTo(gc, 60, 35);
+    GCtx_StrokePath(gc);
+    EXPECT_TRUE(Near(Pixel(gc, 60, 20), kBlue, 30));
+    EXPECT_TRUE(Near(Pixel(gc, 66, 20), kBlack, 30));
+    EXPECT_TRUE(Near(Pixel(gc, 54, 20), kWhite));
+    GCtx_SetShadow(gc, 0, 0, 0, nullptr);
+    EXPECT_FALSE(GCtx_HasShadow(gc));
+}
+
+TEST(GCtx, ShadowsAreStateThatRestoringTakesBack) {
+    GCtx* gc = WhiteContext();
+    ContextGuard guard{gc};
+    const double black[4] = {0, 0, 0, 1};
+    GCtx_SaveState(gc);
+    GCtx_SetShadow(gc, 0, 0, 7.0, black);
+    GCtx_RestoreState(gc);
+    EXPECT_FALSE(GCtx_HasShadow(gc));
+    GCtx_SetFillRGB(gc, 1, 0, 0, 1);
+    GCtx_FillRect(gc, 10, 10, 10, 10);
+    EXPECT_TRUE(Near(Pixel(gc, 21, 15), kWhite));
+}
+
+// A pattern fills with its tile repeated from the user-space origin, so a
+// translated context moves the tiles along.
+TEST(GCtx, PatternsTileFromTheUserSpaceOrigin) {
+    GCtx* tile = GCtx_NewImageContext(4, 4);
+    GCtx_SetFillRGB(tile, 0, 0, 1, 1);
+    GCtx_FillRect(tile, 0, 0, 1, 1);
+    GCtxPattern* pattern = GCtx_NewPattern(tile);
+    GCtx_Dispose(tile);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(GCtx_NewPattern(nullptr), nullptr);
+    for (double shift : {0.0, 2.0}) {
+        SCOPED_TRACE(shift);
+        GCtx* gc = WhiteContext(16, 16);
+        ContextGuard guard{gc};
+        GCtx_Translate(gc, shift, shift);
+        GCtx_SetFillPattern(gc, pattern);
+        GCtx_FillRect(gc, -shift, -shift, 16, 16);
+        const int at = static_cast<int>(shift);
+        EXPECT_TRUE(Near(Pixel(gc, at + 4, at + 8), kBlue));
+        EXPECT_TRUE(Near(Pixel(gc, at + 5, at + 8), kClear, 0) || Near(Pixel(gc, at + 5, at + 8), kWhite));
+        // A fill colour replaces the pattern.
+        GCtx_SetFillRGB(gc, 1, 0, 0, 1);
+        GCtx_FillRect(gc, 0, 0, 2, 2);
+        EXPECT_TRUE(Near(Pixel(gc, at + 1, at + 1), kRed));
+    }
+    GCtx_DisposePattern(pattern);
+}
+
+TEST(GCtx, TheClipBoundingBoxIsInUserUnits) {
+    GCtx* gc = WhiteContext(40, 30);
+    ContextGuard guard{gc};
+    double box[4];
+    GCtx_GetClipBoundingBox(gc, box);
+    EXPECT_EQ(box[2], 40);
+    EXPECT_EQ(box[3], 30);
+    GCtx_Translate(gc, 10, 5);
+    GCtx_GetClipBoundingBox(gc, box);
+    EXPECT_EQ(box[0], -10);
+    EXPECT_EQ(box[1], -5);
+    GCtx_ClipToRect(gc, 2, 3, 4, 5);
+    GCtx_GetClipBoundingBox(gc, box);
+    EXPECT_NEAR(box[0], 2, 1e-9);
+    EXPECT_NEAR(box[3], 5, 1e-9);
+    double dash[4];
+    const double lengths[2] = {3, 4};
+    GCtx_SetLineDash(gc, 0, lengths, 2);
+    ASSERT_EQ(GCtx_GetLineDash(gc, dash, 4), 2);
+    EXPECT_EQ(dash[1], 4);
+    int marker = 0;
+    GCtx_SetUserData(gc, &marker);
+    EXPECT_EQ(GCtx_UserData(gc), &marker);
+}
+
+}  // namespace

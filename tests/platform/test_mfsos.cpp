@@ -601,26 +601,54 @@ TEST(MfsOS, FieldDrawingFillsFramesAndClips) {
 TEST(MfsOS, TheCaretBlinksAtItsPointsAndMovesToOthers) {
     static int calls = 0;
     calls = 0;
-    MFS_OS_SetCaretProc([](const MfsOSCaret*) { ++calls; });
-    MFS_OS_CaretTurnOff();
+    MfsCursorView::setViewProc([](const MfsCursorView*) { ++calls; });
+    MfsCursorView::turnOff();
     INT_Point top = At(10, 20), bottom = At(10, 34), otherTop = At(30, 20), otherBottom = At(30, 34);
+    const MfsCursorView* caret = MfsCursorView::global();
     MFS_OS_BlinkCursor(nullptr, top, bottom, 0);
-    EXPECT_TRUE(MFS_OS_Caret()->visible);
-    EXPECT_EQ(MFS_OS_Caret()->frameX, 10);
-    EXPECT_EQ(MFS_OS_Caret()->frameY, 20);
-    EXPECT_EQ(MFS_OS_Caret()->frameWidth, 1);
-    EXPECT_EQ(MFS_OS_Caret()->frameHeight, 15);
+    EXPECT_FALSE(caret->hidden);
+    EXPECT_EQ(caret->frame.x, 10);
+    EXPECT_EQ(caret->frame.y, 20);
+    EXPECT_EQ(caret->frame.width, 1);
+    EXPECT_EQ(caret->frame.height, 15);
     MFS_OS_BlinkCursor(nullptr, top, bottom, 0);
-    EXPECT_FALSE(MFS_OS_Caret()->visible);
+    EXPECT_TRUE(caret->hidden);
     MFS_OS_BlinkCursor(nullptr, top, bottom, 0);
     MFS_OS_BlinkCursor(nullptr, otherTop, otherBottom, 0);
-    EXPECT_TRUE(MFS_OS_Caret()->visible);
-    EXPECT_EQ(MFS_OS_Caret()->frameX, 30);
-    MFS_OS_CaretTurnOn(bottom, top);  // upside down: at least one pixel high
-    EXPECT_EQ(MFS_OS_Caret()->frameHeight, 1);
+    EXPECT_FALSE(caret->hidden);
+    EXPECT_EQ(caret->frame.x, 30);
+    MfsCursorView::turnOnFrom(bottom, top);  // upside down: at least one pixel high
+    EXPECT_EQ(caret->frame.height, 1);
     EXPECT_EQ(calls, 6);
-    MFS_OS_CaretTurnOff();
-    MFS_OS_SetCaretProc(nullptr);
+    MfsCursorView::turnOff();
+    MfsCursorView::setViewProc(nullptr);
+}
+
+// One caret is the global one: a view that activates its own turns the
+// previous one off; a new view starts hidden, 5 x 5, and paints its bar
+// black.
+TEST(MfsOS, OneCaretViewIsTheGlobalCaret) {
+    MfsCursorView first;
+    EXPECT_TRUE(first.hidden);
+    EXPECT_EQ(first.frame.width, 5);
+    MfsCursorView second(MfsCursorFrame{4, 6, 1, 10});
+    EXPECT_EQ(second.primalTop.y, 6);
+    EXPECT_EQ(second.primalBottom.y, 16);
+    first.activateAsGlobalMfsCursor();
+    MfsCursorView::turnOnFrom(At(2, 2), At(2, 8));
+    EXPECT_FALSE(first.hidden);
+    second.activateAsGlobalMfsCursor();
+    EXPECT_TRUE(first.hidden);
+    EXPECT_EQ(MfsCursorView::global(), &second);
+    MfsCursorView::turnOnFrom(At(3, 1), At(3, 5));
+    ContextGuard paint{GCtx_NewImageContext(10, 10)};
+    second.drawRect(paint.gc);
+    uint8_t p[4];
+    ASSERT_TRUE(GCtx_ReadPixel(paint.gc, 3, 3, p));
+    EXPECT_EQ(p[3], 255);
+    EXPECT_EQ(p[0], 0);
+    ASSERT_TRUE(GCtx_ReadPixel(paint.gc, 4, 3, p));
+    EXPECT_EQ(p[3], 0);
 }
 
 namespace {

@@ -13,7 +13,9 @@
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/polygon.h"
+#include "platform/canvas.h"
 #include "platform/drawmetrics.h"
+#include "platform/drawprims.h"
 #include "platform/gctx.h"
 #include "platform/print.h"
 #include "platform/renderer.h"
@@ -130,7 +132,14 @@ TEST_F(RendererTest, RegistersTheDrawWordsAndTheSharedStraightSelection) {
         {kKindCircleInterior, OS_DrawCircleInterior, OS_DrawCircleInteriorSelection},
         {kKindArc, OS_DrawArcObject, OS_DrawArcSelection},
         {kKindArcInterior, OS_DrawArcInterior, OS_DrawArcInteriorSelection},
-        {kKindAxis, nullptr, OS_DrawStraightSelection},
+        {kKindAxis, OS_DrawAxisObject, OS_DrawStraightSelection},
+        {kKindGrid, OS_DrawGridObject, OS_DrawGridObject},
+        {kKindButton, OS_DrawActionButton, OS_DrawActionButtonSelection},
+        {kKindPicture, OS_DrawPictureObject, OS_DrawPictureSelection},
+        {kKindPathMarker, OS_DrawPathMarker, OS_DrawPathMarkerSelection},
+        {kKindText, OS_DrawTextObject, OS_DrawTextObject},
+        {kKindMeasurement, OS_DrawTextObject, OS_DrawTextObject},
+        {kKindCalculation, OS_DrawTextObject, OS_DrawTextObject},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -406,7 +415,7 @@ TEST_F(RendererTest, HighlightedObjectsTakeTheHighlightColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.background.red);
         sketch->d.pref.colors.component[7] = c.background;
-        EXPECT_TRUE(Color_RGBEqual(OS_HighlightColor(), c.highlight));
+        EXPECT_TRUE(Color_RGBEqual(OS_DrawRecordForContext(context)->highlightColor, c.highlight));
         GCtx_ClearRect(context, 0, 0, 200, 200);
         Draw(point);
         ExpectPixels({{50, 50, Opaque(c.highlight)}, {56, 50, Opaque(c.highlight)}, {60, 50, kUntouched}}, 12);

@@ -263,3 +263,34 @@ TEST(TextEnc, ByteTablesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu offers the rows marked for it that convert with their own
+// encoding, in index order, tagged with their index.
+TEST(TextEnc, TheMenuOffersTheAvailableMarkedRows) {
+    TextEncMenu* menu = TextEnc_BuildMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GT(menu->count, 10);
+    int previous = -1;
+    for (int i = 0; i < menu->count; ++i) {
+        const TextEncMenuItem& item = menu->items[i];
+        EXPECT_GT(item.tag, previous);
+        previous = item.tag;
+        EXPECT_TRUE(TextEnc_Table[item.tag].offeredInMenu) << item.tag;
+        EXPECT_TRUE(TextEnc_IsAvailable(item.tag)) << item.tag;
+        EXPECT_TRUE(item.enabled);
+        EXPECT_EQ(TextEnc_EncodingForMenuIndex(i), item.tag);
+        EXPECT_EQ(TextEnc_MenuIndexForEncoding(item.tag), i);
+    }
+    EXPECT_EQ(menu->items[0].tag, kTextEncMacRoman);
+    EXPECT_STREQ(menu->items[0].title, "Mac OS Roman");
+    // Row 103 is offered but has no encoding; UTF-8 is not offered.
+    EXPECT_EQ(TextEnc_MenuIndexForEncoding(103), 0);
+    EXPECT_EQ(TextEnc_MenuIndexForEncoding(kTextEncUTF8), 0);
+    EXPECT_EQ(TextEnc_EncodingForMenuIndex(menu->count), kTextEncMacRoman);
+    EXPECT_EQ(TextEnc_EncodingForMenuIndex(-1), kTextEncMacRoman);
+    Mem_Free(menu);
+}
+
+}  // namespace

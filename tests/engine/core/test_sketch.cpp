@@ -49,7 +49,7 @@ TEST(SketchRecord, NewSketchStartsEmptyAndRepaintsEverything) {
     EXPECT_EQ(sketch->idle.thisSketch, sketch);
     EXPECT_FALSE(sketch->idle.idleJob.active);
     EXPECT_EQ(sketch->d.pref.colors.fadeTracesSpeed, 3);
-    EXPECT_EQ(sketch->printInfo.percent, 100);
+    EXPECT_EQ(sketch->printInfo.percentReduction, 100.0);
     EXPECT_EQ(sketch->labelPool[20].indexCount, 1);
     EXPECT_NE(sketch->web, nullptr);
     EXPECT_EQ(sketch->firstGObj, nullptr);

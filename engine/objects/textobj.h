@@ -1,0 +1,24 @@
+// Text objects and captions (object kind 0) as the renderer asks of them
+// until the kind is in: whether a caption shows its resize handle, and the
+// sampled instances of text.
+#pragma once
+
+#include "engine/base/types.h"
+
+struct GCtx;
+
+// True for a selected, placed caption: kind 0 of construction kind
+// (relation) 0 or 87 that exists.
+Bool Caption_HasResizeHandle(GObjRef obj);
+
+// One stored sample of a text-bearing object (image class 8): where its
+// text stands.
+struct TextObjSample {
+    uint8_t exists;
+    INT_Point origin;
+    INT_Rect geomBounds;
+};
+
+// Draws every sampled instance of the owner in its appearance, as
+// Circle_DrawSampledInstances does.
+void TextObj_DrawSampledInstances(GCtx* context, GObjRef owner, int32_t mode);
