@@ -21,8 +21,10 @@ bool DefaultIsDocumentNameUnused(const UniChar*) { return true; }
 
 void DefaultRebuildColorMenus(const ColorPalette*) {}
 
+// The interaction hooks start empty: without a shell they do nothing.
 constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage, &DefaultIsDocumentNameUnused,
-                                        &DefaultRebuildColorMenus};
+                                        &DefaultRebuildColorMenus, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 OSShellHooks gHooks = kDefaultHooks;
 

@@ -10,6 +10,7 @@
 #include "engine/core/types.h"
 
 struct ColorPalette;
+struct BookRecord;
 
 struct OSGeneralMessage {
     const UniChar* title;
@@ -32,6 +33,30 @@ struct OSShellHooks {
     // is current).  The palette stays valid until the next one is installed.
     // Default: does nothing.
     void (*rebuildColorMenus)(const ColorPalette* palette);
+
+    // The interaction services of the sketch view, the book window and the
+    // tool palette.  A null hook does nothing (a query answers false).
+    // Sets the mouse cursor of the sketch view (cursor id 0..36).
+    void (*setCursor)(int32_t cursorId);
+    // Pops up the sketch or object context menu at the point of the front
+    // sketch view.
+    void (*showContextMenu)(INT_Point point, Bool sketchMenu, Bool objectMenu);
+    // Scrolls the front book window's canvas so that the point is its origin.
+    void (*scrollCanvasTo)(INT_Point origin);
+    // The book window's updateStatusMsg and updateStatusMsgColor.
+    void (*updateStatusMessage)(BookRecord* book);
+    void (*updateStatusMessageColor)(BookRecord* book);
+    // The tool palette: refreshForNewActiveTool, isVisible, close or
+    // showWindow:, setUsesLargeToolSize:.
+    void (*refreshToolbox)();
+    bool (*toolboxIsVisible)();
+    void (*showOrHideToolbox)(bool close);
+    void (*setToolboxLargeSize)();
+    // The system beep.
+    void (*beep)();
+    // Runs a dialog of a kind (0..22) modally over its data with a help
+    // context; answers true for OK.
+    bool (*runDialog)(uint32_t kind, void* data, uint32_t helpContext);
 };
 
 // The process-wide table; never null.

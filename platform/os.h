@@ -9,6 +9,8 @@
 
 #include "engine/core/types.h"
 
+struct BookRecord;
+
 // ---- Alerts -------------------------------------------------------------------
 
 // Button sets of the general message alert (titles from string list 16).
@@ -89,3 +91,31 @@ Bool OS_IsDocumentNameUnused(const UniChar* name);
 // keeps the rectangle current as it scrolls and resizes, so this answers
 // true.
 Bool OS_UpdateSketchRect(Sketch* sketch);
+
+// ---- Cursors, menus, the window and the palette ------------------------------------
+//
+// Reached through the shell hooks (platform/hooks.h); without a shell they
+// do nothing.
+
+// Sets the mouse cursor; ids outside 0..36 change nothing.
+void OS_SetCursor(int32_t cursorId);
+// The sketch or object context menu at a point of the front sketch view.
+void OS_ShowContextMenu(INT_Point point, Bool sketchMenu, Bool objectMenu);
+void OS_Beep();
+// Scrolls the front book window's canvas so that the point is its origin.
+void OS_ScrollCanvasTo(INT_Point origin);
+// Redraws the current sketch's dirty rectangle in its view now.
+void OS_FlushSketchInvalRect(Bool notFront);
+
+// The tool palette: re-read every button; whether its window is visible;
+// close (flag non-zero) or show it; apply the large-tools preference.
+void OS_RefreshToolbox();
+Bool OS_ToolboxIsVisible();
+void OS_ShowOrHideToolbox(Bool close);
+void OS_SetToolboxLargeSize();
+
+// The book window of the sketch's book updates its status line (it then
+// asks OS_GetStatusMessage) or the status line's colour.
+void OS_UpdateStatusMessage(BookRecord* book);
+void OS_UpdateStatusMessageColor(BookRecord* book);
+

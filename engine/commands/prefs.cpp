@@ -58,6 +58,7 @@ void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults) {
     prefs->maxLocusSamples = 250000;
     prefs->maxIterationSamples = 100000;
     prefs->newInteriorOpacity = 0.5f;
+    prefs->doubleClickSelection = 0;
     if (platformDefaults) Prefs_SetScreenDefaults(prefs);
 }
 

@@ -55,6 +55,7 @@ struct AppPrefsRecord {
     int64_t maxLocusSamples;
     int64_t maxIterationSamples;
     float newInteriorOpacity;      // opacity of new polygon interiors
+    uint8_t doubleClickSelection;  // the arrow tool deselects by a double click, not by a click on nothing
 };
 
 // The process-wide application preference record.

@@ -22,3 +22,18 @@ void UIC_InvalidateGroups(uint32_t mask);
 uint32_t UIC_DirtyGroups();
 // Forgets the marks (the refresh job does this once the commands are redrawn).
 void UIC_ClearDirtyGroups();
+
+// ---- The selection summary and the status line ------------------------------------
+
+// Brings every dirty group up to date now (before a context menu opens).
+void UIC_FlushPendingUpdates();
+
+// The common genus of the current sketch's selection (0 when nothing is
+// selected) and the number of selected objects; false when nothing is
+// selected.
+Bool UIC_GetSelectionGenus(uint32_t* genusOut, uint32_t* countOut);
+
+// Shows the selection summary on the status line: "Selected: ^B ^A" with
+// the count and the common genus, or "Selected: ^A ^C" with the label of a
+// single labelled object; nothing while nothing is selected.
+void Status_ShowSelection();

@@ -54,6 +54,10 @@ struct CustomToolPlay {
 
 // ---- The play engine ---------------------------------------------------------------
 
+// Whether the tool sketch's counts and tables fit one another (a tool sketch
+// that does not fit them plays nothing).
+Bool CustomTool_IsPlayable(const Sketch* toolSketch);
+
 Bool CustomTool_BeginPlay(CustomToolPlay* ctx, Sketch* toolSketch, Bool reserveGivenSlots, Bool withDeferredList);
 Bool CustomTool_BeginBuiltinPlay(CustomToolPlay* ctx, int32_t numGivens, int32_t numSObjs, uint32_t extraSlots);
 void CustomTool_EndPlay(CustomToolPlay* ctx, Bool defineDeferred);

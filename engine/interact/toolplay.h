@@ -107,6 +107,12 @@ Bool Toolplay_DoubleClick();
 void Toolplay_RetrackLastPoint();
 void Toolplay_End(Bool cancel, Bool setIdle, Bool resync);
 GObjRef Toolplay_GetSlotObject(Sketch* toolSketch, int32_t index);
+
+// The point at the crossing of a and b that the relation builds; relation
+// 112 first takes the solution nearest the point.  The new or reused point
+// (linked, not computed), or none; *statusOut the construction status.
+GObjRef Toolplay_ConstructCrossing(GObjRef a, GObjRef b, uint32_t relation, RealPoint near, Bool recordUndo,
+                                   uint16_t* statusOut);
 void Toolplay_ProduceStatus(UniChar** textOut, const StatusSource* source);
 
 // ---- Tests -------------------------------------------------------------------------

@@ -106,6 +106,8 @@ void Track_IdleHover();
 
 // The hint id of the last evaluation: the cursor the idle tick applies.
 int32_t Track_GetHint();
+// Toolplay sets the hint of its tracking.
+void Track_SetHint(int32_t hint);
 
 // ---- Services for the other interaction modules ------------------------------------
 

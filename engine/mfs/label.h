@@ -87,3 +87,35 @@ const UniChar* Label_GetTextPtr(GObjRef obj, uint32_t level, size_t* lengthOut);
 // label or genus change).  Until composed labels are in, no label derives
 // from another and nothing changes.
 void Label_RelabelDependents(GObjRef obj);
+
+// ---- Label sequences, automatic labels, user labels and dragging -----------------
+//
+// Until label records are in: the sequence pool is copied whole, a user's
+// label is kept only while it fits the record's four inline units, and a
+// label drag only marks and redraws the object (no label can be hit yet).
+
+struct Label_PoolEntry;
+
+// Copies all 21 sequence entries (taking back labels that tentative work
+// used up).
+void Label_CopySequencePool(Label_PoolEntry* destination, const Label_PoolEntry* source);
+
+// Shows, with automatic naming, the label of a visible new point when the
+// sketch's autoLabelNewPoints preference is on.
+void Label_AutoLabelNewPoint(GObjRef obj);
+
+// Shows the labels of the object's parents that can carry one.
+void Label_ShowParentLabels(GObjRef obj);
+
+// Gives the object a user's label (state 7); with invalidateFirst the old
+// label area is redrawn first.
+void Label_SetText(GObjRef obj, const UniChar* text, Bool invalidateFirst);
+
+// One label is dragged at a time: begin remembers the object and the grab
+// offset and marks it (renderState bit 0), track moves the label, end
+// tracks once more and forgets it.
+void Label_BeginDrag(GObjRef obj, INT_Point point);
+void Label_TrackDrag(INT_Point point);
+void Label_EndDrag(INT_Point point);
+// The object whose label is being dragged, or none.
+GObjRef Label_DraggedObject();

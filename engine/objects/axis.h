@@ -18,3 +18,16 @@
 // nothing written, for any object that is not an axis.  Each out pointer
 // may be null.
 Bool Axis_GetUnitFrame(GObjRef axis, RealPoint* origin, double* unitPixels, Bool* isHorizontal);
+
+// ---- Tick numbers and the scale point ---------------------------------------------
+//
+// Until the axis relations and their tick numbers are in, no axis has a
+// scale point (its unit reads as fixed) and no point lies on a tick number.
+
+// The axis's scale point; false (none) for an axis of fixed unit length.
+Bool Axis_GetScalePoint(GObjRef axis, GObjRef* pointOut);
+// Whether the point lies on a tick number: its value and its offset along
+// the axis.
+Bool Axis_HitTickLabel(GObjRef axis, INT_Point point, double* tickValueOut, double* tickOffsetOut);
+// Brings the tick spacing up to date after the axis changed.
+void Axis_ValidateTickCache(GObjRef axis);

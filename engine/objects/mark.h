@@ -12,3 +12,11 @@
 // The vertex point (parent 1) of an angle marker; null for any other
 // object or a marker without it.
 GObjRef Mark_GetAngleVertex(GObjRef obj);
+
+// The default tick count of new tick marks becomes 1 (when the Marker tool
+// is chosen).  Until tick marks are made, no default is kept.
+void Mark_ResetTickDefaults();
+
+// A tick mark carried onto a reversed path: its position p becomes 1 - p
+// and its direction flips.  Until tick marks are made, nothing changes.
+void Mark_ReverseTickMark(GObjRef mark);

@@ -14,3 +14,9 @@ Bool Picture_AllowsMoving(GObjRef picture);
 // to a point or free), after a merge or split changed it.  Until the
 // picture kind is in, pictures carry no such flag and nothing changes.
 void Picture_UpdateAnchoredFlag(GObjRef picture);
+
+// Whether the picture relation derives its picture from another object.
+Bool Picture_IsDerivedKind(uint32_t relation);
+// The new picture takes a shared reference to the source's image,
+// releasing its own.  Until pictures keep images, nothing is shared.
+void Picture_ShareImage(GObjRef picture, GObjRef source);

@@ -19,6 +19,7 @@
 //   FillStraight        a stand-in straight record's data from two points
 //   ExpectPoint, ...    points and rectangles compared field by field
 //   Drag                a point moved as the user moves it, dependents updated
+//   TestClock           the engine's tick clock driven by the test
 //   SketchTest          reset tables, the fixture's kinds, a current sketch
 //   RealKindsTest       SketchTest over the engine's own kinds
 //
@@ -47,6 +48,7 @@
 #include "engine/objects/objects.h"
 #include "engine/objects/pathclass.h"
 #include "engine/objects/point.h"
+#include "platform/os.h"
 
 namespace testing_support {
 
@@ -237,6 +239,24 @@ inline void ExpectRect(const INT_Rect& r, INT_Rect expected) {
     EXPECT_EQ(r.bottom, expected.bottom);
     EXPECT_EQ(r.right, expected.right);
 }
+
+// ---- Time ---------------------------------------------------------------------------
+
+// While it lives the engine's ticks are the clock's: they start at 1 and move
+// only when the test advances them.
+class TestClock {
+public:
+    TestClock() { OS_SetTickSource(&TestClock::Now, this); }
+    ~TestClock() { OS_SetTickSource(nullptr, nullptr); }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    void Advance(uint64_t ticks) { now_ += ticks; }
+    uint64_t Ticks() const { return now_; }
+
+private:
+    static uint64_t Now(void* refcon) { return static_cast<TestClock*>(refcon)->now_; }
+    uint64_t now_ = 1;
+};
 
 // ---- Fixtures ---------------------------------------------------------------------
 

@@ -1,0 +1,3 @@
+#include "engine/mfs/mfslink.h"
+
+GObjRef MFSLink_PickReferenceTarget(INT_Point, uint16_t) { return nullptr; }
