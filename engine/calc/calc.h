@@ -126,3 +126,6 @@ void Calc_DefineDerivatives(GObjListHandle list, Bool interactive);
 Bool Calc_InitTemplate(void* creationData, uint32_t calculationType);
 // The measurement shows its name.
 void Measure_SetLabelModeToName(GObjRef measurement);
+
+// The current value of a parameter (0 until parameters keep values).
+double Param_GetValue(GObjRef parameter);

@@ -15,3 +15,5 @@ void Calc_DefineDerivatives(GObjListHandle, Bool) {}
 Bool Calc_InitTemplate(void*, uint32_t) { return 0; }
 
 void Measure_SetLabelModeToName(GObjRef) {}
+
+double Param_GetValue(GObjRef) { return 0.0; }

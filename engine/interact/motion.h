@@ -192,6 +192,15 @@ void Motion_MapAxisDrag();
 Bool Motion_DragIsActive(Sketch* sketch);
 // The drag step of the session, run by Motion_Tick.
 void Motion_DragStep();
+// What the moved-objects list reads of the session: its movers array (null
+// without a session), and whether it is still fresh (taking clears it).
+const ConstructMoverEntry* Motion_DragChain();
+Bool Motion_DragTakeFresh(Bool take);
+// Recomputes the current sketch's moved-objects list in order and redraws
+// what changed (the second half of a tick).
+void Motion_RecomputeMoved();
+// Closes a session without touching its objects (tests, engine reset).
+void Motion_ResetDrag();
 
 // ---- Motion commands ---------------------------------------------------------------
 

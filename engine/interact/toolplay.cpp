@@ -727,17 +727,9 @@ Bool ToolplayAccepts(GObjRef obj, INT_Point pt, void* refcon) {
 }
 
 RealPoint SnapToShownGrid(RealPoint p) {
-    Sketch* sketch = Current();
-    if (!sketch->d.snapToGrid) return p;
-    GObjRef grid = Role_GetMarkedObject(kRoleSlotCoordSys);
-    RealPoint origin{};
-    RealPoint unit{};
-    if (!grid || !CoordSys_IsShown(grid) || !CoordSys_GetUnitFrame(grid, &origin, &unit)) return p;
-    if (!(unit.x > 0) || !(unit.y > 0)) return p;
-    const RealPoint nearest = {origin.x + std::round((p.x - origin.x) / unit.x) * unit.x,
-                               origin.y + std::round((p.y - origin.y) / unit.y) * unit.y};
-    if (std::fabs(nearest.x - p.x) <= kGridSnap && std::fabs(nearest.y - p.y) <= kGridSnap) return nearest;
-    return p;
+    RealPoint snapped = p;
+    if (Current()->d.snapToGrid) CoordSys_NearestGridPoint(p, kGridSnap, &snapped);
+    return snapped;
 }
 
 // Moves the tentative point to the candidate's position.

@@ -419,7 +419,10 @@ Bool BeginArrowDrag(ArrowDragRecord* record) {
     const uint32_t mode = record->axis ? 0 : ArrowTool_GetDragMode();
     const Bool alone = !record->extend && !record->second;
     if (alone && !record->axis) {
+        // The pressed object is dragged alone: every other one is deselected.
+        const Bool wasSelected = Sel_IsSelected(record->pressed);
         Sel_DeselectAll();
+        if (wasSelected) Sel_SelectObject(record->pressed);
     }
     GObjRef first = record->pressed;
     GObjListHandle list = kConstructSingleObject;

@@ -22,3 +22,9 @@ void Button_StopAllSounds();
 // One idle step of the current sketch's pending button actions; answers
 // whether any ran.
 Bool Button_ServiceQueue();
+
+// A motion or sequence holds a run of the button while it acts: the run
+// count goes up (the button redrawn when it leaves 0) and down again.
+// Until buttons keep run counts, nothing changes.
+void Button_BeginRun(GObjRef button);
+void Button_EndRun(GObjRef button);

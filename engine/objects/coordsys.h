@@ -42,3 +42,13 @@ void CoordSys_SetShown(GObjRef obj, Bool show);
 // object, or null (always, until the grid kind is in).
 GObjRef CoordSys_Define(uint32_t pattern, Bool xPi, Bool yPi, Bool selectNew, Bool named, uint32_t form,
                         const double* xExtent, const double* yExtent);
+
+// ---- Grid points ---------------------------------------------------------------------
+//
+// Until grids are in, only the rectangular lattice of the marked
+// coordinate system's units is known.
+
+// The grid point of the marked coordinate system nearest p, when the system
+// shows and that point lies within `tolerance` pixels of p in both x and y
+// (a negative tolerance: any distance); false, *out untouched, otherwise.
+Bool CoordSys_NearestGridPoint(RealPoint p, double tolerance, RealPoint* out);

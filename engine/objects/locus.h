@@ -10,3 +10,7 @@
 #include "engine/core/types.h"
 
 uint32_t Locus_GetDrawingLayer(GObjRef curve);
+
+// A locus's or custom transformed path's sampling form (a class field; 0 or
+// 1 when its driver's own motion does not change it).  0 until loci keep it.
+uint32_t Locus_GetSamplingForm(GObjRef curve);

@@ -99,11 +99,11 @@ protected:
         Mem_ReleaseReserve();
     }
 
-    static INT_Point At(int x, int y) { return INT_Point{static_cast<INT_Coord>(y), static_cast<INT_Coord>(x)}; }
+    static INT_Point Pt(int x, int y) { return INT_Point{static_cast<INT_Coord>(y), static_cast<INT_Coord>(x)}; }
 
-    void Press(int x, int y, uint16_t modifiers = 0) { Track_MouseDown(modifiers, At(x, y)); }
-    void MoveTo(int x, int y, uint16_t modifiers = 0) { Track_UpdateHover(modifiers, At(x, y)); }
-    void Release(int x, int y, uint16_t modifiers = 0) { Track_MouseUp(modifiers, At(x, y)); }
+    void Press(int x, int y, uint16_t modifiers = 0) { Track_MouseDown(modifiers, Pt(x, y)); }
+    void MoveTo(int x, int y, uint16_t modifiers = 0) { Track_UpdateHover(modifiers, Pt(x, y)); }
+    void Release(int x, int y, uint16_t modifiers = 0) { Track_MouseUp(modifiers, Pt(x, y)); }
     void Click(int x, int y, uint16_t modifiers = 0) {
         Press(x, y, modifiers);
         Release(x, y, modifiers);
