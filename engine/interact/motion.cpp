@@ -585,6 +585,7 @@ void Motion_RebuildMovedList(Bool onlyFresh) {
         }
     }
     state->globalAffectList = head;
+    state->affectList_isStale = 0;
 }
 
 void Motion_RefreshMovedList() {
