@@ -627,7 +627,14 @@ void CustomTool_GetTitle(Sketch* toolSketch, int32_t applications, UniChar* buff
     }
     UniChar templ[kTitleUnits];
     StrRes_GetUTF16(kListScript, applications == 1 ? kTitleOnce : kTitleRepeated, templ, kTitleUnits);
-    const MsgArg args[2] = {MsgArg_UString(name), MsgArg_Integer(applications)};
+    // A placeholder whose text and the template after it do not fit is left
+    // out whole, so the name is cut to the room the template leaves.
+    const int64_t afterName = static_cast<int64_t>(UStr_Length(templ)) - 2;
+    const int64_t room = static_cast<int64_t>(kTitleUnits) - 3 - afterName;
+    UniChar cut[kTitleUnits];
+    UStr_CopyNTerminated(cut, name, room > 0 ? static_cast<size_t>(room) : 1);
+    const MsgArg count = MsgArg_Integer(applications);
+    const MsgArg args[2] = {MsgArg_UString(cut), count};
     UStr_FormatCaretMessage(templ, title, args, 2, kTitleUnits - 1);
     UStr_CopyNTerminated(buffer, title, size);
 }

@@ -78,8 +78,6 @@ constexpr uint8_t kRenderHighlight = 1;
 // Undo names of string list 7, the genus nouns of list 0.
 constexpr uint32_t kUndoConstruct = 1;
 constexpr uint32_t kUndoShow = 8;
-constexpr uint32_t kListMenus = 3;
-constexpr uint16_t kConstructionTitle = 1;
 constexpr uint16_t kPluralSegments = 27;
 
 // The path kinds: defining points and the relation that builds the path.
@@ -1182,12 +1180,8 @@ void Toolplay_End(Bool cancel, Bool setIdle, Bool resync) {
         UndoDescriptor descriptor{};
         UniChar name[256];
         if (gTP.tool == kToolCustom) {
-            const UniChar* toolName = gTP.play.toolSketch ? gTP.play.toolSketch->sketchName : nullptr;
-            if (toolName && toolName[0]) {
-                UStr_CopyNTerminated(name, toolName, 256);
-            } else {
-                StrRes_GetUTF16(kListMenus, kConstructionTitle, name, 256);
-            }
+            // The tool's name, or "Construction" for a tool without one.
+            CustomTool_GetTitle(gTP.play.toolSketch, 1, name, 256);
             descriptor.textName = name;
             descriptor.nameIndex = kUndoNameNone;
         } else {

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/job.h"
 #include "engine/core/mem.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
+#include "engine/core/strres.h"
 #include "engine/core/undo.h"
 #include "engine/interact/interact.h"
 #include "engine/interact/status.h"
@@ -24,6 +26,7 @@
 #include "engine/interact/track.h"
 #include "platform/hooks.h"
 #include "tests/support/sketch_support.h"
+#include "tests/support/test_support.h"
 
 namespace interact_testing {
 
@@ -63,6 +66,17 @@ inline void InstallRecordingHooks() {
         Shell().lastDialogData = data;
         return false;
     };
+}
+
+// The title of the Undo item; a record named by text leaves the title's
+// kind name empty, so trailing spaces are dropped.
+inline std::string UndoTitle() {
+    UniChar title[256];
+    StrRes_GetUTF16(1, 69, title, 256);
+    Undo_GetMenuTitle(title, 256, 69);
+    std::string text = testing_support::Utf8(title);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 // The status line's text as the book window would show it now.

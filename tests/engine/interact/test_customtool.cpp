@@ -21,22 +21,12 @@
 namespace {
 
 using interact_testing::InteractTest;
+using interact_testing::UndoTitle;
 using interact_testing::Shell;
 using testing_support::At;
 using testing_support::ExpectPoint;
 using testing_support::U;
 using testing_support::Utf8;
-
-// The Undo item's title; a record named by text leaves the kind name of
-// the title template empty, so trailing spaces are dropped.
-std::string UndoTitle() {
-    UniChar title[256];
-    StrRes_GetUTF16(1, 69, title, 256);
-    Undo_GetMenuTitle(title, 256, 69);
-    std::string text = Utf8(title);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 void SetLabel(GObjRef obj, const char16_t* text, Bool useInTools = 0) {
     Label_SetText(obj, text, 0);
@@ -208,6 +198,16 @@ TEST_F(CustomToolTest, TitlesOfTools) {
     EXPECT_EQ(Utf8(title), "Construction");
     CustomTool_GetTitle(centre, 12, title, 5);
     EXPECT_EQ(Utf8(title), "Cent");
+    // A long name is cut within the title's buffers, never written past them.
+    std::u16string longName(400, u'x');
+    Sketch_SetPageName(centre, longName.c_str());
+    UniChar wide[512];
+    CustomTool_GetTitle(centre, 2, wide, 512);
+    EXPECT_LT(std::u16string(wide).size(), 256u);
+    EXPECT_GT(std::u16string(wide).size(), 240u);
+    CustomTool_GetTitle(centre, 1, wide, 512);
+    EXPECT_LE(std::u16string(wide).size(), 254u);
+    EXPECT_GT(std::u16string(wide).size(), 250u);
 }
 
 TEST_F(CustomToolTest, GivensMatchedByLabelPreferAVisibleShownLabel) {

@@ -332,6 +332,9 @@ TEST_F(MotionTest, MovedListMarksWhatTheMotionsAffect) {
     EXPECT_EQ(a->nextMotionAffected, segment);
     Frame();
     ExpectPoint(Straight_Data(segment)->p0, 102, 100);
+    // The list stays built from one tick to the next.
+    EXPECT_FALSE(sketch->idle.motion.affectList_isStale);
+    EXPECT_EQ(sketch->idle.motion.cachedSketchGraphStability, sketch->SketchGraphStability);
     Motion_StopAll(0);
     Motion_RefreshMovedList();
     EXPECT_EQ(segment->motionStatus, uint32_t{kMotionStatusNone});

@@ -21,18 +21,12 @@
 namespace {
 
 using interact_testing::InteractTest;
+using interact_testing::UndoTitle;
 using interact_testing::StatusText;
 using testing_support::At;
 using testing_support::ExpectPoint;
 using testing_support::U;
 using testing_support::Utf8;
-
-std::string UndoTitle() {
-    UniChar title[256];
-    StrRes_GetUTF16(1, 69, title, 256);
-    Undo_GetMenuTitle(title, 256, 69);
-    return Utf8(title);
-}
 
 class ToolplayTest : public InteractTest {
 protected:

@@ -4,7 +4,12 @@
 // the hover key and the status line's hints.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/core/analysis.h"
 #include "engine/core/constraint.h"
+#include "engine/core/genus.h"
+#include "engine/core/mem.h"
 #include "engine/core/pick.h"
 #include "engine/core/role.h"
 #include "engine/core/strres.h"
@@ -17,19 +22,13 @@
 namespace {
 
 using interact_testing::InteractTest;
+using interact_testing::UndoTitle;
 using interact_testing::Shell;
 using interact_testing::StatusText;
 using testing_support::At;
 using testing_support::ExpectPoint;
 using testing_support::U;
 using testing_support::Utf8;
-
-std::string UndoTitle() {
-    UniChar title[256];
-    StrRes_GetUTF16(1, 69, title, 256);
-    Undo_GetMenuTitle(title, 256, 69);
-    return Utf8(title);
-}
 
 class TrackTest : public InteractTest {
 protected:
@@ -367,6 +366,48 @@ TEST_F(TrackTest, FixedUnitAxisWarnsOnlyOnTheSecondPress) {
     Click(100, 100);
     ASSERT_EQ(responder.Alerts().size(), 1u);
     EXPECT_EQ(responder.Alerts()[0].title, U("Fixed Unit Length"));
+}
+
+TEST_F(TrackTest, DraggedPointsSnapToTheMarkedGrid) {
+    GObj_RegisterKind(kKindGrid, testing_support::StandInKind(sizeof(CoordSysData)));
+    GObjRef system = testing_support::Bare(kKindGrid, kConstraintCoordSys, kGenusCoordinateSystem);
+    ASSERT_NE(system, nullptr);
+    system->geomBounds = {32767, 32767, -32768, -32768};
+    GObj_ClassData<CoordSysData>(system)->origin = {100, 100};
+    GObj_ClassData<CoordSysData>(system)->unitPixels = {40, 40};
+    ASSERT_TRUE(Role_SetMarkedObject(kRoleSlotCoordSys, system, nullptr, 0));
+    sketch->d.snapToGrid = 1;
+    GObjRef a = FreePoint(100, 100);
+    DragLine(100, 100, 171, 133);
+    ExpectPoint(At(a), 180, 140);
+    sketch->d.snapToGrid = 0;
+    DragLine(180, 140, 191, 153);
+    ExpectPoint(At(a), 191, 153);
+}
+
+TEST_F(TrackTest, ShiftKeepsADraggedEndpointOnFifteenDegreesFromItsAnchor) {
+    GObjRef a = FreePoint(100, 100);
+    GObjRef b = FreePoint(200, 100);
+    ASSERT_NE(Segment(a, b), nullptr);
+    DragLine(200, 100, 190, 160, 4, kModShift);
+    const RealPoint p = At(b);
+    const double degrees = std::atan2(p.y - 100, p.x - 100) * 180.0 / 3.14159265358979;
+    EXPECT_NEAR(std::remainder(degrees, 15.0), 0.0, 1e-6);
+    EXPECT_NEAR(std::hypot(p.x - 100, p.y - 100), std::hypot(90.0, 60.0), 1e-6);
+    ExpectPoint(At(a), 100, 100);
+}
+
+TEST_F(TrackTest, TickDragThatMissesATickNumberIsDropped) {
+    GObjRef a = FreePoint(100, 100);
+    GObjRef axis = testing_support::Bare(kKindAxis, kConstraintAxisInternalDist, kGenusAxis);
+    ConstructMoverEntry* movers = nullptr;
+    ConstructAnalysedEntry* analysed = nullptr;
+    ASSERT_TRUE(Construct_AnalyzeRoles(a, kConstructSingleObject, kAnalyzeTranslate, &movers, &analysed));
+    Mem_Free(analysed);
+    UndoDescriptor rescale{17, 65534, 0, nullptr};
+    EXPECT_FALSE(Motion_BeginDrag(a, nullptr, Pt(100, 100), movers, &rescale, axis));
+    EXPECT_FALSE(Motion_DragIsActive(nullptr));
+    EXPECT_EQ(UndoDepth(), 0);
 }
 
 }  // namespace
