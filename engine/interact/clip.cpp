@@ -11,6 +11,14 @@ Bool Clip_GetPasteboardImage(void*, void** bitmapOut, int32_t* widthOut, int32_t
 
 Bool UIC_Paste_updateProc(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*) { return 0; }
 
+void UIC_Cut_actionProc(uint32_t) {}
+
+void UIC_Copy_actionProc(uint32_t) {}
+
+void UIC_Paste_actionProc(uint32_t) {}
+
+void UIC_DeleteSelection_actionProc(uint32_t) {}
+
 void Clip_DrawPrintableBackground() {}
 
 Bool DragDrop_BeginSession(Sketch*) { return 0; }

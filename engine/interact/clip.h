@@ -18,6 +18,12 @@ Bool Clip_GetPasteboardImage(void* image, void** bitmapOut, int32_t* widthOut, i
                              const RGBColorStruct* background);
 Bool UIC_Paste_updateProc(uint32_t entry, uint32_t descriptorParam, uint32_t* titleOut, uint32_t* formatOut,
                           uint32_t* slotOut, uint32_t* argumentOut);
+// Action slots 53 Cut, 54 Copy, 55 Paste (argument from the update
+// procedure) and 56 Clear.
+void UIC_Cut_actionProc(uint32_t argument);
+void UIC_Copy_actionProc(uint32_t argument);
+void UIC_Paste_actionProc(uint32_t argument);
+void UIC_DeleteSelection_actionProc(uint32_t argument);
 // The printable canvas's background fill and trace layer.
 void Clip_DrawPrintableBackground();
 

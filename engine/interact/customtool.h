@@ -111,5 +111,10 @@ void CustomTool_DisposeFolderTools();
 // Puts the givens that use their labels in tools first, keeping the order
 // of each group.
 void CustomTool_SortGivens(Sketch* toolSketch);
+// Proposes "Tool #^A" numbered by the book window's new-tool counter and
+// runs the name dialog; answers whether a name was given.
+Bool CustomTool_AskName(UniChar* nameOut, size_t capacity);
+// Scans the tool folder of the preferences (report: show what was found).
+void OS_ScanToolFolder(Bool report);
 TnqErr OS_LoadToolDocument(const char* path, const UniChar* name);
 void OS_ReportToolFolderScan();

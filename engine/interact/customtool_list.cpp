@@ -51,6 +51,13 @@ void CustomTool_SortGivens(Sketch* toolSketch) {
     }
 }
 
+Bool CustomTool_AskName(UniChar* nameOut, size_t capacity) {
+    if (nameOut && capacity > 0) nameOut[0] = 0;
+    return 0;
+}
+
+void OS_ScanToolFolder(Bool) {}
+
 TnqErr OS_LoadToolDocument(const char*, const UniChar*) { return 0; }
 
 void OS_ReportToolFolderScan() {}

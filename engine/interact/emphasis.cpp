@@ -13,3 +13,9 @@ void Emphasis_DisposeFlash(EmphasisRecord*) {}
 void Emphasis_DrawMarquee(const INT_Rect*, Sketch*, GCtx*) {}
 
 void Emphasis_DrawTextFrame(const INT_Rect*, Sketch*, GCtx*, Bool) {}
+
+void Mark_DrawArcShape(GCtx*, RealPoint, double, double, double, uint32_t, const RGBColorStruct*,
+                       const RGBColorStruct*, uint32_t, double, double) {}
+
+void Mark_DrawRightAngleShape(GCtx*, const RealPoint*, uint32_t, const RGBColorStruct*, const RGBColorStruct*,
+                              uint32_t, double, double) {}

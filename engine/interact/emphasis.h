@@ -35,3 +35,15 @@ void Emphasis_DisposeFlash(EmphasisRecord* record);
 // drawn (with its resize handle).
 void Emphasis_DrawMarquee(const INT_Rect* rect, Sketch* sketch, GCtx* context);
 void Emphasis_DrawTextFrame(const INT_Rect* rect, Sketch* sketch, GCtx* context, Bool withHandle);
+
+// The shapes of angle markers, drawn by the marker kinds and by arc
+// tracking: an arc of a radius about a centre from a start to an end angle,
+// and the right-angle square of four corners (its quadrilateral filled, its
+// two outer sides stroked), with an arrow mode, the stroke and fill
+// colours, drawing flags, a pen width and a fill opacity.
+void Mark_DrawArcShape(GCtx* context, RealPoint centre, double radius, double start, double end, uint32_t arrowMode,
+                       const RGBColorStruct* stroke, const RGBColorStruct* fill, uint32_t flags, double width,
+                       double fillAlpha);
+void Mark_DrawRightAngleShape(GCtx* context, const RealPoint corners[4], uint32_t arrowMode,
+                              const RGBColorStruct* stroke, const RGBColorStruct* fill, uint32_t flags, double width,
+                              double fillAlpha);

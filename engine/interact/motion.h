@@ -25,6 +25,7 @@
 struct FundamentalMotionStruct;
 struct ConstructMoverEntry;
 struct UndoDescriptor;
+struct MFS_NodeStruct;
 
 // ---- Per-sketch state --------------------------------------------------------------
 
@@ -208,6 +209,9 @@ FundamentalMotionStruct* Motion_BuildForObjects(GObjRef objectChain);
 TnqErr Motion_StartMoveButton(GObjListHandle pairs, uint32_t speedIndex, GObjRef button, Bool follow);
 void Motion_DoCommand(uint32_t command);
 GObjListHandle Motion_GetTargetList();
+// What the motion controller acts on, as formula text (a new tree), with
+// the " Target: " prefix when asked; none without a sketch or a target.
+MFS_NodeStruct* Motion_NewTargetMFS(Bool withPrefix);
 void UIC_StopAllSketches_actionProc(uint32_t argument);
 void UIC_MotionController_actionProc(uint32_t argument);
 Bool UIC_Motion_updateProc(uint32_t entry, uint32_t descriptorParam, uint32_t* titleOut, uint32_t* formatOut,

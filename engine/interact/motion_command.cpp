@@ -12,6 +12,8 @@ void Motion_DoCommand(uint32_t) {}
 
 GObjListHandle Motion_GetTargetList() { return 0; }
 
+MFS_NodeStruct* Motion_NewTargetMFS(Bool) { return nullptr; }
+
 void UIC_StopAllSketches_actionProc(uint32_t) {}
 
 void UIC_MotionController_actionProc(uint32_t) {}

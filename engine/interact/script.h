@@ -9,6 +9,8 @@
 #include "engine/core/types.h"
 
 struct BookRecord;
+struct MFS_NodeStruct;
+struct MFS_MeasuringContext;
 
 void Script_SetTarget(Sketch* toolSketch, BookRecord* book);
 Sketch* Script_GetTarget(BookRecord** bookOut);
@@ -32,3 +34,28 @@ Bool Script_PlayStep(Bool allSteps);
 void Script_StopPlayback();
 Bool Script_HighlightRowObject(GObjRef toolObject);
 void Script_MarkToolDocumentModified();
+
+// ---- Rows of the window ------------------------------------------------------------
+//
+// Rows are counted from 1; a row outside the rows of the shown tool is none.
+
+// The row's text (a new tree the caller owns), its divider kind (0 none, 1
+// dashed, 2 solid) and highlight (0 none, 1 current, 2 finished); none for a
+// divider row.
+MFS_NodeStruct* Script_GetRowMFS(int32_t row, uint32_t* dividerOut, uint32_t* highlightOut);
+// The row's object in the tool sketch, and whether it is a given row that
+// may be dragged.
+GObjRef Script_GetRowObject(int32_t row, Bool* draggableOut);
+// The divider kind of a row (the window uses no other output).
+Bool Script_GetRowInfo(int32_t row, uint32_t* dividerOut);
+// The prompt under the list: whether steps are available, and the text (a
+// new tree, or none).
+void Script_GetPromptMFS(Bool* stepsAvailableOut, MFS_NodeStruct** textOut);
+// The style flags of a tool object's context menu, and whether it is enabled.
+void Script_ConfigureContextMenu(GObjRef toolObject, uint32_t* flagsOut, Bool* enabledOut);
+// The width of the widest row text, in points.
+double Script_GetMaxRowWidth(MFS_MeasuringContext* context);
+// Moves a dragged given to the target given's place; false when they are
+// the same or not both givens.
+Bool Script_MoveGiven(GObjRef dragged, GObjRef target, int32_t* rowCountOut);
+void Script_ShowObjectProperties(GObjRef toolObject);
