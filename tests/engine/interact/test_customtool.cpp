@@ -241,6 +241,29 @@ TEST_F(CustomToolTest, GivensMatchedByLabelPreferAVisibleShownLabel) {
     EXPECT_EQ(GObjList_GetItem(segment->parents, 0), shown);
 }
 
+TEST_F(CustomToolTest, ToolWhoseGivensAllMatchByLabelBuildsAtOnce) {
+    Sketch* tool = MakeTool(u"Join", 2, [] {
+        GObjRef a = FreePoint(0, 0);
+        GObjRef b = FreePoint(10, 0);
+        SetLabel(a, u"P", 1);
+        SetLabel(b, u"Q", 1);
+        return std::vector<GObjRef>{a, b, Segment(a, b)};
+    });
+    GObjRef p = FreePoint(100, 100);
+    SetLabel(p, u"P");
+    GObjRef q = FreePoint(200, 150);
+    SetLabel(q, u"Q");
+    // Nothing is left to click: the tool is applied and the toolbox goes
+    // back to its tool.
+    EXPECT_FALSE(Tool_SetCustomTool(tool));
+    GObjRef segment = Only(kKindStraight, kConstraintSegment);
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(testing_support::Items(segment->parents), (std::vector<GObjRef>{p, q}));
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(Track_GetModalState() & kModalToolplay, 0);
+    EXPECT_EQ(Tool_GetCurrentTool(), uint32_t{kToolArrowTranslate});
+}
+
 TEST_F(CustomToolTest, MissingAssumedObjectsAreReported) {
     MFS_RegisterAllNodeKinds();
     Sketch* tool = MakeTool(u"Join", 2, [] {

@@ -341,6 +341,21 @@ TEST_F(TrackTest, ShownLabelsAreDraggedByTheArrow) {
     ExpectPoint(At(a), 100, 100);
 }
 
+TEST_F(TrackTest, TextToolPressTurnsIntoACaptionRectangleBeyondSixPixels) {
+    Tool_SetCurrentTool(kToolText);
+    Press(100, 100);
+    EXPECT_EQ(Track_GetMode(nullptr, 0), uint32_t{kTrackModeTextPress});
+    MoveTo(106, 104);
+    EXPECT_EQ(Track_GetMode(nullptr, 0), uint32_t{kTrackModeTextPress});
+    MoveTo(107, 104);
+    EXPECT_EQ(Track_GetMode(nullptr, 0), uint32_t{kTrackModeCaptionRect});
+    MoveTo(160, 140);
+    Release(160, 140);
+    EXPECT_EQ(Track_GetMode(nullptr, 0), uint32_t{kTrackModeIdle});
+    EXPECT_EQ(Track_GetHint(), 9);
+    EXPECT_EQ(StatusText(), U("Click and drag to create a caption"));
+}
+
 TEST_F(TrackTest, DoubleClickOnAPointMarksItAsTheCentre) {
     GObjRef a = FreePoint(100, 100);
     Click(100, 100);
