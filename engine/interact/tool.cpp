@@ -23,7 +23,7 @@
 // ---- Tables ----------------------------------------------------------------------------
 
 // Indexed by tool id; row 0 is no tool.
-const ToolRow FundamentalToolTable[kToolCount] = {
+constexpr ToolRow FundamentalToolTable[kToolCount] = {
     {nullptr, kToolCursorUnchanged},  //  0 no tool
     {"arrowtranslate", 0},            //  1 Arrow, translate
     {"arrowrotate", 0},               //  2 Arrow, rotate
@@ -222,7 +222,7 @@ void SetToolCursor(int32_t cursor) {
 
 // ---- Tables -----------------------------------------------------------------------------
 
-const SelectAllRow SelectAllTable[kToolCount] = {
+constexpr SelectAllRow SelectAllTable[kToolCount] = {
     {kSelectAll, 1},           //  0
     {kSelectAll, 1},           //  1
     {kSelectAll, 1},           //  2

@@ -57,9 +57,7 @@ struct ToolplayStatusSource {
 
 struct ToolplayState {
     CustomToolPlay play;
-    GObjListHandle created;     // objects made so far
     uint32_t extraCount;        // extra slots taken
-    int32_t extraHead;          // first extra slot, -1 none
     uint32_t tool;              // 4..11 or 16
     int32_t chainHead;          // first slot of the chain
 
