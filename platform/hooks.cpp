@@ -39,16 +39,28 @@ bool DefaultPickColor(RGBColorStruct*, void (*)(const RGBColorStruct*, void*), v
 
 void DefaultInvalidateCanvasRect(void*, const INT_Rect*) {}
 
-constexpr OSShellHooks kDefaultHooks = {&DefaultGeneralMessage,     &DefaultIsDocumentNameUnused,
-                                        &DefaultRebuildColorMenus,  &DefaultOpenUrlOnDesktop,
-                                        &DefaultOpenDocumentAtUrl,  &DefaultCurrentDocumentFolder,
-                                        &DefaultRunDialog,          &DefaultUpdateCommandItem,
-                                        &DefaultUpdateColorMenus,   &DefaultNothing,
-                                        &DefaultNothing,            &DefaultNotShown,
-                                        &DefaultShow,               &DefaultNotShown,
-                                        &DefaultShow,               &DefaultNotShown,
-                                        &DefaultBookHasFile,        &DefaultPickColor,
-                                        &DefaultInvalidateCanvasRect};
+// Hooks without a default here do nothing (callers check for null).
+constexpr OSShellHooks kDefaultHooks = {
+    .runGeneralMessage = &DefaultGeneralMessage,
+    .isDocumentNameUnused = &DefaultIsDocumentNameUnused,
+    .rebuildColorMenus = &DefaultRebuildColorMenus,
+    .openUrlOnDesktop = &DefaultOpenUrlOnDesktop,
+    .openDocumentAtUrl = &DefaultOpenDocumentAtUrl,
+    .currentDocumentFolder = &DefaultCurrentDocumentFolder,
+    .runDialog = &DefaultRunDialog,
+    .updateCommandItem = &DefaultUpdateCommandItem,
+    .updateColorMenus = &DefaultUpdateColorMenus,
+    .beep = &DefaultNothing,
+    .requestQuit = &DefaultNothing,
+    .toolboxIsVisible = &DefaultNotShown,
+    .showToolbox = &DefaultShow,
+    .textStylePaletteIsVisible = &DefaultNotShown,
+    .showTextStylePalette = &DefaultShow,
+    .motionControllerIsVisible = &DefaultNotShown,
+    .bookHasFile = &DefaultBookHasFile,
+    .pickColor = &DefaultPickColor,
+    .invalidateCanvasRect = &DefaultInvalidateCanvasRect,
+};
 
 OSShellHooks gHooks = kDefaultHooks;
 

@@ -88,6 +88,25 @@ struct OSShellHooks {
     // Asks a sketch view (a draw record's view) to redraw a rectangle of
     // the sketch: x = left, y = top, width, height.  Default: nothing.
     void (*invalidateCanvasRect)(void* view, const INT_Rect* rect);
+
+    // ---- The interaction services of the sketch view, the book window and
+    // the tool palette (defaults do nothing) ----
+
+    // Sets the mouse cursor of the sketch view (cursor id 0..36).
+    void (*setCursor)(int32_t cursorId);
+    // Pops up the sketch or object context menu at the point of the front
+    // sketch view.
+    void (*showContextMenu)(INT_Point point, Bool sketchMenu, Bool objectMenu);
+    // Scrolls the front book window's canvas so that the point is its origin.
+    void (*scrollCanvasTo)(INT_Point origin);
+    // The book window's status line: its text (it then asks
+    // OS_GetStatusMessage) or its colour.
+    void (*updateStatusMessage)(BookRecord* book);
+    void (*updateStatusMessageColor)(BookRecord* book);
+    // The tool palette re-reads every button; applies the large-tools
+    // preference.
+    void (*refreshToolbox)();
+    void (*setToolboxLargeSize)();
 };
 
 // The process-wide table; never null.

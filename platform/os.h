@@ -11,6 +11,8 @@
 
 struct BookRecord;
 
+struct BookRecord;
+
 // ---- Alerts -------------------------------------------------------------------
 
 // Button sets of the general message alert (titles from string list 16).
@@ -167,3 +169,26 @@ Bool OS_MotionControllerIsVisible();
 // given) with refcon.  A scripted responder answers it in tests.
 using OSColorLiveProc = void (*)(const RGBColorStruct* color, void* refcon);
 Bool OS_PickColorModal(RGBColorStruct* color, OSColorLiveProc live, void* refcon);
+
+// ---- Cursors, menus, the window and the palette ------------------------------------
+//
+// Reached through the shell hooks (platform/hooks.h); without a shell they
+// do nothing.
+
+// Sets the mouse cursor; ids outside 0..36 change nothing.
+void OS_SetCursor(int32_t cursorId);
+// The sketch or object context menu at a point of the front sketch view.
+void OS_ShowContextMenu(INT_Point point, Bool sketchMenu, Bool objectMenu);
+// Scrolls the front book window's canvas so that the point is its origin.
+void OS_ScrollCanvasTo(INT_Point origin);
+
+// The tool palette: re-read every button; whether its window is visible;
+// close (flag non-zero) or show it; apply the large-tools preference.
+void OS_RefreshToolbox();
+void OS_SetToolboxLargeSize();
+
+// The book window of the sketch's book updates its status line (it then
+// asks OS_GetStatusMessage) or the status line's colour.
+void OS_UpdateStatusMessage(BookRecord* book);
+void OS_UpdateStatusMessageColor(BookRecord* book);
+

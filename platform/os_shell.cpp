@@ -1,12 +1,16 @@
+// What the engine asks of the menus, the windows and the palettes, passed on
+// to the shell's hooks (platform/hooks.h); without a shell they do nothing.
 #include "engine/base/strres.h"
+#include "engine/core/sketch.h"
 #include "platform/hooks.h"
 #include "platform/os.h"
 #include "platform/responder.h"
 
-// The feature flags: string list 26 entry 6, one 'Y' or 'N' per flag.
 namespace {
+// The feature flags: string list 26 entry 6, one 'Y' or 'N' per flag.
 constexpr uint32_t kFeatureFlagList = 26;
 constexpr uint32_t kFeatureFlagEntry = 6;
+constexpr int32_t kLastCursorId = 36;
 }  // namespace
 
 void OS_Menu_UpdateCommandItem(uint64_t item, uint32_t titleId, uint32_t format, uint32_t previousFormat,
@@ -54,3 +58,33 @@ Bool OS_PickColorModal(RGBColorStruct* color, OSColorLiveProc live, void* refcon
         return responder->AnswerColorPanel(color, live, refcon) ? 1 : 0;
     return OS_ShellHooks().pickColor(color, live, refcon) ? 1 : 0;
 }
+
+void OS_SetCursor(int32_t cursorId) {
+    if (cursorId < 0 || cursorId > kLastCursorId) return;
+    if (OS_ShellHooks().setCursor) OS_ShellHooks().setCursor(cursorId);
+}
+
+void OS_ShowContextMenu(INT_Point point, Bool sketchMenu, Bool objectMenu) {
+    if (OS_ShellHooks().showContextMenu) OS_ShellHooks().showContextMenu(point, sketchMenu, objectMenu);
+}
+
+void OS_ScrollCanvasTo(INT_Point origin) {
+    if (OS_ShellHooks().scrollCanvasTo) OS_ShellHooks().scrollCanvasTo(origin);
+}
+
+void OS_RefreshToolbox() {
+    if (OS_ShellHooks().refreshToolbox) OS_ShellHooks().refreshToolbox();
+}
+
+void OS_SetToolboxLargeSize() {
+    if (OS_ShellHooks().setToolboxLargeSize) OS_ShellHooks().setToolboxLargeSize();
+}
+
+void OS_UpdateStatusMessage(BookRecord* book) {
+    if (OS_ShellHooks().updateStatusMessage) OS_ShellHooks().updateStatusMessage(book);
+}
+
+void OS_UpdateStatusMessageColor(BookRecord* book) {
+    if (OS_ShellHooks().updateStatusMessageColor) OS_ShellHooks().updateStatusMessageColor(book);
+}
+

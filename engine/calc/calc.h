@@ -158,3 +158,32 @@ const CalcProgram* Calc_GetProgram(GObjRef obj);
 
 // Whether the calculation has no expression yet.
 Bool Calc_IsEmpty(GObjRef obj);
+
+// ---- Commands and editors of calculations ------------------------------------------
+//
+// Until the calculator and the parameter editors are in, neither opens.
+
+// Action slot 40 (argument low bits: 0 Calculate…, 1 New Function…, 2 Edit
+// Calculation…, 3 Edit Function…, 5 Plot New Function…, 10 Edit Parameter…).
+void UIC_Calculate_actionProc(uint32_t argument);
+// Opens the value editor of a parameter (its double click).
+void Param_OpenValueEditor(GObjRef parameter);
+
+// ---- Services of recipes ----------------------------------------------------------
+//
+// Until derivatives, calculation templates and measurement labels are in:
+// no derivative is built at once (the parent list stays as given), no
+// calculation template is made, and a measurement's label mode is kept.
+
+// Builds the derivative of the source function into the creation data; 0
+// on success, else the parent list that came back is the one to use.
+TnqErr Calc_BuildDerivative(void* creationData, GObjListHandle* parentsInOut, GObjRef source, Bool exact,
+                            Bool progress);
+// Differentiates and installs each derivative function of the list.
+void Calc_DefineDerivatives(GObjListHandle list, Bool interactive);
+// Prepares the creation data of a calculation of a type; false when memory
+// is short.
+Bool Calc_InitTemplate(void* creationData, uint32_t calculationType);
+
+// The current value of a parameter (0 until parameters keep values).
+double Param_GetValue(GObjRef parameter);

@@ -71,6 +71,7 @@ void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults) {
     prefs->maxIterationSamples = 100000;
     prefs->newInteriorOpacity = 0.5f;
     prefs->printArrowheads = 0;
+    prefs->doubleClickSelection = 0;
     if (platformDefaults) Prefs_SetScreenDefaults(prefs);
 }
 

@@ -43,6 +43,7 @@ struct AppPrefsRecord {
     int64_t maxIterationSamples;
     float newInteriorOpacity;      // opacity of new polygon interiors
     uint8_t printArrowheads;       // rays and lines end in arrowheads where printed (tag 20014)
+    uint8_t doubleClickSelection;  // the arrow tool deselects by a double click, not by a click on nothing
 };
 
 // The process-wide application preference record.

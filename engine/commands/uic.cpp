@@ -367,7 +367,7 @@ Bool UIC_RunEntryAction(int32_t entry) {
     const uint32_t slot = e->actionSlot;
     const uint64_t argument = e->argument;
     if (!(UIC_GetDescriptor(command)->flags & kUICFlagRunsWhileEditing) && UIC_EditActive(Sketch_GetFront()))
-        Track_CancelMode(kTrackModalTextEditing);
+        Track_CancelMode(kModalTextEdit);
     if (!UIC_CommandMayRun(command)) return 0;
     SketchCurrentGuard front(Sketch_GetFront());
     return UIC_RunAction(slot, argument);

@@ -349,7 +349,7 @@ void UIC_ShowAllHidden_actionProc(uint64_t) {
 }
 
 void UIC_Clear_actionProc(uint64_t) {
-    Track_CancelModesExcept(kTrackModalMotionRunning | kTrackModalMotionPaused | kTrackModalTextEditing);
+    Track_CancelModesExcept(kModalMotions | kModalPaused | kModalTextEdit);
     Sketch* sketch = Current();
     if (!sketch) return;
     if (UIC_EditActive(sketch))

@@ -333,10 +333,10 @@ void UIC_AnalyseSelection() {
     flag[kUICFlagRectangularSystem] =
         !coordSys || coordSys->d.kind != kKindGrid || CoordSys_Data(coordSys)->form != 0 ? 1 : 0;
     const uint32_t modal = Track_GetModalState();
-    flag[kUICFlagMotionRunning] = (modal & kTrackModalMotionRunning) ? 1 : 0;
-    flag[kUICFlagMotionPaused] = (modal & kTrackModalMotionPaused) ? 1 : 0;
+    flag[kUICFlagMotionRunning] = (modal & kModalMotions) ? 1 : 0;
+    flag[kUICFlagMotionPaused] = (modal & kModalPaused) ? 1 : 0;
     flag[kUICFlagShift] = UIC_IsShiftDown();
-    flag[kUICFlagAnySketchRunning] = Motion_GetRunningCount() != 0;
+    flag[kUICFlagAnySketchRunning] = Motion_RunningCount() != 0;
 
     if (!UIC_EditActive(sketch))
         OS_Menu_UpdateColorMenus(flag[kUICFlagSomeColored],

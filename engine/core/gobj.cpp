@@ -186,7 +186,7 @@ void GObj_Unlink(GObjRef obj) {
     if (!GObj_IsLinked(obj)) return;
     Sketch* sketch = Sketch_GetCurrent();
     Listener_Broadcast(&obj->listeningQueue, obj, kObjectUnlinked);
-    Motion_StopForObject(obj, 0, 0);
+    Motion_StopForObject(obj, 1, 1);
     Button_UnlinkOnDispose(obj);
     ++sketch->SketchGraphStability;
     UnlinkFromList(sketch, obj);
@@ -206,7 +206,7 @@ void GObj_Dispose(GObjRef obj, Bool unlink, Bool freeLists) {
     if (unlink) {
         GObj_Unlink(obj);
     } else if (!clone && !(sketch && sketch->numSObjs > 0)) {
-        Motion_StopForObject(obj, 0, 0);
+        Motion_StopForObject(obj, 1, 1);
         Button_UnlinkOnDispose(obj);
     }
     if (!clone) Role_NoteObjectState(obj, kRoleObjectDisposed);

@@ -944,7 +944,7 @@ TnqErr UIC_Merge_actionProc(uint32_t arg) {
         mover = IsPoint(p) && IsFree(p) ? p : q;
     }
     GObjRef target = mover == p ? q : p;
-    Motion_StopForObject(mover, 0, 0);
+    Motion_StopForObject(mover, 1, 1);
     switch (arg) {
     case kMergeArgPoints:
         return Merge_MergePoints(mover, target, 0, nullptr);

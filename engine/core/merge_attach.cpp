@@ -296,7 +296,7 @@ TnqErr Merge_AttachToObject(GObjRef obj, GObjRef target, uint32_t relation, cons
 TnqErr Merge_DropPointOnObjects(GObjRef point, RealPoint dropPosition, GObjRef target1, GObjRef target2,
                                 uint32_t relation) {
     if (!point || !target1) return 0;
-    Motion_StopForObject(point, 0, 0);
+    Motion_StopForObject(point, 1, 1);
     TnqErr err = 0;
     if (relation == kMergeAttachPointOnPath || relation == kMergeAttachPictureOnPoint) {
         err = Merge_AttachToObject(point, target1, relation, &dropPosition);

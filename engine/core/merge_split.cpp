@@ -215,7 +215,7 @@ TnqErr BuildSplit(GObjRef point, uint32_t stamp, SplitBuild* b) {
 }
 
 TnqErr SplitPoint(GObjRef point) {
-    Motion_StopForObject(point, 0, 0);
+    Motion_StopForObject(point, 1, 1);
     uint32_t stamp = 0;
     if (Merge_GroupChildrenForSplit(point, &stamp) < 2) {
         TnqErr_Report(kErrCannotSplitChildren, 0);
@@ -432,7 +432,7 @@ Bool RegisterWithParents(GObjRef obj) {
 }
 
 TnqErr SplitFrom(GObjRef obj) {
-    Motion_StopForObject(obj, 0, 0);
+    Motion_StopForObject(obj, 1, 1);
     if (obj->d.relation == kConstraintFree) return 0;
     GObjRef chain = nullptr;
     uint32_t broken = 0;

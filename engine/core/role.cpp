@@ -409,7 +409,7 @@ void Role_NoteObjectState(GObjRef obj, uint32_t state) {
         if (slot == kRoleSlotScriptView) {
             // The view may keep an object that leaves, but never one that is
             // freed: its role would count an object that no longer exists.
-            const Bool mayRemove = Script_ObjectStateHook(obj, state);
+            const Bool mayRemove = Script_NotifyObjectEvent(obj, state);
             if (!mayRemove && state != kRoleObjectDisposed) remove = 0;
         }
         if (remove) RemoveFromSet(marked, slot, obj);

@@ -24,6 +24,7 @@
 #include "engine/core/pick.h"
 #include "engine/documents/book.h"
 #include "engine/interact/balloon.h"
+#include "engine/interact/clip.h"
 #include "engine/interact/emphasis.h"
 #include "engine/interact/motion.h"
 #include "engine/interact/script.h"
@@ -167,7 +168,7 @@ void Sketch_Deactivate(Sketch* sketch) {
         if (sketch == gFrontSketch) Sketch_InvalRect(nullptr);
         StopIdleJob(sketch);
     }
-    InfoBalloon_CloseAll();
+    InfoBalloon_RemoveAll(1);
 }
 
 TnqErr Sketch_SetPageName(Sketch* sketch, const UniChar* name) {
@@ -185,7 +186,7 @@ TnqErr Sketch_SetPageName(Sketch* sketch, const UniChar* name) {
             err = 100;
         }
     }
-    Script_UpdateWindowTitle(sketch, 0);
+    Script_UpdateWindowTitle(sketch, sketch->sketchName);
     return err;
 }
 
@@ -218,12 +219,12 @@ Bool Sketch_CurrentIsFront() { return gIsFront; }
 void Sketch_ActivateFront() {
     Sketch* sketch = gCurrentSketch;
     Sketch* oldFront = gFrontSketch;
-    Status_ClearMessage();
+    Status_ClearMessage(0);
     if (oldFront && oldFront != sketch) {
         SketchCurrentGuard guard(oldFront);
         Track_EndTracking();
     }
-    Motion_UpdateModeFlags(oldFront, sketch);
+    Motion_UpdateModeFlags(sketch);
     Track_CancelModesExcept(kModesKeptAtActivation);
     gFrontSketch = sketch;
     gFrontBook = sketch ? sketch->sketchbook : nullptr;
@@ -432,9 +433,9 @@ Bool Sketch_IdleStep(JobStruct* job) {
     }
     if (sketch->mfsSession && MFSEdit_BlinkCaret(sketch->mfsSession)) busy = 1;
     if (Button_ServiceQueue()) busy = 1;
-    if (InfoBalloon_IdleStep()) busy = 1;
-    if (Track_GetMode() == kTrackModeDragHighlight && Track_DragHighlightStep()) busy = 1;
-    if (Emphasis_IdleStep()) busy = 1;
+    if (InfoBalloon_Tick()) busy = 1;
+    if (DragDrop_IdleStep()) busy = 1;
+    if (Emphasis_StageTick(static_cast<EmphasisRecord*>(idle->stageBossAppearances))) busy = 1;
 
     // Without a book the sketch stands alone and counts as shown.
     const Bool shown = !sketch->sketchbook || Book_GetActivePage(sketch->sketchbook) == sketch;

@@ -827,7 +827,7 @@ void ExchangeThreadWords(const UndoItem* item) {
     GObjRef obj;
     std::memcpy(&obj, item->payload, sizeof obj);
     if (!obj) return;
-    Motion_StopForObject(obj, 0, 0);
+    Motion_StopForObject(obj, 1, 0);
     uint32_t saved = (item->length - 8) / 8;
     uint32_t count = 0;
     GObjRef* words = GObjList_GetItemsAndCount(obj->dataThread, &count);
@@ -878,7 +878,7 @@ TnqErr ApplyMove(Bool, const UndoItem* items, uint32_t count) {
     for (uint32_t i = 0; i < ObjectCount(&items[0]); ++i) {
         GObjRef obj = ObjectAt(&items[0], i);
         if (!obj) continue;
-        Motion_StopForObject(obj, 0, 0);
+        Motion_StopForObject(obj, 1, 0);
         Sketch_InvalObject(obj);
         const GObjKindRow& row = GObj_KindRow(obj->d.kind);
         if (haveSnapshot && row.classRecord) {

@@ -1,10 +1,21 @@
-// Keyboard input on the front sketch.
+// Keyboard input on the front sketch: the special keys (nudging, traversal,
+// tool cycling, the keys of in-place editing) and typed characters.
 //
-// Declared here so far: the two key handlers of the command layer, Escape
-// and the page keys.
+// Until keyboard input is in, no special key is handled but Escape and the
+// page keys, and no typed character has a partner.
 #pragma once
 
 #include "engine/base/types.h"
+
+// code 1..20 (1 Escape, 2..5 arrows, 6 delete backward, 7 delete forward,
+// 8 Return, 9 Tab, 11 Home, 12 End, 13..16 Option-arrows, 17/18
+// Command-arrows, 19/20 page keys); true when the key was handled.
+Bool Key_HandleSpecialKey(uint32_t code, Bool shift);
+Bool Key_TypeCharacter(UniChar unit);
+// Replaces the unit by its partner of string list 3 entry 55 (p and P to
+// pi, t and T to theta); true when it had one.
+Bool Key_SubstituteChar(UniChar* unit);
+Bool Key_CycleTool(Bool forward, Bool inGroup);
 
 // Escape, in strict order: ends an in-place text edit (or the text mode),
 // else the balloons or the marking run; otherwise cancels a construction in

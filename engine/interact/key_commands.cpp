@@ -26,23 +26,23 @@ void PageSwitched(TnqErr result, void*) {
 
 void Key_HandleEscape() {
     const uint32_t modal = Track_GetModalState();
-    if (modal & kTrackModalTextEditing) {
+    if (modal & kModalTextEdit) {
         Sketch* front = Sketch_GetFront();
         if (front && front->mfsSession)
             MFSEdit_HandleObjectEditKey(kEditKeyEscape, 0);
         else
-            Track_CancelMode(kTrackModalTextEditing);
+            Track_CancelMode(kModalTextEdit);
         return;
     }
-    if (modal & (kTrackModalBalloons | kTrackModalMarking)) {
-        if (modal & kTrackModalBalloons) Track_CancelMode(kTrackModalBalloons);
-        if (modal & kTrackModalMarking) Track_CancelMode(kTrackModalMarking);
+    if (modal & (kModalBalloons | kModalMarking)) {
+        if (modal & kModalBalloons) Track_CancelMode(kModalBalloons);
+        if (modal & kModalMarking) Track_CancelMode(kModalMarking);
         return;
     }
     // A construction in progress is cancelled and nothing else happens:
     // the selection it was building from stays.
-    if (modal & kTrackModalToolplay) {
-        Track_CancelMode(kTrackModalToolplay);
+    if (modal & kModalToolplay) {
+        Track_CancelMode(kModalToolplay);
         return;
     }
     if (!Track_EnsureIdle()) return;
@@ -55,7 +55,7 @@ void Key_HandleEscape() {
     if (front->firstSelGObj) {
         Sel_DeselectAll();
     } else if (!Button_StopAllSounds()) {
-        if (Track_GetModalState() & kTrackModalMotionRunning)
+        if (Track_GetModalState() & kModalMotions)
             Motion_StopAll(kStopSelectTargets);
         else
             UIC_Redraw_actionProc(0);

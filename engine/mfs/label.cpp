@@ -402,9 +402,9 @@ void Label_InitSequencePool(Sketch* sketch) {
     }
 }
 
-void Label_CopySequencePool(Sketch* destination, const Sketch* source) {
+void Label_CopySequencePool(Label_PoolEntry* destination, const Label_PoolEntry* source) {
     if (!destination || !source || destination == source) return;
-    std::memcpy(destination->labelPool, source->labelPool, sizeof destination->labelPool);
+    std::memcpy(destination, source, kLabelSequenceCount * sizeof(Label_PoolEntry));
 }
 
 // ---- Composition -------------------------------------------------------------------------
@@ -590,4 +590,11 @@ void Label_Register() {
 void Label_RegisterMessageTexts() {
     const UStrObjectTextProcs texts = {&Label_GetText, &Label_GetKindAndLabel};
     UStr_SetObjectTextProcs(&texts);
+}
+
+Bool Label_HasName(GObjRef obj) {
+    if (!obj || obj->l.state < kLabelStateComposed || obj->l.state == kLabelStateBusy) return 0;
+    size_t length = 0;
+    Label_StoredText(&obj->l, &length);
+    return length > 0 ? 1 : 0;
 }

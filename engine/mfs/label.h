@@ -31,6 +31,7 @@ struct DialogDataRecord;
 struct GCtx;
 struct MFS_NodeStruct;
 struct PrivateLabelData;
+struct Label_PoolEntry;
 struct Sketch;
 
 // Naming levels; a request for a level acts only when it is above the
@@ -143,12 +144,18 @@ uint32_t Label_GetSequenceIndex(GObjRef obj);
 // indexCount 1.
 void Label_InitSequencePool(Sketch* sketch);
 
-// Copies all 21 counters (taking back names consumed by tentative work).
-void Label_CopySequencePool(Sketch* destination, const Sketch* source);
+// Copies all 21 counters of a sequence pool (a sketch's labelPool, or a
+// snapshot of one), taking back names consumed by tentative work.
+void Label_CopySequencePool(Label_PoolEntry* destination, const Label_PoolEntry* source);
 
 // True when the state is 2 or 4; with state 1, when the object composes
 // its label from its parents and every parent's state is at least 6.
 Bool Label_IsComposite(GObjRef obj);
+
+// Whether the object has a name to show in messages: a label the user gave,
+// an automatic one or one composed from its parents; the placeholder ("#n")
+// of an unnamed object is none.
+Bool Label_HasName(GObjRef obj);
 
 // Whether either label, raised to the level, is not simple (one unit,
 // optionally followed by primes or by one subscript group to the end).

@@ -1,5 +1,8 @@
+// The least forms of the in-place edit of object text as the command layer
+// and mouse tracking see it: no session is ever made.
 #include "engine/commands/uic.h"
 #include "engine/core/select.h"
+#include "engine/interact/track.h"
 #include "engine/mfs/mfsedit.h"
 
 Bool MFSEdit_IsEditingText() { return 0; }
@@ -21,3 +24,34 @@ void MFSEdit_SelectAll(MFSEditSession*) {}
 void MFSEdit_RefreshSelection(MFSEditSession*) {}
 
 void MFSEdit_HandleObjectEditKey(uint32_t, Bool) {}
+
+namespace {
+constexpr TnqErr kErrNoSession = 101;
+}  // namespace
+
+Bool MFSEdit_HitTestFrame(INT_Point, Bool* inCornerOut) {
+    if (inCornerOut) *inCornerOut = 0;
+    return 0;
+}
+
+Bool MFSEdit_BeginTextTracking(MFSEditSession*, INT_Point, Bool, MFSEditEndProc, void*, MFSEditTracking** recordOut) {
+    if (recordOut) *recordOut = nullptr;
+    return 0;
+}
+
+Bool MFSEdit_BeginWidthTracking(MFSEditSession*, MFSEditEndProc, void*, INT_Point, MFSEditTracking** recordOut) {
+    if (recordOut) *recordOut = nullptr;
+    return 0;
+}
+
+void MFSEdit_TrackMouse(Bool, INT_Point, MFSEditTracking*) {}
+
+MFS_NodeStruct* MFSEdit_EndSession(MFSEditSession*, Bool) { return nullptr; }
+
+TnqErr MFSEdit_BeginObjectEdit(GObjRef, Bool, uint32_t, int32_t) { return kErrNoSession; }
+
+Bool MFSEdit_BeginReferencePick(GObjRef, INT_Point, uint16_t, int32_t* hintOut, TrackClient* clientOut) {
+    if (hintOut) *hintOut = 0;
+    if (clientOut) *clientOut = TrackClient{};
+    return 0;
+}

@@ -51,3 +51,16 @@ INT_Point Axis_FindTickLabel(AxisTickLabel* cache, GObjRef axis, int64_t labelIn
 // units, as an integer), or null without memory; *size (may be null) gets
 // 0, 0 until the tree is measured.  The caller disposes of the tree.
 MFS_NodeStruct* Axis_MakeTickLabel(int64_t labelIndex, GObjRef axis, int32_t labelKind, INT_Point* size);
+
+// ---- Tick numbers and the scale point ---------------------------------------------
+//
+// Until the axis relations and their tick numbers are in, no axis has a
+// scale point (its unit reads as fixed) and no point lies on a tick number.
+
+// The axis's scale point; false (none) for an axis of fixed unit length.
+Bool Axis_GetScalePoint(GObjRef axis, GObjRef* pointOut);
+// Whether the point lies on a tick number: its value and its offset along
+// the axis.
+Bool Axis_HitTickLabel(GObjRef axis, INT_Point point, double* tickValueOut, double* tickOffsetOut);
+// Brings the tick spacing up to date after the axis changed.
+void Axis_ValidateTickCache(GObjRef axis);

@@ -54,3 +54,9 @@ enum : uint32_t {
 // The button kind of an action button; kButtonKindNone for other objects
 // (and for every object until the button kind is in).
 uint32_t Button_GetKind(GObjRef obj);
+
+// A motion or sequence holds a run of the button while it acts: the run
+// count goes up (the button redrawn when it leaves 0) and down again.
+// Until buttons keep run counts, nothing changes.
+void Button_BeginRun(GObjRef button);
+void Button_EndRun(GObjRef button);

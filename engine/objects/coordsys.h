@@ -66,3 +66,13 @@ void Grid_DrawRectangular(GCtx* context, GObjRef grid, const INT_Rect* unitRect,
 // degrees, or dots where they meet.
 void Grid_DrawPolar(GCtx* context, GObjRef grid, const INT_Rect* unitRect, RealPoint scale, RealPoint origin,
                     Bool dots);
+
+// ---- Grid points ---------------------------------------------------------------------
+//
+// Until grids are in, only the rectangular lattice of the marked
+// coordinate system's units is known.
+
+// The grid point of the marked coordinate system nearest p, when the system
+// shows and that point lies within `tolerance` pixels of p in both x and y
+// (a negative tolerance: any distance); false, *out untouched, otherwise.
+Bool CoordSys_NearestGridPoint(RealPoint p, double tolerance, RealPoint* out);

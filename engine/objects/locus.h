@@ -29,3 +29,7 @@ size_t Locus_PlotEquationText(UniChar* buffer, size_t capacity, GObjRef plot);
 // be built from the selection and then corrects the command entry
 // (UIC_SetEntryState).  Until loci are in, no job runs.
 void Locus_ScheduleSelectionAnalysis(int32_t entry, Bool start);
+
+// A locus's or custom transformed path's sampling form (a class field; 0 or
+// 1 when its driver's own motion does not change it).  0 until loci keep it.
+uint32_t Locus_GetSamplingForm(GObjRef curve);

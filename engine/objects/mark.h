@@ -39,3 +39,11 @@ inline Bool Mark_IsArrowStyle(uint32_t style) { return style != 0 ? 1 : 0; }
 // The marker style (0..3) of a path marker and whether it points backward;
 // false for other objects and for every object until path markers are in.
 Bool Mark_GetPathMarkerStyle(GObjRef obj, uint32_t* style, Bool* reversed);
+
+// The default tick count of new tick marks becomes 1 (when the Marker tool
+// is chosen).  Until tick marks are made, no default is kept.
+void Mark_ResetTickDefaults();
+
+// A tick mark carried onto a reversed path: its position p becomes 1 - p
+// and its direction flips.  Until tick marks are made, nothing changes.
+void Mark_ReverseTickMark(GObjRef mark);

@@ -50,3 +50,9 @@ struct PictureSample {
 // (mode 0 draw, 1 selection marks, 2 print draw) through
 // OS_DrawObjectAlongPath, restoring the prototype's geometry afterwards.
 void Picture_DrawSampledInstances(GCtx* context, GObjRef owner, int32_t mode);
+
+// Whether the picture relation derives its picture from another object.
+Bool Picture_IsDerivedKind(uint32_t relation);
+// The new picture takes a shared reference to the source's image,
+// releasing its own.  Until pictures keep images, nothing is shared.
+void Picture_ShareImage(GObjRef picture, GObjRef source);

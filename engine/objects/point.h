@@ -185,3 +185,7 @@ Bool Point_CircleOf(GObjRef obj, GeomCircle* circle);
 // The intersection a relation 9, 11..14 or 107 point computes from its two
 // parents, without touching the point.
 Bool Point_IntersectParents(uint32_t relation, GObjRef a, GObjRef b, RealPoint* out);
+
+// Snaps a dragged free point to the nearest point of the marked, shown
+// grid (`percent` 100: wherever it is); false when there is no such grid.
+Bool Point_SnapToGrid(GObjRef point, int32_t percent);

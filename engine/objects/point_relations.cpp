@@ -66,7 +66,11 @@ Bool PlotCoordinate(GObjRef obj, Bool marked, uint32_t* nextParent, uint32_t* ne
 
 }  // namespace
 
-void Point_ComputeFree(GObjRef obj, GObjRef const*, Bool) { Finish(obj); }
+// Relation 0 also makes free texts and pictures, whose class data is not a
+// point's: only a point's bounds follow its location.
+void Point_ComputeFree(GObjRef obj, GObjRef const*, Bool) {
+    if (obj->d.kind == kKindPoint) Finish(obj);
+}
 
 // The mean of the parent straight object's two defining points.
 void Point_ComputeMidpoint(GObjRef obj, GObjRef const* parents, Bool) {

@@ -20,3 +20,31 @@
 // else not set); the records that follow it switch between fixed and
 // marked.  Answers the slot.
 uint32_t Xform_NoteMarkChange(uint32_t slot, uint32_t state);
+
+// ---- Point maps ----------------------------------------------------------------------
+//
+// The maps of the drag modes, for the kinds' map-geometry procedures
+// (GObjPointMapProc): n >= 1 maps n points, n = 0 one length, n < 0 one
+// direction in radians; destination may be the source.  The parameter
+// block is filled anew for each use, never stored.
+
+struct XformParams {
+    double dx;
+    double dy;
+    double sin;
+    double cos;
+    double ratio;
+    RealPoint centre;
+    RealPoint mirror1;
+    RealPoint mirror2;
+};
+
+TnqErr Xform_PointMapTranslate(RealPoint* source, RealPoint* destination, int32_t count, void* params);
+TnqErr Xform_PointMapRotate(RealPoint* source, RealPoint* destination, int32_t count, void* params);
+TnqErr Xform_PointMapDilate(RealPoint* source, RealPoint* destination, int32_t count, void* params);
+
+// Maps a drag of a transformed image back onto its pre-image (mode 0 the
+// displacement and the position, 1 and 2 the position).  Until the
+// transformation relations are in, no object is an image and nothing is
+// mapped.
+void Xform_MapDragToPreImage(uint32_t mode, GObjRef image, GObjRef const* parents, XformParams* params);

@@ -27,6 +27,7 @@
 //   MarksAreFresh       every object the sketch owns, linked or held by the
 //                       history, carries a mark no greater than the counter
 //   RegisterFormulaText the formula-text node kinds, label layout, naming
+//   TestClock           the engine's tick clock driven by the test
 //   SketchTest          reset tables, the fixture's kinds, formula text, a
 //                       current sketch
 //   RealKindsTest       SketchTest over the engine's own kinds
@@ -61,6 +62,7 @@
 #include "engine/objects/objects.h"
 #include "engine/objects/path.h"
 #include "engine/objects/point.h"
+#include "platform/os.h"
 
 namespace testing_support {
 
@@ -473,6 +475,25 @@ inline ::testing::AssertionResult MarksAreFresh(Sketch* sketch) {
     if (check.above == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << check.above << " objects carry marks above the counter " << check.counter;
 }
+
+
+// ---- Time ---------------------------------------------------------------------------
+
+// While it lives the engine's ticks are the clock's: they start at 1 and move
+// only when the test advances them.
+class TestClock {
+public:
+    TestClock() { OS_SetTickSource(&TestClock::Now, this); }
+    ~TestClock() { OS_SetTickSource(nullptr, nullptr); }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    void Advance(uint64_t ticks) { now_ += ticks; }
+    uint64_t Ticks() const { return now_; }
+
+private:
+    static uint64_t Now(void* refcon) { return static_cast<TestClock*>(refcon)->now_; }
+    uint64_t now_ = 1;
+};
 
 // ---- Fixtures ---------------------------------------------------------------------
 

@@ -49,7 +49,7 @@ inline std::string Title(uint32_t id) {
 inline void ResetCommandState() {
     UIC_DisposeEntries();
     UIC_SetShiftState(0);
-    Track_SetModalBits(0xFFFF, 0);
+    Track_ClearModalBits(0xFFFF);
     UIC_ClearDirtyGroups();
     Job_ResetAll();
 }

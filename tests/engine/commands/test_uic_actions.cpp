@@ -350,11 +350,11 @@ TEST_F(UICActions, ToolboxTextPaletteAndQuitReachTheShell) {
 TEST_F(UICActions, EscapeEndsOneThingInItsOrder) {
     GObjRef a = FreePoint(0, 0);
     Select({a});
-    Track_SetModalBits(kTrackModalTextEditing | kTrackModalBalloons | kTrackModalToolplay, 1);
+    Track_SetModalBits(kModalTextEdit | kModalBalloons | kModalToolplay);
     Key_HandleEscape();
-    EXPECT_EQ(Track_GetModalState(), uint32_t{kTrackModalBalloons | kTrackModalToolplay});
+    EXPECT_EQ(Track_GetModalState(), uint32_t{kModalBalloons | kModalToolplay});
     Key_HandleEscape();
-    EXPECT_EQ(Track_GetModalState(), uint32_t{kTrackModalToolplay});
+    EXPECT_EQ(Track_GetModalState(), uint32_t{kModalToolplay});
     // A construction in progress is cancelled and the selection stays.
     Key_HandleEscape();
     EXPECT_EQ(Track_GetModalState(), 0u);

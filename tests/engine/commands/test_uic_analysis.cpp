@@ -276,21 +276,27 @@ TEST_F(UICAnalysis, TheStatusLineNamesTheSelection) {
     Status_ShowSelection();
     const StatusSource* source = Status_GetMessageSource();
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->argument, UIC_Summary().changeKey);
+    ASSERT_EQ(source->producer, &Status_ProduceSelectionText);
+    const StatusSource installed = {source->producer, UIC_Summary().changeKey};
     UniChar* text = nullptr;
-    ASSERT_TRUE(source->producer(&text, source));
+    source->producer(&text, &installed);
+    ASSERT_NE(text, nullptr);
     EXPECT_EQ(testing_support::Utf8(text), "Selected: 2 Points");
     Mem_Free(text);
     Select({FreePoint(20, 20)});
-    EXPECT_FALSE(source->producer(&text, source));  // the summary is stale
+    text = nullptr;
+    source->producer(&text, &installed);  // the summary is stale
     EXPECT_EQ(text, nullptr);
     UIC_AnalyseSelection();
-    ASSERT_TRUE(source->producer(&text, source));
+    source->producer(&text, &installed);
+    ASSERT_NE(text, nullptr);
     EXPECT_EQ(testing_support::Utf8(text), "Selected: 1 Point");
     Mem_Free(text);
     {
         testing_support::FailAllocations fail(0);
-        EXPECT_FALSE(source->producer(&text, source));
+        text = nullptr;
+        source->producer(&text, &installed);
+        EXPECT_EQ(text, nullptr);
     }
 }
 

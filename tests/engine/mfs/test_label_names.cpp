@@ -346,20 +346,20 @@ TEST_F(LabelNames, ShowingParentLabelsGoesThroughComposedParents) {
 
 // Tentative work takes names and gives them back by restoring the pool.
 TEST_F(LabelNames, ACopiedPoolTakesBackTheNamesTentativeWorkUsed) {
-    Sketch* saved = Sketch_New(0, nullptr);
-    ASSERT_NE(saved, nullptr);
+    Label_PoolEntry saved[kLabelSequenceCount];
     Sketch_SetCurrent(sketch, nullptr);
-    Label_CopySequencePool(saved, sketch);
+    Label_CopySequencePool(saved, sketch->labelPool);
     GObjRef a = FreePoint(0, 0);
     Label_EnsureNamingLevel(a, kLabelStateAutomatic);
     EXPECT_EQ(TextOf(a), u"A");
-    Label_CopySequencePool(sketch, saved);
+    Label_CopySequencePool(sketch->labelPool, saved);
     GObjRef b = FreePoint(5, 0);
     Label_EnsureNamingLevel(b, kLabelStateAutomatic);
     EXPECT_EQ(TextOf(b), u"A");
-    Label_CopySequencePool(sketch, nullptr);  // nothing to copy from
-    Sketch_Dispose(saved);
-    Sketch_SetCurrent(sketch, nullptr);
+    Label_CopySequencePool(sketch->labelPool, nullptr);  // nothing to copy from
+    GObjRef c = FreePoint(9, 0);
+    Label_EnsureNamingLevel(c, kLabelStateAutomatic);
+    EXPECT_EQ(TextOf(c), u"B");
 }
 
 // ---- Free-standing label data -----------------------------------------------------------------

@@ -1,0 +1,17 @@
+#include "engine/calc/calc.h"
+
+void UIC_Calculate_actionProc(uint32_t) {}
+
+void Param_OpenValueEditor(GObjRef) {}
+
+namespace {
+constexpr TnqErr kErrNoDerivative = 101;
+}  // namespace
+
+TnqErr Calc_BuildDerivative(void*, GObjListHandle*, GObjRef, Bool, Bool) { return kErrNoDerivative; }
+
+void Calc_DefineDerivatives(GObjListHandle, Bool) {}
+
+Bool Calc_InitTemplate(void*, uint32_t) { return 0; }
+
+double Param_GetValue(GObjRef) { return 0.0; }

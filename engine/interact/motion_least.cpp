@@ -1,5 +1,0 @@
-#include "engine/interact/motion.h"
-
-void Motion_RefreshMovedList() {}
-
-uint32_t Motion_GetRunningCount() { return 0; }

@@ -1,0 +1,18 @@
+// Object links in text: the references that captions and descriptions
+// carry to the objects they name.
+//
+// Declared here so far: what mouse tracking asks while a caption is
+// edited, and the rebinding of a balloon's links.  Until links are in, no
+// object can be referred to and there is nothing to rebind.
+#pragma once
+
+#include "engine/base/types.h"
+
+struct MFS_NodeStruct;
+
+// The object under the point that the edited text may refer to, or none.
+GObjRef MFSLink_PickReferenceTarget(INT_Point point, uint16_t modifiers);
+
+// Binds each link of the list to its node in the re-laid-out tree and drops
+// the links whose node is gone.
+void MFSLink_RebindList(MFS_NodeStruct* tree, void** list);

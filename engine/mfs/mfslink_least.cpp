@@ -1,0 +1,5 @@
+#include "engine/mfs/mfslink.h"
+
+GObjRef MFSLink_PickReferenceTarget(INT_Point, uint16_t) { return nullptr; }
+
+void MFSLink_RebindList(MFS_NodeStruct*, void**) {}
