@@ -523,7 +523,7 @@ struct MFS_WalkState {
     Bool wholeBox;                 // mode 0
     MFS_NodeStruct* leftPart;      // mode 8
     MFS_NodeStruct* rightPart;
-    Bool failed;                   // mode 8
+    Bool failed;                   // mode 8; modes 3 and 6: an allocation failed
     Bool stopAtFirstLeaf;          // mode 9
     MFS_Style rangeStyle;          // mode 9: the style common to the leaves so far
     Bool rangeStyleStarted;        // mode 9: a leaf has been folded in
@@ -903,7 +903,8 @@ void MFS_DrawSelection(MFS_NodeStruct* n, const MFS_RenderingContext* context, i
 
 // Makes a node boundary fall at index; answers the token offset of the leaf
 // at it (its end unless the index is at its start) with the leaf and the
-// flag.
+// flag.  When the text at the index could not be cut for want of memory,
+// the leaf comes back null (the offset is that of the last leaf's end).
 int32_t MFS_SplitAtIndex(MFS_NodeStruct** root, int32_t index, const MFS_RenderingContext* context,
                          MFS_NodeStruct** leaf, Bool* atStart);
 
@@ -946,16 +947,27 @@ MFS_NodeStruct* MFS_NewStyledEmptyRow(MFS_NodeStruct* parent, const MFS_Style* s
 // removed content comes back (reintegrated) under a style node carrying the
 // context's running style when that style is not empty; a range that held
 // nothing gives an empty node.  The replacement is the callee's from the
-// call on: placed, or disposed on failure.  False only when memory ran out;
-// the tree is then whole but may keep part of the range (and its bounds
-// split).  The tree is left for the caller's reintegration.
+// call on: placed, or disposed on failure.
+//
+// The replacement is done as asked or not at all: a non-empty range is
+// replaced in the tree while a copy of it is kept, and when any allocation
+// of the edit fails (a bound that cannot be cut, a box that cannot
+// dissolve, rows that cannot be joined, the removed material that cannot
+// be kept with its structure and styles, the replacement that cannot be
+// placed) the copy takes the tree's place and the answer is false.  A
+// false answer therefore leaves the tree reading as it did (new nodes,
+// the old ones disposed), nothing removed and the replacement disposed;
+// for an empty range it may leave only the bound's text cut in two.  The
+// bounds are set only on success.  The tree is left for the caller's
+// reintegration.
 Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const MFS_RenderingContext* context,
                       MFS_NodeStruct* replacement, MFS_NodeStruct** removed);
 
 // The mode-6 visitor: a node wholly inside the walk's range is unlinked
 // into state->holder, its place taken by state->tree (which is then
 // consumed) or a new empty node; a root wholly inside becomes state->root's
-// replacement.  Other nodes pass the walk on to their kind.
+// replacement.  Other nodes pass the walk on to their kind.  Every kind's
+// mode 6 sets state->failed when an allocation fails.
 void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state);
 
 // Splits the line at the token index: the tree becomes a vertical stack

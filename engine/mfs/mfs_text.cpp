@@ -261,6 +261,7 @@ void TextSplitAt(MFS_NodeStruct* n, MFS_WalkState* state, int32_t i) {
         MFS_DisposeNode(row);
         state->resultNode = nullptr;
         if (insert) MFS_JumpToFrame(state->frame, kMFSFrameFailed);
+        state->failed = 1;  // the bound stays inside the text
         return;
     }
     UniChar* old = t->text;
