@@ -788,9 +788,9 @@ MFS_NodeStruct* MFS_CopyNode(const MFS_NodeStruct* n);
 MFS_NodeStruct* MFS_CopyTree(const MFS_NodeStruct* n);
 MFS_NodeStruct* MFS_CopyTreeOrNull(const MFS_NodeStruct* n);
 
-// MFS_CopyTree with a status: 0, or 100 when out of memory (out null).  A
-// null n copies to null with status 0.
-TnqErr MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out);
+// MFS_CopyTree with a status: 0, or 2 (kMFSParseOutOfMemory) when out of
+// memory (out null).  A null n copies to null with status 0.
+uint32_t MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out);
 
 // A deep copy in which overbar styling becomes overbar nodes (kind 18)
 // around texts and symbols; overbarKind is the overbar value in force above
@@ -1309,12 +1309,14 @@ MFS_NodeStruct* MFS_NewTextNodeFromBytes(const uint8_t* chars, int32_t count, MF
 // A new text node holding "?" under parent: the empty slot of new formula boxes.
 MFS_NodeStruct* MFS_NewQuestionMarkSlot(MFS_NodeStruct* parent);
 
-// A tree from 8-bit plain text, each byte one unit: one text node, or, for
-// text of several lines (ended by CR, LF or CR LF), a vertical stack with
-// one row per line (an empty line holds an empty node).  Null when out of
-// memory.  The InEncoding form decodes the bytes (TextEnc_ToUTF16).
-MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* text, int32_t count);
-MFS_NodeStruct* MFS_NewFromPlainTextInEncoding(const uint8_t* text, int32_t count, int encoding);
+// A tree from plain text in the encoding (TextEnc_ToUTF16; bytes that do
+// not decode become U+FFFD).  Line breaks are CR, LF, CR LF or LF CR.
+// Without a break: one text node.  With keepLines: a left-aligned vertical
+// stack with one row per line, a text node each (an empty line an empty
+// node, the last line always a text node).  Without keepLines: one text
+// node in which each break became one space.  Null when out of memory or
+// length < 0.
+MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* bytes, int32_t length, Bool keepLines, int encoding);
 
 // Replace the node's text; false (the node unchanged) when out of memory or
 // the count is negative.  Setting the same characters again changes
@@ -1329,6 +1331,16 @@ Bool MFS_TextNode_AppendText(MFS_NodeStruct* n, const UniChar* chars, int32_t co
 
 // The characters and their count; null (length 0) for an empty text.
 const UniChar* MFS_TextNode_GetText(const MFS_NodeStruct* n, int32_t* length);
+
+// Writes the node's template text (MFSTemplate_Write with the options; null
+// options: UTF-16 markup) at *cursor, which advances, with the first
+// occurrence of the zero-terminated pattern replaced by the tree: a row of
+// the text before, the tree and the text after (an empty part left out).
+// The tree stays the caller's and where it was.  Without an occurrence (or
+// a pattern, or a tree), or for a node that is no text, the node is written
+// as it is.  A null cursor or *cursor only counts.  Answers the units.
+int32_t MFS_TextNode_WriteReplacing(MFS_NodeStruct* n, const UniChar* pattern, MFS_NodeStruct* replacement,
+                                    uint8_t** cursor, MFS_WriteOptions* options);
 
 // The procedure slots of the text kinds.
 Bool MFS_TextNode_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
