@@ -74,6 +74,14 @@ Bool OS_ShiftKeyDown();
 // Plays the short feedback click.  There is no click sound yet: silent.
 void OS_Sound_PlayClick();
 
+// The system beep, the error feedback of the text editor (platform/os_beep.cpp).
+// It sounds through the procedure the shell installs (none: silent); every
+// beep is counted, so that tests can see it.
+void OS_Beep();
+using OSBeepProc = void (*)(void* refcon);
+void OS_SetBeepProc(OSBeepProc proc, void* refcon);
+uint64_t OS_BeepCount();
+
 // ---- Machine and documents ----------------------------------------------------
 
 // Number of processors, at least 1.
