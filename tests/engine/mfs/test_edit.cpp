@@ -25,6 +25,7 @@
 #include "platform/os.h"
 #include "platform/pasteboard.h"
 #include "platform/textenc.h"
+#include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -37,14 +38,7 @@ int gView;  // the owner of the measuring contexts
 uint64_t gNow = 1000;
 uint64_t TestClock(void*) { return gNow; }
 
-std::string Write(MFS_NodeStruct* tree) {
-    if (!tree) return "";
-    MFS_WriteOptions options{nullptr, nullptr, 0, kTextEncUTF16};
-    const int32_t units = MFSTemplate_Write(tree, nullptr, &options);
-    std::u16string text(static_cast<size_t>(units > 0 ? units : 0), u'\0');
-    MFSTemplate_Write(tree, text.data(), &options);
-    return Utf8(text);
-}
+std::string Write(MFS_NodeStruct* tree) { return template_kinds::Markup(tree); }
 
 MFS_NodeStruct* Parse(const char* markup) {
     const std::u16string source = U(markup);
@@ -263,7 +257,7 @@ TEST_F(EditSession, TabSelectsThePlaceholdersInTurn) {
 
 // ---- Keys that edit ------------------------------------------------------------------------
 
-TEST_F(EditSession, DeleteReturnAndAlignmentKeys) {
+TEST_F(EditSession, KeysThatEdit) {
     struct Case {
         const char* tree;
         Range sel;
@@ -293,6 +287,21 @@ TEST_F(EditSession, DeleteReturnAndAlignmentKeys) {
         {"<VL<T2xab><T2xcd>>", {1, 1}, kMFSEditKeyCenter, "<VC<T2xab><T2xcd>>", {1, 1}, false},
         {"<VR<T2xab><T2xcd>>", {1, 1}, kMFSEditKeyAlignLeft, "<VL<T2xab><T2xcd>>", {1, 1}, false},
         {"<T5xhello>", {1, 1}, kMFSEditKeyCenterToo, "<T5xhello>", {1, 1}, true},
+        // At a caret the structure's first "?" is selected.
+        {"<T2xab>", {1, 1}, kMFSEditKeyFraction, "<H<T1xa></<T1x?><T1x?>><T1xb>>", {2, 3}, false},
+        {"<T2xab>", {1, 1}, kMFSEditKeyParentheses, "<H<T1xa><(<T1x?>><T1xb>>", {2, 3}, false},
+        {"<T2xab>", {2, 2}, kMFSEditKeySuperscript, "<H<T2xab><+<T1x?><T1x?>>>", {2, 3}, false},
+        // Over a selection the content goes into the first part and the
+        // second is selected; a bracket selects its content.
+        {"<T3xabc>", {1, 2}, kMFSEditKeyFraction, "<H<T1xa></<T1xb><T1x?>><T1xc>>", {4, 5}, false},
+        {"<T3xabc>", {1, 2}, kMFSEditKeySubscript, "<H<T1xa><-<T1xb><T1x?>><T1xc>>", {3, 4}, false},
+        {"<T3xabc>", {0, 3}, kMFSEditKeyRoot, "<R<T3xabc>>", {1, 4}, false},
+        {"<T3xabc>", {1, 2}, kMFSEditKeySquareBrackets, "<H<T1xa><[<T1xb>><T1xc>>", {2, 3}, false},
+        // Content of several lines in a box keeps to one line.
+        {"<VL<T2xab><T2xcd>>", {1, 4}, kMFSEditKeyAbsoluteValue, "<H<T1xa><|<T2xbc>><T1xd>>", {2, 4}, false},
+        // A symbol key inserts the symbol of its code.
+        {"<T2xab>", {1, 1}, kMFSEditKeySymbol + 112, "<H<T1xa><!70><T1xb>>", {2, 2}, false},
+        {"<T2xab>", {0, 2}, kMFSEditKeySymbol + 259, "<!103>", {1, 1}, false},
     };
     for (const Case& c : cases) {
         Start(c.tree);
@@ -306,36 +315,6 @@ TEST_F(EditSession, DeleteReturnAndAlignmentKeys) {
 }
 
 TEST_F(EditSession, StructureAndSymbolKeys) {
-    struct Case {
-        const char* tree;
-        Range sel;
-        uint32_t key;
-        const char* after;
-        Range selAfter;
-    } cases[] = {
-        // At a caret the structure's first "?" is selected.
-        {"<T2xab>", {1, 1}, kMFSEditKeyFraction, "<H<T1xa></<T1x?><T1x?>><T1xb>>", {2, 3}},
-        {"<T2xab>", {1, 1}, kMFSEditKeyParentheses, "<H<T1xa><(<T1x?>><T1xb>>", {2, 3}},
-        {"<T2xab>", {2, 2}, kMFSEditKeySuperscript, "<H<T2xab><+<T1x?><T1x?>>>", {2, 3}},
-        // Over a selection the content goes into the first part and the
-        // second is selected; a bracket selects its content.
-        {"<T3xabc>", {1, 2}, kMFSEditKeyFraction, "<H<T1xa></<T1xb><T1x?>><T1xc>>", {4, 5}},
-        {"<T3xabc>", {1, 2}, kMFSEditKeySubscript, "<H<T1xa><-<T1xb><T1x?>><T1xc>>", {3, 4}},
-        {"<T3xabc>", {0, 3}, kMFSEditKeyRoot, "<R<T3xabc>>", {1, 4}},
-        {"<T3xabc>", {1, 2}, kMFSEditKeySquareBrackets, "<H<T1xa><[<T1xb>><T1xc>>", {2, 3}},
-        // Content of several lines in a box keeps to one line.
-        {"<VL<T2xab><T2xcd>>", {1, 4}, kMFSEditKeyAbsoluteValue, "<H<T1xa><|<T2xbc>><T1xd>>", {2, 4}},
-        // A symbol key inserts the symbol of its code.
-        {"<T2xab>", {1, 1}, kMFSEditKeySymbol + 112, "<H<T1xa><!70><T1xb>>", {2, 2}},
-        {"<T2xab>", {0, 2}, kMFSEditKeySymbol + 259, "<!103>", {1, 1}},
-    };
-    for (const Case& c : cases) {
-        Start(c.tree);
-        Select(c.sel.first, c.sel.second);
-        EXPECT_TRUE(MFSEdit_HandleKey(session, c.key, 0));
-        EXPECT_EQ(Tree(), c.after) << c.tree << " key " << c.key;
-        EXPECT_EQ(Sel(), c.selAfter) << c.tree << " key " << c.key;
-    }
     // Codes outside the symbol table make nothing.
     for (const uint32_t code : {kMFSEditKeySymbol + 260u, kMFSEditKeySymbol + 0x7FFu, 0xFFFFFFFFu, 0x1800u}) {
         Start("<T2xab>");

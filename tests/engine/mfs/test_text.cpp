@@ -16,6 +16,7 @@
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
 #include "platform/textenc.h"
+#include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -804,13 +805,7 @@ protected:
     void TearDown() override { MFS_ResetNodeKinds(); }
 };
 
-// Markup of a tree, UTF-16 as the template writer gives it.
-std::string Markup(MFS_NodeStruct* tree) {
-    const int32_t units = MFSTemplate_Write(tree, nullptr, nullptr);
-    std::u16string text(size_t(units > 0 ? units : 0), u'\0');
-    MFSTemplate_Write(tree, text.data(), nullptr);
-    return testing_support::Utf8(text);
-}
+using template_kinds::Markup;
 
 TEST_F(PlainTextTrees, PlainTextBecomesATextOrAStackOfLines) {
     struct Case {
