@@ -883,9 +883,7 @@ Bool MFSEdit_Paste(MFSEditSession* s, const void* data, uint32_t length, Bool is
             tree = nullptr;
             context = MFS_ParseContext{nullptr, nullptr, uint32_t(fallbackEncoding), 0, 0};
             const uint32_t units = fallbackEncoding == kTextEncUTF16 ? length / 2 : length;
-            // UTF-16 is read in place only from an aligned block.
-            if (fallbackEncoding != kTextEncUTF16 || reinterpret_cast<uintptr_t>(data) % alignof(UniChar) == 0)
-                status = MFSTemplate_ParseCounted(&tree, data, units, &context);
+            status = MFSTemplate_ParseCounted(&tree, data, units, &context);
         }
         if (status < kMFSParseOutOfMemory && tree) {
             if (s->pasteFilter && !s->pasteFilter(s, &tree)) {
