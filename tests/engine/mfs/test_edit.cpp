@@ -21,6 +21,7 @@
 #include "engine/mfs/mfs.h"
 #include "engine/mfs/mfsedit.h"
 #include "platform/fontregistry.h"
+#include "platform/gctx.h"
 #include "platform/mfsos.h"
 #include "platform/os.h"
 #include "platform/pasteboard.h"
@@ -980,6 +981,48 @@ TEST_F(EditSession, ARandomEditingSessionFollowsAPlainModel) {
         if (std::find(seen.begin(), seen.end(), model.text) == seen.end()) seen.push_back(model.text);
         if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool IsWhite(GCtx* gc, int x, int y) {
+    uint8_t p[4];
+    return GCtx_ReadPixel(gc, x, y, p) && p[0] > 250 && p[1] > 250 && p[2] > 250;
+}
+
+TEST_F(EditSession, DrawingFillsTheSelectionAndDrawsTheText) {
+    const MFS_Services saved = *MFS_GetServices();
+    MFS_OS_InstallServices();
+    Start("<T'hello'>");
+    Select(1, 4);
+    INT_Rect area{};
+    ASSERT_TRUE(MFSEdit_GetSessionRect(session, &area));
+    EXPECT_EQ(area.top, frame.top);
+    EXPECT_EQ(area.left, frame.left);
+    EXPECT_GE(area.bottom, frame.bottom);
+    const INT_Point from = PointAt(1), to = PointAt(4), end = PointAt(5);
+    GCtx* gc = GCtx_NewImageContext(500, 300);
+    ASSERT_NE(gc, nullptr);
+    GCtx_SetFillRGB(gc, 1, 1, 1, 1);
+    GCtx_FillRect(gc, 0, 0, 500, 300);
+    {
+        GCtxCurrentScope scope(gc, &gView);
+        MFSEdit_Draw(session);
+    }
+    // Between the ends of the selection, above the letters' tops, the
+    // selection colour; before the text and past its end, nothing.
+    const int top = session->caretTop.y + 1;
+    EXPECT_FALSE(IsWhite(gc, (from.x + to.x) / 2, top));
+    EXPECT_TRUE(IsWhite(gc, frame.left - 3, from.y));
+    EXPECT_TRUE(IsWhite(gc, end.x + 6, from.y));
+    int ink = 0;
+    for (int x = frame.left; x < end.x; ++x)
+        if (!IsWhite(gc, x, from.y)) ++ink;
+    EXPECT_GT(ink, 0);
+    GCtx_Dispose(gc);
+    MFS_SetServices(&saved);
 }
 
 }  // namespace
