@@ -78,6 +78,12 @@ Bool OS_ShiftKeyDown();
 // Plays the short feedback click.  There is no click sound yet: silent.
 void OS_Sound_PlayClick();
 
+// The system beep, the error feedback of commands and the text editor
+// (platform/os_beep.cpp).  It sounds through the shell's beep hook (without
+// a shell: silent); every beep is counted, so that tests can see it.
+void OS_Beep();
+uint64_t OS_BeepCount();
+
 // ---- Machine and documents ----------------------------------------------------
 
 // Number of processors, at least 1.
@@ -137,9 +143,6 @@ void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color);
 
 // Feature flag n (0..2): character n of string list 26 entry 6 is 'Y'.
 Bool OS_GetResourceFlag(uint32_t n);
-
-// The system beep.
-void OS_Beep();
 
 // Asks the application to quit.
 void OS_RequestQuit(Bool flag1, Bool flag2);

@@ -30,8 +30,6 @@ Bool OS_GetResourceFlag(uint32_t n) {
     return flags[n] == 'Y' ? 1 : 0;
 }
 
-void OS_Beep() { OS_ShellHooks().beep(); }
-
 void OS_RequestQuit(Bool, Bool) { OS_ShellHooks().requestQuit(); }
 
 void OS_GetVersionString(UniChar*) {}

@@ -216,7 +216,7 @@ struct MFS_WalkState {
     Bool wholeBox;                 // mode 0
     MFS_NodeStruct* leftPart;      // mode 8
     MFS_NodeStruct* rightPart;
-    Bool failed;                   // mode 8
+    Bool failed;                   // mode 8; modes 3 and 6: an allocation failed
     Bool stopAtFirstLeaf;          // mode 9
     MFS_Style rangeStyle;          // mode 9: the style common to the leaves so far
     Bool rangeStyleStarted;        // mode 9: a leaf has been folded in
@@ -396,12 +396,14 @@ MFS_NodeStruct* MFS_NewTextNodeFromBytes(const uint8_t* chars, int32_t count, MF
 // A new text node holding "?" under parent: the empty slot of new formula boxes.
 MFS_NodeStruct* MFS_NewQuestionMarkSlot(MFS_NodeStruct* parent);
 
-// A tree from 8-bit plain text, each byte one unit: one text node, or, for
-// text of several lines (ended by CR, LF or CR LF), a vertical stack with
-// one row per line (an empty line holds an empty node).  Null when out of
-// memory.  The InEncoding form decodes the bytes (TextEnc_ToUTF16).
-MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* text, int32_t count);
-MFS_NodeStruct* MFS_NewFromPlainTextInEncoding(const uint8_t* text, int32_t count, int encoding);
+// A tree from plain text in the encoding (TextEnc_ToUTF16; bytes that do
+// not decode become U+FFFD).  Line breaks are CR, LF, CR LF or LF CR.
+// Without a break: one text node.  With keepLines: a left-aligned vertical
+// stack with one row per line, a text node each (an empty line an empty
+// node, the last line always a text node).  Without keepLines: one text
+// node in which each break became one space.  Null when out of memory or
+// length < 0.
+MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* bytes, int32_t length, Bool keepLines, int encoding);
 
 // Links child (a root) after parent's last child and answers parent; with a
 // null parent answers child.  Marks nothing dirty.
@@ -502,9 +504,9 @@ MFS_NodeStruct* MFS_CopyNode(const MFS_NodeStruct* n);
 MFS_NodeStruct* MFS_CopyTree(const MFS_NodeStruct* n);
 MFS_NodeStruct* MFS_CopyTreeOrNull(const MFS_NodeStruct* n);
 
-// MFS_CopyTree with a status: 0, or 100 when out of memory (out null).  A
-// null n copies to null with status 0.
-TnqErr MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out);
+// MFS_CopyTree with a status: 0, or 2 (kMFSParseOutOfMemory) when out of
+// memory (out null).  A null n copies to null with status 0.
+uint32_t MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out);
 
 // A deep copy in which overbar styling becomes overbar nodes (kind 18)
 // around texts and symbols; overbarKind is the overbar value in force above
@@ -617,7 +619,8 @@ void MFS_DrawSelection(MFS_NodeStruct* n, const MFS_RenderingContext* context, i
 
 // Makes a node boundary fall at index; answers the token offset of the leaf
 // at it (its end unless the index is at its start) with the leaf and the
-// flag.
+// flag.  When the text at the index could not be cut for want of memory,
+// the leaf comes back null (the offset is that of the last leaf's end).
 int32_t MFS_SplitAtIndex(MFS_NodeStruct** root, int32_t index, const MFS_RenderingContext* context,
                          MFS_NodeStruct** leaf, Bool* atStart);
 
@@ -660,16 +663,27 @@ MFS_NodeStruct* MFS_NewStyledEmptyRow(MFS_NodeStruct* parent, const MFS_Style* s
 // removed content comes back (reintegrated) under a style node carrying the
 // context's running style when that style is not empty; a range that held
 // nothing gives an empty node.  The replacement is the callee's from the
-// call on: placed, or disposed on failure.  False only when memory ran out;
-// the tree is then whole but may keep part of the range (and its bounds
-// split).  The tree is left for the caller's reintegration.
+// call on: placed, or disposed on failure.
+//
+// The replacement is done as asked or not at all: a non-empty range is
+// replaced in the tree while a copy of it is kept, and when any allocation
+// of the edit fails (a bound that cannot be cut, a box that cannot
+// dissolve, rows that cannot be joined, the removed material that cannot
+// be kept with its structure and styles, the replacement that cannot be
+// placed) the copy takes the tree's place and the answer is false.  A
+// false answer therefore leaves the tree reading as it did (new nodes,
+// the old ones disposed), nothing removed and the replacement disposed;
+// for an empty range it may leave only the bound's text cut in two.  The
+// bounds are set only on success.  The tree is left for the caller's
+// reintegration.
 Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const MFS_RenderingContext* context,
                       MFS_NodeStruct* replacement, MFS_NodeStruct** removed);
 
 // The mode-6 visitor: a node wholly inside the walk's range is unlinked
 // into state->holder, its place taken by state->tree (which is then
 // consumed) or a new empty node; a root wholly inside becomes state->root's
-// replacement.  Other nodes pass the walk on to their kind.
+// replacement.  Other nodes pass the walk on to their kind.  Every kind's
+// mode 6 sets state->failed when an allocation fails.
 void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state);
 
 // Splits the line at the token index: the tree becomes a vertical stack

@@ -243,12 +243,11 @@ void CollectWalk(MFS_NodeStruct* n, MFS_WalkState* state) {
             ok = rootRow != nullptr;
         }
         if (!ok) {
-            // Out of memory: the box stays; only what lies inside its
-            // children is collected.
+            // Out of memory: the box cannot dissolve, so the range cannot be
+            // replaced as asked; the caller puts its copy of the tree back.
             MFS_DisposeNode(removedBox);
-            removedBox = nullptr;
-            rowForPart[0] = rowForPart[1] = nullptr;
-            dissolve = false;
+            state->failed = 1;
+            return;
         }
     }
 

@@ -117,11 +117,11 @@ MFS_NodeStruct* MFS_CopyTree(const MFS_NodeStruct* n) {
 
 MFS_NodeStruct* MFS_CopyTreeOrNull(const MFS_NodeStruct* n) { return n ? MFS_CopyTree(n) : nullptr; }
 
-TnqErr MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out) {
+uint32_t MFS_CopyTreeStatus(const MFS_NodeStruct* n, MFS_NodeStruct** out) {
     *out = nullptr;
-    if (!n) return 0;
+    if (!n) return kMFSParseOK;
     *out = MFS_CopyTree(n);
-    return *out ? 0 : 100;
+    return *out ? kMFSParseOK : kMFSParseOutOfMemory;
 }
 
 MFS_NodeStruct* MFS_CopyExpandingOverlines(const MFS_NodeStruct* n, int16_t overbarKind) {

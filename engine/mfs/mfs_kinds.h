@@ -166,6 +166,16 @@ Bool MFS_TextNode_AppendText(MFS_NodeStruct* n, const UniChar* chars, int32_t co
 // The characters and their count; null (length 0) for an empty text.
 const UniChar* MFS_TextNode_GetText(const MFS_NodeStruct* n, int32_t* length);
 
+// Writes the node's template text (MFSTemplate_Write with the options; null
+// options: UTF-16 markup) at *cursor, which advances, with the first
+// occurrence of the zero-terminated pattern replaced by the tree: a row of
+// the text before, the tree and the text after (an empty part left out).
+// The tree stays the caller's and where it was.  Without an occurrence (or
+// a pattern, or a tree), or for a node that is no text, the node is written
+// as it is.  A null cursor or *cursor only counts.  Answers the units.
+int32_t MFS_TextNode_WriteReplacing(MFS_NodeStruct* n, const UniChar* pattern, MFS_NodeStruct* replacement,
+                                    uint8_t** cursor, MFS_WriteOptions* options);
+
 // The procedure slots of the text kinds.
 Bool MFS_TextNode_Measure(MFS_NodeStruct* n, MFS_MeasuringContext* context);
 void MFS_TextNode_Draw(MFS_NodeStruct* n, MFS_DrawingContext* context);

@@ -37,13 +37,11 @@ bool WhollyInside(const MFS_NodeStruct* node, const MFS_WalkState* state) {
     return c >= state->rangeStart && c + node->m.numTokens <= state->rangeEnd;
 }
 
-// Mode 6: the holder's top (the style node above state->holder's row),
-// whether it had to stand in for a root that could not be replaced, and
-// whether a node had to stay for want of an empty node to take its place.
+// Mode 6: the holder's top (the style node above state->holder's row) and
+// whether it had to stand in for a root that could not be replaced.
 struct CollectData {
     MFS_NodeStruct* holderTop;
     bool holderIsRoot;
-    bool nodeKept;
 };
 
 void MoveToHolder(MFS_NodeStruct* node, MFS_WalkState* state) {
@@ -85,26 +83,24 @@ void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state) {
         stand = MFS_NewNode(kMFSEmpty, nullptr, nullptr);
     }
     MFS_NodeStruct* parent = node->s.parent;
-    if (!parent) {
-        if (!stand) {
-            // Nothing can take the root's place: the holder does, with the
-            // root inside it, and nothing counts as removed.
+    if (!stand) {
+        // Out of memory for the empty node: the node stays where it is
+        // rather than leave a box without one of its parts; a root goes
+        // into the holder, which stands in for it.
+        state->failed = 1;
+        if (!parent) {
             auto* data = static_cast<CollectData*>(state->visitData);
             MoveToHolder(node, state);
             data->holderIsRoot = true;
             state->root = data->holderTop;
-            return;
         }
+        return;
+    }
+    if (!parent) {
         MoveToHolder(node, state);
         MFS_InvalidateLayout(stand);
         MFS_MarkDirty(stand);
         state->root = stand;
-        return;
-    }
-    // Out of memory for the empty node: the node stays where it is rather
-    // than leave a box without one of its parts.
-    if (!stand) {
-        static_cast<CollectData*>(state->visitData)->nodeKept = true;
         return;
     }
     MFS_ReplaceChild(parent, node, stand);
@@ -112,6 +108,80 @@ void MFS_CollectRangeVisit(MFS_NodeStruct* node, MFS_WalkState* state) {
     MFS_MarkDirty(stand);
     MoveToHolder(node, state);
 }
+
+namespace {
+
+// The collecting part of MFS_ReplaceRange for s < e, on a tree of which the
+// caller keeps a copy: false when anything could not be done as asked (the
+// tree may then be left half edited; the replacement is consumed either
+// way).
+bool CollectRange(MFS_NodeStruct** root, int32_t s, int32_t e, const MFS_RenderingContext* context,
+                  MFS_NodeStruct* replacement, MFS_NodeStruct** removed, int32_t* caretOut) {
+    MFS_NodeStruct* leaf = nullptr;
+    MFS_SplitAtIndex(root, e, context, &leaf, nullptr);
+    if (!leaf) {
+        MFS_DisposeNode(replacement);
+        return false;
+    }
+    MFS_SplitAtIndex(root, s, context, &leaf, nullptr);
+    if (!leaf) {
+        MFS_DisposeNode(replacement);
+        return false;
+    }
+    RecountIfDirty(*root);
+    MFS_NodeStruct* holderTop = nullptr;
+    MFS_NodeStruct* holderRow = MFS_NewStyledEmptyRow(nullptr, &context->m.runningStyle, &holderTop);
+    if (!holderRow) {
+        MFS_DisposeNode(replacement);
+        return false;
+    }
+    CollectData data{holderTop, false};
+    MFS_WalkState state;
+    MFS_InitWalkState(&state, context, kMFSWalkCollectRange, s, e);
+    state.visit = MFS_CollectRangeVisit;
+    state.visitData = &data;
+    state.tree = replacement;
+    state.holder = holderRow;
+    state.root = *root;
+    MFS_CollectRangeVisit(*root, &state);
+    *root = Topmost(state.root);
+    if (state.failed) {
+        // A root the holder stood in for is the tree now: the caller
+        // disposes it with the tree.
+        MFS_DisposeNode(state.tree);
+        if (!data.holderIsRoot) MFS_DisposeNode(holderTop);
+        return false;
+    }
+    holderTop = MFS_Reintegrate(holderTop, nullptr);
+
+    // Dissolved boxes took their own positions before the range with them.
+    int64_t caret = int64_t{s} - state.dissolvedBefore;
+    if (caret < 0) caret = 0;
+    if (state.tree) {
+        int32_t at = static_cast<int32_t>(caret);
+        RecountIfDirty(*root);
+        if (at > (*root)->m.numTokens) at = (*root)->m.numTokens;
+        if (!MFS_InsertTree(root, &at, context, state.tree, 0)) {
+            MFS_DisposeNode(holderTop);
+            return false;
+        }
+    }
+    RecountIfDirty(*root);
+    if (caret > (*root)->m.numTokens) caret = (*root)->m.numTokens;
+    *caretOut = static_cast<int32_t>(caret);
+    // The holder is measured by whoever takes it, in whatever style it
+    // lands in; here it only came into normal form.  Reintegrating under
+    // the empty style keeps its style node whenever the context style sets
+    // anything.
+    if (removed) {
+        *removed = holderTop;
+    } else {
+        MFS_DisposeNode(holderTop);
+    }
+    return true;
+}
+
+}  // namespace
 
 Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const MFS_RenderingContext* context,
                       MFS_NodeStruct* replacement, MFS_NodeStruct** removed) {
@@ -123,68 +193,33 @@ Bool MFS_ReplaceRange(MFS_NodeStruct** root, int32_t* start, int32_t* end, const
     RecountIfDirty(*root);
     const int32_t s = ClampIndex(*start, *root);
     const int32_t e = ClampIndex(*end, *root);
-    MFS_SplitAtIndex(root, e, context, nullptr, nullptr);
-    MFS_SplitAtIndex(root, s, context, nullptr, nullptr);
 
     if (s >= e) {
-        Bool ok = 1;
+        MFS_SplitAtIndex(root, e, context, nullptr, nullptr);
         if (replacement) {
             int32_t at = e;
-            ok = MFS_InsertTreeMeasured(root, &at, context, replacement);
+            if (!MFS_InsertTreeMeasured(root, &at, context, replacement)) return 0;
         }
         *start = *end = e;
-        return ok;
+        return 1;
     }
 
-    RecountIfDirty(*root);
-    MFS_NodeStruct* holderTop = nullptr;
-    MFS_NodeStruct* holderRow = MFS_NewStyledEmptyRow(nullptr, &context->m.runningStyle, &holderTop);
-    if (!holderRow) {
+    // The edit runs on the tree while a copy waits to take its place should
+    // any part of it fail.
+    MFS_NodeStruct* kept = MFS_CopyTree(*root);
+    if (!kept) {
         MFS_DisposeNode(replacement);
         return 0;
     }
-    CollectData data{holderTop, false, false};
-    MFS_WalkState state;
-    MFS_InitWalkState(&state, context, kMFSWalkCollectRange, s, e);
-    state.visit = MFS_CollectRangeVisit;
-    state.visitData = &data;
-    state.tree = replacement;
-    state.holder = holderRow;
-    state.root = *root;
-    MFS_CollectRangeVisit(*root, &state);
-    *root = Topmost(state.root);
-
-    // Dissolved boxes took their own positions before the range with them.
-    int64_t caret = int64_t{s} - state.dissolvedBefore;
-    if (caret < 0) caret = 0;
-    if (state.tree) {
-        int32_t at = static_cast<int32_t>(caret);
-        RecountIfDirty(*root);
-        if (at > (*root)->m.numTokens) at = (*root)->m.numTokens;
-        if (!MFS_InsertTree(root, &at, context, state.tree, 0)) {
-            if (!data.holderIsRoot) MFS_DisposeNode(holderTop);
-            return 0;
-        }
-    }
-    RecountIfDirty(*root);
-    if (caret > (*root)->m.numTokens) caret = (*root)->m.numTokens;
-    *start = *end = static_cast<int32_t>(caret);
-
-    if (data.holderIsRoot) return 1;
-    if (data.nodeKept) {
-        MFS_DisposeNode(holderTop);
+    int32_t caret = s;
+    if (!CollectRange(root, s, e, context, replacement, removed, &caret)) {
+        MFS_DisposeNode(*root);
+        *root = kept;
+        MFS_RecountTokens(kept);
         return 0;
     }
-    // The holder is measured by whoever takes it, in whatever style it
-    // lands in; here it only comes into normal form.  Reintegrating under
-    // the empty style keeps its style node whenever the context style sets
-    // anything.
-    MFS_NodeStruct* content = MFS_Reintegrate(holderTop, nullptr);
-    if (removed) {
-        *removed = content;
-    } else {
-        MFS_DisposeNode(content);
-    }
+    MFS_DisposeNode(kept);
+    *start = *end = caret;
     return 1;
 }
 

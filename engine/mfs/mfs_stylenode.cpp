@@ -60,7 +60,10 @@ void StyleWalk(MFS_NodeStruct* n, MFS_WalkState* state) {
     if (mode == kMFSWalkCollectRange && holder) {
         // Removed material keeps the style: it goes into a styled row of its own.
         MFS_NodeStruct* styledRow = MFS_NewStyledEmptyRow(holder, &StyleOf(n), nullptr);
-        if (styledRow) state->holder = styledRow;
+        if (styledRow)
+            state->holder = styledRow;
+        else
+            state->failed = 1;
     }
     const Bool left = state->rangeStart > c;
     const Bool right = state->rangeStart == c || state->rangeStart < c + n->m.numTokens;

@@ -256,6 +256,7 @@ void TextSplitAt(MFS_NodeStruct* n, MFS_WalkState* state, int32_t i) {
         MFS_DisposeNode(row);
         state->resultNode = nullptr;
         if (insert) MFS_JumpToFrame(state->frame, kMFSFrameFailed);
+        state->failed = 1;  // the bound stays inside the text
         return;
     }
     UniChar* old = t->text;
@@ -549,55 +550,121 @@ void MFS_TextNode_RecountTokens(MFS_NodeStruct* n) {
 
 namespace {
 
-// One line of units as the stack's next row: a row holding a text node, or
-// an empty node for an empty line.
-bool AppendLine(MFS_NodeStruct* stack, const UniChar* text, int32_t count) {
-    MFS_NodeStruct* row = MFS_NewNode(kMFSRow, stack, nullptr);
-    if (!row) return false;
-    MFS_NodeStruct* leaf = count > 0 ? MFS_NewTextNode(text, count, row) : MFS_NewNode(kMFSEmpty, row, nullptr);
-    return leaf != nullptr;
+// The length of the line break at text[k] (CR, LF, CR LF or LF CR), 0 when
+// none starts there.
+int32_t BreakLength(const UniChar* text, int32_t count, int32_t k) {
+    const UniChar c = text[k];
+    if (c != '\r' && c != '\n') return 0;
+    if (k + 1 < count && (text[k + 1] == '\r' || text[k + 1] == '\n') && text[k + 1] != c) return 2;
+    return 1;
 }
 
-MFS_NodeStruct* TreeFromUnits(const UniChar* text, int32_t count) {
-    bool multiline = false;
-    for (int32_t k = 0; k < count && !multiline; ++k) multiline = text[k] == '\r' || text[k] == '\n';
-    if (!multiline) return MFS_NewTextNode(text, count, nullptr);
+// Lines as the rows of a left-aligned stack: a text node per line, an empty
+// node for an empty line but the last, which is always a text node.
+MFS_NodeStruct* StackOfLines(const UniChar* text, int32_t count) {
     MFS_NodeStruct* stack = MFS_NewNode(kMFSVStack, nullptr, nullptr);
     if (!stack) return nullptr;
     int32_t from = 0;
-    for (int32_t k = 0; k <= count; ++k) {
-        if (k < count && text[k] != '\r' && text[k] != '\n') continue;
-        if (!AppendLine(stack, text + from, k - from)) {
+    for (int32_t k = 0; k <= count;) {
+        const int32_t brk = k < count ? BreakLength(text, count, k) : 0;
+        if (k < count && brk == 0) {
+            ++k;
+            continue;
+        }
+        const bool last = k >= count;
+        MFS_NodeStruct* leaf = k > from || last ? MFS_NewTextNode(text + from, k - from, stack)
+                                                : MFS_NewNode(kMFSEmpty, stack, nullptr);
+        if (!leaf) {
             MFS_DisposeNode(stack);
             return nullptr;
         }
-        if (k + 1 < count && text[k] == '\r' && text[k + 1] == '\n') ++k;
-        from = k + 1;
+        if (last) break;
+        k += brk;
+        from = k;
     }
     return stack;
 }
 
 }  // namespace
 
-MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* text, int32_t count) {
-    if (count < 0 || (count > 0 && !text)) return nullptr;
-    auto* units = static_cast<UniChar*>(Mem_Allocate(size_t(count + 1) * sizeof(UniChar), 0));
+MFS_NodeStruct* MFS_NewFromPlainText(const uint8_t* bytes, int32_t length, Bool keepLines, int encoding) {
+    if (length < 0 || (length > 0 && !bytes)) return nullptr;
+    if (length == 0) return MFS_NewTextNode(nullptr, 0, nullptr);
+    UniChar* units = nullptr;
+    const size_t converted = TextEnc_ToUTF16(bytes, size_t(length), &units, 0, encoding, nullptr);
     if (!units) return nullptr;
-    for (int32_t k = 0; k < count; ++k) units[k] = text[k];
-    MFS_NodeStruct* tree = TreeFromUnits(units, count);
+    MFS_NodeStruct* tree = nullptr;
+    if (converted <= size_t(INT32_MAX - kMFSTextSlack)) {
+        const auto count = int32_t(converted);
+        bool multiline = false;
+        for (int32_t k = 0; k < count && !multiline; ++k) multiline = BreakLength(units, count, k) != 0;
+        if (multiline && keepLines) {
+            tree = StackOfLines(units, count);
+        } else {
+            // Each break, a pair counting as one, becomes one space.
+            int32_t n = 0;
+            for (int32_t k = 0; k < count;) {
+                const int32_t brk = BreakLength(units, count, k);
+                units[n++] = brk ? UniChar(' ') : units[k];
+                k += brk ? brk : 1;
+            }
+            tree = MFS_NewTextNode(units, n, nullptr);
+        }
+    }
     Mem_Free(units);
     return tree;
 }
 
-MFS_NodeStruct* MFS_NewFromPlainTextInEncoding(const uint8_t* text, int32_t count, int encoding) {
-    if (count < 0 || (count > 0 && !text)) return nullptr;
-    if (count == 0) return MFS_NewTextNode(nullptr, 0, nullptr);
-    UniChar* units = nullptr;
-    const size_t n = TextEnc_ToUTF16(text, size_t(count), &units, 0, encoding, nullptr);
-    if (!units) return nullptr;
-    MFS_NodeStruct* tree = n <= size_t(INT32_MAX - kMFSTextSlack) ? TreeFromUnits(units, int32_t(n)) : nullptr;
-    Mem_Free(units);
-    return tree;
+// ---- Writing a text with a tree in place of a pattern ------------------------------------
+
+int32_t MFS_TextNode_WriteReplacing(MFS_NodeStruct* n, const UniChar* pattern, MFS_NodeStruct* replacement,
+                                    uint8_t** cursor, MFS_WriteOptions* options) {
+    if (!n) return 0;
+    uint8_t* out = cursor ? *cursor : nullptr;
+    MFS_WriteOptions defaults{nullptr, nullptr, 0, kTextEncUTF16};
+    if (!options) options = &defaults;
+    const size_t unitSize = options->encoding == uint32_t(kTextEncUTF16) && !(options->flags & kMFSWritePlainText)
+                                ? sizeof(UniChar)
+                                : 1;
+    int32_t patternLength = 0;
+    while (pattern && pattern[patternLength] && patternLength < INT32_MAX) ++patternLength;
+    const MFS_TextNode* t = TextOf(n);
+    const int32_t length = t->text ? t->length : 0;
+    int32_t at = -1;
+    if (n->s.type == kMFSText && replacement && patternLength > 0) {
+        for (int32_t k = 0; at < 0 && k + int64_t{patternLength} <= length; ++k)
+            if (std::memcmp(t->text + k, pattern, size_t(patternLength) * sizeof(UniChar)) == 0) at = k;
+    }
+    int32_t count;
+    if (at < 0) {
+        count = MFSTemplate_Write(n, out, options);
+    } else {
+        // A row of the text before, the tree and the text after, made on the
+        // stack over the node's own characters, so that writing needs no
+        // memory; the tree is linked in only while it is written.
+        MFS_TextNode before{}, after{};
+        MFS_NodeStruct row{};
+        row.s.type = kMFSRow;
+        before.node.s.type = after.node.s.type = kMFSText;
+        before.text = t->text;
+        before.length = at;
+        after.text = t->text + at + patternLength;
+        after.length = length - at - patternLength;
+        MFS_NodeStruct* const savedParent = replacement->s.parent;
+        MFS_NodeStruct* const savedNext = replacement->s.nextSibling;
+        MFS_NodeStruct** link = &row.s.firstChild;
+        if (before.length > 0) {
+            *link = &before.node;
+            link = &before.node.s.nextSibling;
+        }
+        *link = replacement;
+        replacement->s.nextSibling = after.length > 0 ? &after.node : nullptr;
+        count = MFSTemplate_Write(&row, out, options);
+        replacement->s.parent = savedParent;
+        replacement->s.nextSibling = savedNext;
+    }
+    if (cursor && *cursor && count > 0) *cursor += size_t(count) * unitSize;
+    return count;
 }
 
 // ---- Word ranges -------------------------------------------------------------------

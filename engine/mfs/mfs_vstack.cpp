@@ -255,6 +255,7 @@ Collector StartCollector(MFS_VStackNode* v, MFS_WalkState* state) {
     MFS_NodeStruct* row = stack ? MFS_NewNode(kMFSRow, stack, nullptr) : nullptr;
     if (!row) {
         MFS_DisposeNode(stack);
+        state->failed = 1;
         return c;
     }
     AsStack(stack)->alignment = v->alignment;
@@ -266,9 +267,12 @@ Collector StartCollector(MFS_VStackNode* v, MFS_WalkState* state) {
     return c;
 }
 
-void FinishCollector(Collector* c) {
+// The removed material is dropped only when nothing was removed: a removed
+// row boundary alone (two rows) is a line break taken out, and comes back
+// as a stack of two empty rows.
+void FinishCollector(Collector* c, MFS_WalkState* state) {
     if (!c->stack) return;
-    bool any = false;
+    bool any = c->stack->s.firstChild && c->stack->s.firstChild->s.nextSibling;
     for (MFS_NodeStruct* r = c->stack->s.firstChild; r; r = r->s.nextSibling)
         if (r->s.firstChild) any = true;
     if (!any) {
@@ -276,7 +280,7 @@ void FinishCollector(Collector* c) {
         return;
     }
     for (MFS_NodeStruct* r = c->stack->s.firstChild; r; r = r->s.nextSibling)
-        if (!r->s.firstChild) MFS_NewNode(kMFSEmpty, r, nullptr);
+        if (!r->s.firstChild && !MFS_NewNode(kMFSEmpty, r, nullptr)) state->failed = 1;
     MFS_InvalidateLayout(c->stack);
 }
 
@@ -821,7 +825,10 @@ void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
                     break;
                 case kMFSWalkCollectRange: {
                     MFS_NodeStruct* joined = MFS_NewNode(kMFSRow, nullptr, nullptr);
-                    if (!joined) break;
+                    if (!joined) {
+                        state->failed = 1;
+                        break;
+                    }
                     const uint16_t record = v->wrapWidth != 0 ? Record(v, pos) : 0;
                     MFS_NodeStruct* following = next->s.nextSibling;
                     MFS_WrapNode(cur, joined);
@@ -832,11 +839,17 @@ void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
                     if (v->wrapWidth != 0) RemoveRecord(v, pos);
                     if (collector.stack) {
                         if (record != 0) {
-                            if (record >= 2)
-                                if (MFS_NodeStruct* t = NewCharText(record)) MFS_AppendChild(collector.row, t);
+                            if (record >= 2) {
+                                if (MFS_NodeStruct* t = NewCharText(record))
+                                    MFS_AppendChild(collector.row, t);
+                                else
+                                    state->failed = 1;
+                            }
                         } else if (MFS_NodeStruct* r = MFS_NewNode(kMFSRow, collector.stack, nullptr)) {
                             collector.row = r;
                             state->holder = r;
+                        } else {
+                            state->failed = 1;
                         }
                     }
                     (void)following;
@@ -876,7 +889,7 @@ void MFS_VStack_Walk(MFS_NodeStruct* n, MFS_WalkState* state) {
     }
     state->tokenCounter = base;
     state->holder = savedHolder;
-    FinishCollector(&collector);
+    FinishCollector(&collector, state);
 }
 
 int32_t MFS_VStack_HitTest(MFS_NodeStruct** node, MFS_RenderingContext* context, INT_Point point, Bool* after) {

@@ -303,6 +303,12 @@ int32_t MFS_SplitAtIndex(MFS_NodeStruct** root, int32_t index, const MFS_Renderi
             MFS_WalkState state;
             MFS_InitWalkState(&state, context, kMFSWalkSplitAtIndex, index, index);
             state.visit(*root, &state);
+            if (state.failed) {
+                // Out of memory: the text at the index could not be cut.
+                if (leafOut) *leafOut = nullptr;
+                if (atStartOut) *atStartOut = 0;
+                return MFS_NodeTokenStart(LastDescendant(*root)) + LastDescendant(*root)->m.numTokens;
+            }
             if (state.resultNode) {
                 leaf = state.resultNode;
                 atStart = state.atStart;

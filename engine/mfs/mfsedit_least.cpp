@@ -9,8 +9,6 @@ Bool MFSEdit_IsEditingText() { return 0; }
 
 Bool MFSEdit_HasSelectedText() { return 0; }
 
-Bool MFSEdit_CanUndo(MFSEditSession*, Bool) { return 0; }
-
 Bool MFSEdit_GetCurrentTextStyle(MFS_Style* style) { return UIC_GetSelectionTextStyle(style); }
 
 void MFSEdit_ApplyTextStyle(const MFS_Style* style, int32_t sizeStep, Bool keepDefaults) {
@@ -18,10 +16,6 @@ void MFSEdit_ApplyTextStyle(const MFS_Style* style, int32_t sizeStep, Bool keepD
 }
 
 void MFSEdit_ApplyColor(const RGBColorStruct* color, Bool keepPrefs) { Sel_ApplyColor(color, keepPrefs); }
-
-void MFSEdit_SelectAll(MFSEditSession*) {}
-
-void MFSEdit_RefreshSelection(MFSEditSession*) {}
 
 void MFSEdit_HandleObjectEditKey(uint32_t, Bool) {}
 
@@ -33,20 +27,6 @@ Bool MFSEdit_HitTestFrame(INT_Point, Bool* inCornerOut) {
     if (inCornerOut) *inCornerOut = 0;
     return 0;
 }
-
-Bool MFSEdit_BeginTextTracking(MFSEditSession*, INT_Point, Bool, MFSEditEndProc, void*, MFSEditTracking** recordOut) {
-    if (recordOut) *recordOut = nullptr;
-    return 0;
-}
-
-Bool MFSEdit_BeginWidthTracking(MFSEditSession*, MFSEditEndProc, void*, INT_Point, MFSEditTracking** recordOut) {
-    if (recordOut) *recordOut = nullptr;
-    return 0;
-}
-
-void MFSEdit_TrackMouse(Bool, INT_Point, MFSEditTracking*) {}
-
-MFS_NodeStruct* MFSEdit_EndSession(MFSEditSession*, Bool) { return nullptr; }
 
 TnqErr MFSEdit_BeginObjectEdit(GObjRef, Bool, uint32_t, int32_t) { return kErrNoSession; }
 

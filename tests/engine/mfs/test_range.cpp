@@ -118,6 +118,15 @@ constexpr ReplaceCase kReplaceCases[] = {
     {"<VL<T1xa><T1xb><T1xc>>", 2, 5, nullptr, "<VL<T1xa><0>>", "<S#C<VL<T1xb><T1xc>>>", 2},
     // Removed content keeps the styles it had.
     {"<H<T1xa><SW2<T2xbc>>>", 0, 2, nullptr, "<SW2<T1xc>>", "<S#C<H<T1xa><SW2<T1xb>>>>", 0},
+    // The place between base and script dissolves the script box, and the
+    // replacement goes where the range began: after the base.  The removed
+    // script box holds an empty script, so it reintegrates away.
+    {"<H<+<T1xw><T1x2>><T2xab>>", 1, 2, "<T1xN>", "<T5xwN2ab>", "<0>", 1},
+    // A line break alone is removed material too: a stack of two empty rows,
+    // which pastes back as a line break.
+    {"<VL<T1xa><T1xb>>", 1, 2, nullptr, "<T2xab>", "<S#C<VL<0><0>>>", 1},
+    {"<VL<0><0>>", 0, 1, nullptr, "<0>", "<S#C<VL<0><0>>>", 0},
+    {"<VL<T2xab><T2xcd>>", 2, 3, "<T1xz>", "<T5xabzcd>", "<S#C<VL<0><0>>>", 2},
 };
 
 TEST_F(MfsRange, ReplaceRangeRemovesWhatLiesInsideAndGivesItBack) {
@@ -184,6 +193,81 @@ TEST_F(MfsRange, ReplaceRangeOutOfMemoryNeverBreaksTheTree) {
             MFS_DisposeNode(tree);
         }
         EXPECT_TRUE(succeeded) << c.tree;
+    }
+}
+
+// Every case again with each allocation failing in turn: a true answer is
+// the whole replacement, and a false one leaves no partial result at all,
+// the tree reading as it did (in normal form), nothing handed back as
+// removed, the bounds untouched and the replacement gone (the sanitizer's
+// leak check holds the last to it).
+TEST_F(MfsRange, ReplaceRangeAnswersFalseWithTheTreeAsItWas) {
+    for (const ReplaceCase& c : kReplaceCases) {
+        MFS_NodeStruct* original = Parse(c.tree);
+        const std::string before = Normal(&original);
+        MFS_DisposeNode(original);
+        bool succeeded = false;
+        int failures = 0;
+        for (long allowed = 0; allowed < 400 && !succeeded; ++allowed) {
+            SCOPED_TRACE(std::string(c.tree) + " [" + std::to_string(c.start) + ", " + std::to_string(c.end) +
+                         ") allowed " + std::to_string(allowed));
+            MFS_NodeStruct* tree = Parse(c.tree);
+            MFS_NodeStruct* replacement = c.replacement ? Parse(c.replacement) : nullptr;
+            int32_t start = c.start, end = c.end;
+            MFS_NodeStruct* removed = tree;
+            Bool ok;
+            {
+                FailAllocations fail(allowed);
+                ok = MFS_ReplaceRange(&tree, &start, &end, &context, replacement, &removed);
+            }
+            ASSERT_NE(tree, nullptr);
+            EXPECT_EQ(tree->s.parent, nullptr);
+            if (ok) {
+                succeeded = true;
+                EXPECT_EQ(Normal(&tree), c.after);
+                EXPECT_EQ(Write(removed), c.removed);
+                EXPECT_EQ(start, c.caret);
+                EXPECT_EQ(end, c.caret);
+            } else {
+                ++failures;
+                EXPECT_EQ(Normal(&tree), before);
+                EXPECT_EQ(removed, nullptr);
+                EXPECT_EQ(start, c.start);
+                EXPECT_EQ(end, c.end);
+            }
+            MFS_DisposeNode(tree);
+            MFS_DisposeNode(removed);
+        }
+        EXPECT_TRUE(succeeded) << c.tree;
+        if (c.replacement || c.start != c.end) {
+            EXPECT_GT(failures, 0) << c.tree;
+        }
+    }
+}
+
+// What a range gives back goes back in at the caret as it was: a cut line
+// break pastes as a line break.
+TEST_F(MfsRange, RemovedContentInsertedAtTheCaretRestoresTheTree) {
+    const struct {
+        const char* tree;
+        int32_t start, end;
+    } cases[] = {
+        {"<VL<T1xa><T1xb>>", 1, 2},
+        {"<VL<T2xab><T2xcd>>", 1, 4},
+        {"<VL<T1xa><T1xb><T1xc>>", 1, 4},
+        {"<T4xabcd>", 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tree);
+        MFS_NodeStruct* tree = Parse(c.tree);
+        int32_t start = c.start, end = c.end;
+        MFS_NodeStruct* removed = nullptr;
+        ASSERT_TRUE(MFS_ReplaceRange(&tree, &start, &end, &context, nullptr, &removed));
+        tree = MFS_Reintegrate(tree, &context.m.runningStyle);
+        ASSERT_TRUE(MFS_InsertTreeMeasured(&tree, &start, &context, removed));
+        EXPECT_EQ(start, c.end);
+        EXPECT_EQ(Normal(&tree), c.tree);
+        MFS_DisposeNode(tree);
     }
 }
 

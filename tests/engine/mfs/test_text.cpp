@@ -15,6 +15,8 @@
 #include "platform/fontregistry.h"
 #include "platform/gctx.h"
 #include "platform/mfsos.h"
+#include "platform/textenc.h"
+#include "tests/engine/mfs/template_kinds.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FailAllocations;
@@ -797,33 +799,122 @@ TEST_F(LeafKinds, EachKindWritesItsPlainText) {
     }
 }
 
-TEST_F(LeafKinds, PlainTextBecomesATextOrAStackOfRows) {
+// Plain text into trees and texts written with a tree in them, through all
+// the real kinds.
+class PlainTextTrees : public ::testing::Test {
+protected:
+    void SetUp() override { MFS_RegisterAllNodeKinds(); }
+    void TearDown() override { MFS_ResetNodeKinds(); }
+};
+
+using template_kinds::Markup;
+
+TEST_F(PlainTextTrees, PlainTextBecomesATextOrAStackOfLines) {
     struct Case {
         const char* text;
-        uint32_t kind;
-        std::vector<std::u16string> lines;
+        Bool keepLines;
+        int encoding;
+        const char* markup;
     } cases[] = {
-        {"one line", kMFSText, {U("one line")}},
-        {"a\r\nb\n\nc", kMFSVStack, {U("a"), U("b"), U(""), U("c")}},
-        {"end\r", kMFSVStack, {U("end"), U("")}},
+        {"one line", 1, kTextEncMacRoman, "<T8xone line>"},
+        {"", 1, kTextEncMacRoman, "<T''>"},
+        // Two letters with two LF between them: three rows, the middle one
+        // an empty node; without keepLines two spaces.
+        {"a\n\nb", 1, kTextEncMacRoman, "<VL<T1xa><0><T1xb>>"},
+        {"a\n\nb", 0, kTextEncMacRoman, "<T4xa  b>"},
+        // CR LF and LF CR are one break each; CR CR and LF LF are two.
+        {"a\r\nb\n\rc", 1, kTextEncMacRoman, "<VL<T1xa><T1xb><T1xc>>"},
+        {"a\r\nb\n\rc", 0, kTextEncMacRoman, "<T5xa b c>"},
+        {"a\r\rb", 1, kTextEncMacRoman, "<VL<T1xa><0><T1xb>>"},
+        // The last line is always a text node, even when it is empty; a
+        // first empty line is an empty node.
+        {"end\r", 1, kTextEncMacRoman, "<VL<T3xend><T''>>"},
+        {"\nx", 1, kTextEncMacRoman, "<VL<0><T1xx>>"},
+        // The bytes are decoded in the encoding.
+        {"caf\x8e", 1, kTextEncMacRoman, "<T4xcaf\xc3\xa9>"},
+        {"caf\xc3\xa9\n\xe2\x88\x9a", 1, kTextEncUTF8, "<VL<T4xcaf\xc3\xa9><T1x\xe2\x88\x9a>>"},
     };
     for (const Case& c : cases) {
-        MFS_NodeStruct* tree =
-            MFS_NewFromPlainText(reinterpret_cast<const uint8_t*>(c.text), int32_t(std::strlen(c.text)));
-        ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(tree->s.type, c.kind);
-        std::vector<std::u16string> lines;
-        if (tree->s.type == kMFSText) {
-            lines.push_back(TextOf(tree));
-        } else {
-            for (MFS_NodeStruct* row = tree->s.firstChild; row; row = row->s.nextSibling) {
-                EXPECT_EQ(row->s.type, kMFSRow);
-                lines.push_back(row->s.firstChild->s.type == kMFSEmpty ? U("") : TextOf(row->s.firstChild));
-            }
-        }
-        EXPECT_EQ(lines, c.lines) << c.text;
+        MFS_NodeStruct* tree = MFS_NewFromPlainText(reinterpret_cast<const uint8_t*>(c.text),
+                                                    int32_t(std::strlen(c.text)), c.keepLines, c.encoding);
+        ASSERT_NE(tree, nullptr) << c.text;
+        EXPECT_EQ(Markup(tree), c.markup) << c.text << " keep " << int(c.keepLines);
         MFS_DisposeNode(tree);
     }
+    EXPECT_EQ(MFS_NewFromPlainText(nullptr, 3, 1, kTextEncUTF8), nullptr);
+    EXPECT_EQ(MFS_NewFromPlainText(reinterpret_cast<const uint8_t*>("ab"), -1, 1, kTextEncUTF8), nullptr);
+}
+
+TEST_F(PlainTextTrees, PlainTextIntoATreeFailsWholeWhenMemoryRunsOut) {
+    const char* text = "ab\ncd\n\nef";
+    bool succeeded = false;
+    for (long allowed = 0; allowed < 40 && !succeeded; ++allowed) {
+        MFS_NodeStruct* tree;
+        {
+            FailAllocations fail(allowed);
+            tree = MFS_NewFromPlainText(reinterpret_cast<const uint8_t*>(text), int32_t(std::strlen(text)), 1,
+                                        kTextEncUTF8);
+        }
+        if (!tree) continue;  // nothing half made is left behind (the leak check)
+        succeeded = true;
+        EXPECT_EQ(Markup(tree), "<VL<T2xab><T2xcd><0><T2xef>>");
+        MFS_DisposeNode(tree);
+    }
+    EXPECT_TRUE(succeeded);
+}
+
+TEST_F(PlainTextTrees, WritingATextWithATreeInPlaceOfAPattern) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        uint16_t flags;
+        const char* out;
+    } cases[] = {
+        {"Distance ^1 to B", "^1", 0, "<H<T9xDistance ><!70><T5x to B>>"},
+        {"Distance ^1 to B", "^1", kMFSWriteQuoteTexts, "<H<T'Distance '><!70><T' to B'>>"},
+        // Only the first occurrence; empty parts are left out.
+        {"^1^1", "^1", 0, "<H<!70><T2x^1>>"},
+        {"x^1", "^1", 0, "<H<T1xx><!70>>"},
+        {"^1", "^1", 0, "<H<!70>>"},
+        // Without an occurrence (or a pattern) the node as it is.
+        {"no mark", "^1", 0, "<T7xno mark>"},
+        {"no mark", "", 0, "<T7xno mark>"},
+        // Plain text takes the tree's plain text.
+        {"r^1 = 2", "^1", kMFSWritePlainText, "r\xcf\x80 = 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MFS_NodeStruct* parent = MFS_NewNode(kMFSRow, nullptr, nullptr);
+        MFS_NodeStruct* tree = MFS_NewSymbolNode(112, parent);  // the tree stays where it is: in its row
+        MFS_NodeStruct* sibling = Text(U("s"), parent);
+        MFS_NodeStruct* node = Text(U(c.text));
+        const std::string unchanged = Markup(node);
+        const std::u16string pattern = U(c.pattern);
+        MFS_WriteOptions options{nullptr, nullptr, c.flags, kTextEncUTF8};
+        const int32_t count = MFS_TextNode_WriteReplacing(node, pattern.c_str(), tree, nullptr, &options);
+        std::string out(size_t(count), '\0');
+        uint8_t* cursor = reinterpret_cast<uint8_t*>(out.data());
+        EXPECT_EQ(MFS_TextNode_WriteReplacing(node, pattern.c_str(), tree, &cursor, &options), count);
+        EXPECT_EQ(cursor, reinterpret_cast<uint8_t*>(out.data()) + count);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(tree->s.parent, parent);
+        EXPECT_EQ(tree->s.nextSibling, sibling);
+        EXPECT_EQ(Markup(node), unchanged);
+        MFS_DisposeNode(node);
+        MFS_DisposeNode(parent);
+    }
+    // UTF-16 output advances the cursor by units.
+    MFS_NodeStruct* node = Text(U("a^1b"));
+    MFS_NodeStruct* tree = MFS_NewSymbolNode(112, nullptr);
+    const std::u16string pattern = U("^1");
+    std::u16string out(64, u'\0');
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(out.data());
+    const int32_t units = MFS_TextNode_WriteReplacing(node, pattern.c_str(), tree, &cursor, nullptr);
+    out.resize(size_t(units));
+    EXPECT_EQ(testing_support::Utf8(out), "<H<T1xa><!70><T1xb>>");
+    EXPECT_EQ(cursor, reinterpret_cast<uint8_t*>(out.data()) + 2 * size_t(units));
+    MFS_DisposeNode(node);
+    MFS_DisposeNode(tree);
 }
 
 // ---- Text buffers, copies and disposal -------------------------------------------------------

@@ -650,7 +650,7 @@ TEST_F(MfsTree, CopiesFailCleanlyAtEveryAllocation) {
     bool succeeded = false;
     for (long allowed = 0; allowed < 20 && !succeeded; ++allowed) {
         MFS_NodeStruct* copy = nullptr;
-        TnqErr err;
+        uint32_t err;
         {
             FailAllocations fail(allowed);
             err = MFS_CopyTreeStatus(root, &copy);
@@ -661,7 +661,7 @@ TEST_F(MfsTree, CopiesFailCleanlyAtEveryAllocation) {
             succeeded = true;
             MFS_DisposeNode(copy);
         } else {
-            EXPECT_EQ(err, 100u);
+            EXPECT_EQ(err, uint32_t(kMFSParseOutOfMemory));
             EXPECT_EQ(copy, nullptr);  // the partial copy was freed (ASan would see a leak)
         }
     }
