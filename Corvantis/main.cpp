@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "Corvantis/AppDelegate.h"
+#include "Corvantis/app/AppDelegate.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

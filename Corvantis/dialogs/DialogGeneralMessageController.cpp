@@ -1,4 +1,4 @@
-#include "Corvantis/DialogGeneralMessageController.h"
+#include "Corvantis/dialogs/DialogGeneralMessageController.h"
 
 #include <QPushButton>
 

@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "Corvantis/AppDelegate.h"
-#include "Corvantis/DialogGeneralMessageController.h"
+#include "Corvantis/app/AppDelegate.h"
+#include "Corvantis/dialogs/DialogGeneralMessageController.h"
 #include "engine/base/err.h"
 #include "engine/base/mem.h"
 #include "engine/base/num.h"

@@ -1,4 +1,4 @@
-#include "Corvantis/AppDelegate.h"
+#include "Corvantis/app/AppDelegate.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QUrl>
 
-#include "Corvantis/DialogGeneralMessageController.h"
+#include "Corvantis/dialogs/DialogGeneralMessageController.h"
 #include "engine/base/color.h"
 #include "engine/base/err.h"
 #include "engine/base/idletask.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvantis/AppDelegate.h"
+#include "Corvantis/app/AppDelegate.h"
 #include "engine/base/color.h"
 #include "engine/core/gobj.h"
 #include "engine/mfs/desc.h"
