@@ -238,6 +238,7 @@ void AddCommandItem(QMenu* menu, uint32_t command) {
         if (QAction* item = NewCommandItem(command)) {
             item->setParent(submenu);
             submenu->addAction(item);
+            Built().added.push_back(item);
         }
         return;
     }
@@ -353,6 +354,12 @@ void OS_Menu_BuildMenuFromResource(OSMenuCursor* cursor, void* platformMenu) {
             if (UIC_CommandForMenuCode(code & 0x7fff, &command)) AddCommandItem(menu, command);
         }
     }
+}
+
+void OS_Menu_TakeDownMainMenu() {
+    const OSInterfaceMenus ui = OS_ShellHooks().interfaceMenus ? OS_ShellHooks().interfaceMenus()
+                                                               : OSInterfaceMenus{};
+    if (auto* mainMenu = static_cast<QMenu*>(ui.mainMenu)) TakeDownBuiltMenus(mainMenu);
 }
 
 uint32_t OS_Menu_ExtraCommandCount() { return kExtraCommandCount; }

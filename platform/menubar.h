@@ -45,6 +45,9 @@ enum : TnqErr {
 // items then stay removed), 39 for a damaged resource (nothing changes).
 TnqErr OS_Menu_BuildMainMenu(const uint8_t* resource, size_t size);
 
+// Takes down what the last build added (quit, tests).
+void OS_Menu_TakeDownMainMenu();
+
 // Builds one menu record at the cursor into the menu, with its submenus.
 void OS_Menu_BuildMenuFromResource(OSMenuCursor* cursor, void* menu);
 

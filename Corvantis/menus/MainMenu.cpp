@@ -6,6 +6,7 @@
 #include "engine/documents/book.h"
 #include "engine/mfs/mfs_style.h"
 #include "engine/mfs/mfsedit.h"
+#include "platform/menubar.h"
 #include "platform/strbridge.h"
 #include "ui_MainMenu.h"
 
@@ -70,6 +71,12 @@ uint32_t MainMenu::buildFromEngine(bool force) {
     const TnqErr err = Book_BuildMenuBar(nullptr, force ? 1 : 0);
     syncAttached();
     return err;
+}
+
+void MainMenu::takeDown() {
+    OS_Menu_TakeDownMainMenu();
+    Book_ForgetMenuBar();
+    syncAttached();
 }
 
 void MainMenu::attachTo(QMenuBar* bar) {

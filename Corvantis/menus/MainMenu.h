@@ -38,6 +38,8 @@ public:
     // Builds the engine's menus into the main menu (once; later calls do
     // nothing unless forced).  Answers the build's result.
     uint32_t buildFromEngine(bool force = false);
+    // Takes the engine's menus down again (quit, tests).
+    void takeDown();
 
     // The window's menu bar shows the main menu's menus, now and after
     // every rebuild.

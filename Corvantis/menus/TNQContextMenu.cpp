@@ -54,6 +54,11 @@ TNQContextMenu::TNQContextMenu(bool sketchContext, bool objectContext)
 
 QMenu* TNQContextMenu::contextOnlyMenu() { return gContextOnly; }
 
+void TNQContextMenu::disposeContextOnlyMenu() {
+    delete gContextOnly;
+    gContextOnly = nullptr;
+}
+
 QMenu* TNQContextMenu::buildMenu(bool sketchContext, bool objectContext, int64_t* defaultItem) {
     // The walker lives with its menu: the copies act through it.
     auto* walker = new TNQContextMenu(sketchContext, objectContext);

@@ -32,6 +32,8 @@ public:
     // The menu of the commands only the context menu shows, built on the
     // first object click; null before.
     static QMenu* contextOnlyMenu();
+    // Frees it with its items' entries (quit, tests).
+    static void disposeContextOnlyMenu();
 
 private:
     TNQContextMenu(bool sketchContext, bool objectContext);

@@ -25,6 +25,16 @@ const std::u16string& KeyRow() {
     return row;
 }
 
+// Commands whose update procedure is not in yet never get a title from the
+// engine; their items show these string list 1 titles meanwhile.
+struct InitialTitle {
+    uint32_t command;
+    uint32_t title;
+};
+constexpr InitialTitle kInitialTitles[] = {
+    {60, 138}, {65, 144}, {66, 145}, {67, 146}, {68, 147}, {80, 162}, {113, 219}, {137, 281}, {148, 278},
+};
+
 std::vector<QPointer<UICMenuItem>>& Alternates() {
     static std::vector<QPointer<UICMenuItem>> items;
     return items;
@@ -63,6 +73,8 @@ UICMenuItem::UICMenuItem(QObject* parent) : QAction(parent) {
 UICMenuItem::UICMenuItem(uint32_t command, bool, QObject* parent) : UICMenuItem(parent) {
     // Every command item gets its command's key equivalent.
     setShortcut(keyEquivalentFor(command));
+    for (const InitialTitle& t : kInitialTitles)
+        if (t.command == command) setText(StrRes_CopyCFString(1, t.title).replace(QLatin1Char('&'), QLatin1String("&&")));
     setCommand(UIC_RegisterEntry(reinterpret_cast<uintptr_t>(this), command));
     ownsCommand_ = command_ >= 0;
     enterPlatform();
