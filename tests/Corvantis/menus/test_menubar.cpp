@@ -180,7 +180,8 @@ TEST_F(MenuBarTest, AFailedReservationReportsFourAndTheLastTwoMenusStayRemoved) 
     UIC_DisposeEntries();
     size_t size = 0;
     const uint8_t* resource = UIC_BuiltInMenuResource(&size);
-    Mem_SetFailureProc([](size_t, void*) { return true; }, nullptr);
+    // Only the entry table asks for this much at once.
+    Mem_SetFailureProc([](size_t bytes, void*) { return bytes >= 4096; }, nullptr);
     const TnqErr err = OS_Menu_BuildMainMenu(resource, size);
     Mem_SetFailureProc(nullptr, nullptr);
     EXPECT_EQ(err, 4u);
