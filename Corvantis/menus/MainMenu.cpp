@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include "Corvantis/menus/MenuHooks.h"
+#include "Corvantis/menus/TNQContextMenu.h"
 #include "engine/documents/book.h"
 #include "engine/mfs/mfs_style.h"
 #include "engine/mfs/mfsedit.h"
@@ -134,4 +136,14 @@ void MainMenu::textStyleMenu_apply(QAction* sender) {
     else
         sizeStep = -1;
     MFSEdit_ApplyTextStyle(&style, sizeStep, 0);
+}
+
+void MainMenu_Launch() {
+    Menus_InstallShellHooks();
+    MainMenu::shared()->buildFromEngine();
+}
+
+void MainMenu_Shutdown() {
+    MainMenu::shared()->takeDown();
+    TNQContextMenu::disposeContextOnlyMenu();
 }

@@ -63,3 +63,8 @@ private:
     std::vector<QPointer<QMenuBar>> bars_;
     std::vector<QPointer<QWidget>> shortcutWidgets_;
 };
+
+// At launch: the menu hooks, then the menu bar built from the engine's
+// resource.  At quit: the engine's menus taken down with their entries.
+void MainMenu_Launch();
+void MainMenu_Shutdown();
