@@ -231,8 +231,14 @@ void ToolboxController::refreshForNewActiveTool() {
 void ToolboxController::setUsesLargeToolSize(uint8_t large) {
     toolSize_ = large == 1 ? ToolSize::large : ToolSize::small;
     ToolboxPanel* panel = window();
-    const QPoint topLeft = panel->geometry().topLeft();
+    // pos() is the frame's top-left corner, which stays where it is.
+    const QPoint topLeft = panel->pos();
     for (ToolButton* button : toolButtons_) button->setToolSize(toolSize_);
+    // The stack first, then the panel's own layout, at once rather than
+    // at the next layout pass.
+    ui_->stackView->layout()->invalidate();
+    ui_->stackView->layout()->activate();
+    panel->layout()->invalidate();
     panel->layout()->activate();
     panel->adjustSize();
     panel->move(topLeft);
