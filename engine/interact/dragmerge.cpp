@@ -48,10 +48,6 @@ constexpr uint32_t kMostPathItems = 4;
 // renderState bit 0: highlighted.
 constexpr uint8_t kHighlighted = 1;
 
-// What a target's listeners hear when it is disposed or unlinked.
-constexpr intptr_t kObjectDisposed = 1;
-constexpr intptr_t kObjectUnlinked = 2;
-
 // The command group of Split/Merge, whose Shift form shows the flag.
 constexpr uint32_t kGroupSplitMerge = 7;
 

@@ -95,13 +95,23 @@ protected:
     }
 
     static double Unit(GObjRef axis) { return Axis_Data(axis)->unitPixels; }
+
+    // An origin at (100, 300), its unit point 10 pixels along the axis, and
+    // the axis; whether it could be built.
+    Bool BuildAxis(Bool horizontal) {
+        origin = FreePoint(100, 300);
+        unit = UnitPoint(horizontal ? kConstraintHorizontalUnitPoint : kConstraintVerticalUnitPoint, origin, 10);
+        axis = Axis(horizontal, origin, unit);
+        return axis != nullptr;
+    }
+
+    GObjRef origin = nullptr;
+    GObjRef unit = nullptr;
+    GObjRef axis = nullptr;
 };
 
 TEST_F(AxisDragTest, TheGrabbedNumberOfAnXAxisFollowsThePointer) {
-    GObjRef o = FreePoint(100, 300);
-    GObjRef u = UnitPoint(kConstraintHorizontalUnitPoint, o, 10);
-    GObjRef axis = Axis(1, o, u);
-    ASSERT_NE(axis, nullptr);
+    ASSERT_TRUE(BuildAxis(1));
     // 10 pixels a unit: a number every 10 units, "10" at x = 200.
     ASSERT_EQ(Axis_Data(axis)->labelStepPixels, 100.0);
     const auto before = TakeSnapshot(sketch);
@@ -119,8 +129,8 @@ TEST_F(AxisDragTest, TheGrabbedNumberOfAnXAxisFollowsThePointer) {
     // A release before the next frame still lands where it was made.
     Release(300, 330);
     EXPECT_DOUBLE_EQ(Unit(axis), 20.0);
-    ExpectPoint(At(u), 120, 300);
-    ExpectPoint(At(o), 100, 300);
+    ExpectPoint(At(unit), 120, 300);
+    ExpectPoint(At(origin), 100, 300);
     EXPECT_EQ(UndoDepth(), 1);
     EXPECT_EQ(UndoTitle(), "Undo Rescale Coordinate System");
 
@@ -130,10 +140,7 @@ TEST_F(AxisDragTest, TheGrabbedNumberOfAnXAxisFollowsThePointer) {
 }
 
 TEST_F(AxisDragTest, TheGrabbedNumberOfAYAxisFollowsThePointer) {
-    GObjRef o = FreePoint(100, 300);
-    GObjRef v = UnitPoint(kConstraintVerticalUnitPoint, o, 10);
-    GObjRef axis = Axis(0, o, v);
-    ASSERT_NE(axis, nullptr);
+    ASSERT_TRUE(BuildAxis(0));
     // A number every 5 units: "5" at y = 250, left of the axis.
     ASSERT_EQ(Axis_Data(axis)->labelStepPixels, 50.0);
     const auto before = TakeSnapshot(sketch);
@@ -148,8 +155,8 @@ TEST_F(AxisDragTest, TheGrabbedNumberOfAYAxisFollowsThePointer) {
     Frame();
     Release(90, 200);
     EXPECT_DOUBLE_EQ(Unit(axis), 20.0);
-    ExpectPoint(At(v), 100, 280);
-    ExpectPoint(At(o), 100, 300);
+    ExpectPoint(At(unit), 100, 280);
+    ExpectPoint(At(origin), 100, 300);
 
     ASSERT_EQ(Undo_Step(1), 0u);
     EXPECT_TRUE(SameSketch(before, TakeSnapshot(sketch)));
@@ -157,9 +164,7 @@ TEST_F(AxisDragTest, TheGrabbedNumberOfAYAxisFollowsThePointer) {
 }
 
 TEST_F(AxisDragTest, OnlyMeasuredNumbersAwayFromTheOriginAreHit) {
-    GObjRef o = FreePoint(100, 300);
-    GObjRef axis = Axis(1, o, UnitPoint(kConstraintHorizontalUnitPoint, o, 10));
-    ASSERT_NE(axis, nullptr);
+    ASSERT_TRUE(BuildAxis(1));
     double value = 0, offset = 0;
     // "-10" at x = 0; the gap between the line and the number counts.
     EXPECT_TRUE(Axis_HitTickLabel(axis, Pt(0, 302), &value, &offset));
