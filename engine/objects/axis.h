@@ -10,7 +10,7 @@
 // So far what the unit points built on an axis ask (relations 64 and 65),
 // the tick spacing, the hit test of measured tick numbers and the scale
 // point are here; the axis relations, the measuring of tick numbers and the
-// drawing come with the kind.
+// full drawing come with the kind.
 #pragma once
 
 #include "engine/base/types.h"
@@ -81,9 +81,10 @@ void Axis_ValidateTickCache(GObjRef axis);
 Bool Axis_GetTickLabelRect(GObjRef axis, int64_t labelIndex, INT_Rect* rectOut);
 // Whether the point lies on a tick number (its rectangle reaching to the
 // axis line): the tick's value in units (in multiples of pi on a
-// trigonometric axis) and the point's offset from the origin along the
-// axis, both measured like pixels (y downward).  Each out pointer may be
-// null; both get 0 when nothing is hit.
+// trigonometric axis) and the point's pixel offset from the origin along
+// the axis, both signed the way pixels run (y downward, so a number above
+// the origin of a y axis has a negative value here).  Each out pointer may
+// be null; both get 0 when nothing is hit.
 Bool Axis_HitTickLabel(GObjRef axis, INT_Point point, double* tickValueOut, double* tickOffsetOut);
 // The point that dragging a tick number moves: the unit point of an axis
 // built from an origin and a unit point (relation 66) when that point is of
