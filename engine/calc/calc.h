@@ -24,14 +24,61 @@
 
 // ---- Tokens -------------------------------------------------------------------
 
+inline constexpr uint16_t kCalcGroupMask = 0xF000;
+inline constexpr uint16_t kCalcCodeMask = 0x0FFF;
+
+// Group 0: what the calculator editor types.
 inline constexpr uint16_t kCalcTokenDecimalPoint = 0x00A;
 inline constexpr uint16_t kCalcTokenOpenParen = 0x00B;
 inline constexpr uint16_t kCalcTokenCloseParen = 0x00C;
 inline constexpr uint16_t kCalcTokenPi = 0x00D;
 inline constexpr uint16_t kCalcTokenE = 0x00E;
 inline constexpr uint16_t kCalcTokenVariable = 0x00F;
+inline constexpr uint16_t kCalcTokenAngleUnit = 0x100;     // + 0 radians, 1 degrees, 2 directed degrees
+inline constexpr uint16_t kCalcTokenDistanceUnit = 0x200;  // + 0 pixels, 1 cm, 2 inches
+
+// Group 1: operators.
 inline constexpr uint16_t kCalcOperatorGroup = 0x1000;
+inline constexpr uint16_t kCalcTokenPlus = 0x1000;
+inline constexpr uint16_t kCalcTokenMinus = 0x1001;   // negation where an operand is expected
+inline constexpr uint16_t kCalcTokenTimes = 0x1002;
 inline constexpr uint16_t kCalcTokenDivide = 0x1003;
+inline constexpr uint16_t kCalcTokenPower = 0x1004;
+inline constexpr uint16_t kCalcTokenNegate = 0x1005;  // infix: only as the sign of a number
+inline constexpr uint16_t kCalcTokenMarker = 0x1006;  // postfix: a closed "( ... )" group
+inline constexpr uint16_t kCalcTokenEnd = 0x1007;     // the compiler's sentinel, never stored
+
+// Group 2: built-in functions, each opening its own parenthesis.
+inline constexpr uint16_t kCalcFunctionGroup = 0x2000;
+enum : uint16_t {
+    kCalcFnSin = 0,
+    kCalcFnCos = 1,
+    kCalcFnTan = 2,
+    kCalcFnArcsin = 3,
+    kCalcFnArccos = 4,
+    kCalcFnArctan = 5,
+    kCalcFnAbs = 6,
+    kCalcFnSqrt = 7,
+    kCalcFnLn = 8,
+    kCalcFnLog = 9,
+    kCalcFnSgn = 10,
+    kCalcFnRound = 11,
+    kCalcFnTrunc = 12,
+    kCalcFunctionCount = 13,
+};
+// The derivative operator of the simplifier's rules (never in an infix form).
+inline constexpr uint16_t kCalcTokenDerivative = 0x200D;
+
+// Groups 3-5: postfix constants, slot k of the pool.
+inline constexpr uint16_t kCalcConstantGroup = 0x3000;          // plain
+inline constexpr uint16_t kCalcAngleConstantGroup = 0x4000;     // stored in radians
+inline constexpr uint16_t kCalcDistanceConstantGroup = 0x5000;  // stored in pixels
+// Groups 6 and 7: index k of the owner's parent list.
+inline constexpr uint16_t kCalcValueGroup = 0x6000;  // the value of parent k
+inline constexpr uint16_t kCalcCallGroup = 0x7000;   // a call of parent function k
+
+// The largest pool slot and parent index a token can carry.
+inline constexpr uint32_t kCalcMaxTokenIndex = 0x0FFF;
 
 // ---- Expressions and programs ---------------------------------------------------
 
@@ -79,25 +126,105 @@ enum ExprCompilerResults : uint32_t {
     kExprTooComplex = 7,     // 24 operators and openers pending at once
 };
 
-// ---- Compiling and evaluating ----------------------------------------------------
+// ---- Numbers in tokens -----------------------------------------------------------
+
+// Reads a number at tokens[0..count): an optional sign (0x1001 or 0x1005),
+// digits with at most one decimal point (only the first 38 fraction digits
+// count), or pi or e alone, then an optional unit token.  A distance unit
+// converts the value to pixels (group 0x5000), an angle unit to radians
+// (group 0x4000); otherwise the group is 0x3000.  There is no negative
+// zero.  True with the tokens used (sign and unit included), the group,
+// the value and whether it was pi or e; false when no number starts there
+// (the group is still set to 0x3000).  Any out pointer may be null.
+Bool Calc_ParseNumber(const uint16_t* tokens, int32_t count, int32_t* usedOut, uint16_t* groupOut, double* valueOut,
+                      Bool* namedOut);
+
+// Makes implied products explicit: a number other than pi or e followed by
+// "(", pi, e, the variable, a function, a value or a call gets a 0x1002
+// after it.  The token array grows by the insertions; when it cannot, the
+// expression is left as it was and the answer is false.
+Bool Calc_InsertImplicitProducts(CalcExpression* expression);
+
+// ---- Compiling --------------------------------------------------------------------
+//
+// An operator-precedence parser over CalcPrecedenceTable (rows: the class
+// of the incoming token, columns: the class on top of the operator stack;
+// 1 push, 0 equal rank, -1 the top binds tighter).  A token's class is 8
+// for an opener (a function, a call, "("), 9 for ")", else the operator's
+// code 0..7.
+
+inline constexpr int32_t kCalcClassOpener = 8;
+inline constexpr int32_t kCalcClassClose = 9;
+extern const int32_t CalcPrecedenceTable[10][9];
+
+// The precedence class of a token; -1 for a token that has none.
+int32_t Calc_TokenClass(uint16_t token);
 
 // Compiles the infix expression into *programOut.  parentList is the
 // owner's parent list (an object-list handle, 0 for none) and firstParent
-// an object that keeps index 0 of the new parent list (or null).  With
-// programOut or newParentListOut null only the syntax is checked.
-// *errorPositionOut gets the index of the token where a failure was found.
+// an object that keeps index 0 of the new parent list (or null).  The
+// parents that the tokens name make the new parent list, in the order of
+// first use, and the infix tokens are renumbered to it.  With programOut or
+// newParentListOut null only the syntax is checked: nothing is allocated,
+// renumbered or written but the error position.  *errorPositionOut gets 0,
+// or on failure the index of the token where it was found (the token count
+// when found at the end).  A value or call token naming no parent of the
+// list, the variable in a plain calculation, and a function code past the
+// table are illegal (4); more than 4095 constants or parents are too
+// complex (7).  Nothing stays allocated on failure.
 uint32_t Calc_ToPostfix(CalcExpression* expression, GObjListHandle parentList, GObjRef firstParent,
-                        CalcProgram* programOut, GObjListHandle* newParentListOut,
-                        int32_t* errorPositionOut);
+                        CalcProgram* programOut, GObjListHandle* newParentListOut, int32_t* errorPositionOut);
 
-// Evaluates the program; false when the value is undefined.  parents is the
-// item array of the owner's parent list; variable points to the value of
-// the independent variable of a function expression (or is null).
+// Appends a token to the postfix (the caller has made room): 0x1007 is
+// never appended and a 0x1006 directly after a 0x1006 is dropped.
+void Calc_EmitToken(CalcProgram* program, uint16_t token);
+
+// ---- Evaluating ----------------------------------------------------------------------
+
+// Evaluates the program; false when the value is undefined (an empty
+// program, a failed domain test, an undefined parent, a NaN result).
+// Infinite results are values.  parents is the item array of the owner's
+// parent list (the one the compiler made with the program); variable points
+// to the value of the independent variable of a function expression (or is
+// null).  Angles and distances follow the current sketch's units.
 Bool Calc_Evaluate(const CalcProgram* program, GObjRef const* parents, const double* variable,
                    double* resultOut);
 
-// Frees the program's arrays (the pointers are left as they are).
+// A negative base to a non-integral exponent: the exponent taken as m/d
+// for d = 3, 5, 7, 9, 11; pow(-base, exponent), negated for odd m.  False
+// when no d fits.
+Bool Calc_PowNegativeBase(double base, double exponent, double* resultOut);
+
+// Stores the dimension of the program's result; variableDimension (or
+// null) is the dimension of slot 0 of a function expression.
+void Calc_ComputeDimension(CalcProgram* program, GObjListHandle parentList, const ExprDimension* variableDimension);
+
+// Frees the program's arrays and clears its pointers and counts, so that a
+// second dispose or an evaluation afterwards finds an empty program.
 void Calc_DisposeProgram(CalcProgram* program);
+
+// ---- What the calculator reads of its parents ------------------------------------------
+//
+// The values, dimensions and functions of parents belong to the
+// measurement and calculation kinds, which sit above the calculator and
+// register these procedures when they register their kinds.  Without them
+// every parent is undefined and dimensionless.
+
+struct CalcParentAccess {
+    // The value of a measurement, calculation or parameter; false when it
+    // is not defined.
+    Bool (*value)(GObjRef obj, double* out);
+    // A function object evaluated at x; false when undefined.
+    Bool (*evaluateFunction)(GObjRef function, double x, double* out);
+    // The unit powers of a value and whether they are inconsistent.
+    void (*unitPowers)(GObjRef obj, ExprDimension* out);
+    // A function's compiled program and its parent list; null when it has
+    // no expression.
+    const CalcProgram* (*functionProgram)(GObjRef function, GObjListHandle* parents);
+};
+
+// Installs the procedures (copied); null removes them.
+void Calc_SetParentAccess(const CalcParentAccess* access);
 
 // ---- Typed numbers -----------------------------------------------------------------
 
@@ -126,6 +253,14 @@ Bool Calc_TokenizeNumberUTF16(const UniChar* text, uint16_t* tokens, size_t capa
 // minus and the marker, -1 for the end marker, openers and ")".
 int32_t Calc_ComparePrecedence(uint16_t a, uint16_t b);
 int32_t Calc_Associativity(uint16_t token);
+
+// The derivative builder's test: 0 when a = b, 1 when a is 0, 0 when b is
+// 0, else whether the table's entry [class a][class b] is not 1.
+int32_t Calc_PrecedenceNotGreater(uint16_t a, uint16_t b);
+
+// Whether a parent's name needs parentheses in the plain text of an
+// expression: it holds "+", "-", "^", "*", "/" or a space.
+Bool Calc_NameNeedsParens(const UniChar* text, size_t length);
 
 // The text of an infix token (buffer of 255 units, terminated); with
 // appendParen a function name is followed by "(".  *namedConstant (may be
