@@ -21,6 +21,8 @@
 
 #include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
+#include "engine/calc/measure.h"
+#include "engine/mfs/mfs_style.h"
 
 // ---- Tokens -------------------------------------------------------------------
 
@@ -274,10 +276,75 @@ void Calc_GetVariableNames(uint32_t type, UniChar* variableOut, UniChar* depende
 
 // ---- Calculation objects ---------------------------------------------------------------
 //
-// What other modules read of a calculation object (kind 11).  Until the
-// calculation kind keeps its records, every calculation reads as having no
-// expression, a function (genus 54) as a function of x (type 0) and any
-// other as a plain value (type 4).
+// Kind 11: a calculation holds an expression in the token format and shows
+// its value like a measurement; a function is the same kind with an
+// expression of one variable, shown as its definition; a parameter is a
+// free calculation whose expression is a single number.  Its class data
+// follows the measurement fields (measure.h, MeasureData).
+
+// The sample table of a data-defined function (token count 0).
+struct CalcSampleTable {
+    double xFirst;
+    double xLast;
+    uint32_t requestedCount;  // 512 when 0; capped on reading
+    uint32_t count;
+    double dx;
+    double* values;
+    uint8_t* defined;
+    uint32_t parentStamp;
+    uint32_t systemStamp;
+};
+
+// Motion flags: bits 0-1 the direction, bit 2 once only.
+enum : uint16_t {
+    kCalcMotionDirectionMask = 0x3,
+    kCalcMotionOnce = 0x4,
+};
+// Flags of creation data and of the stored header.
+enum : uint16_t {
+    kCalcFlagDependentNotation = 0x1,  // set when the function notation flag is clear
+    kCalcFlagInSketchEditable = 0x2,
+};
+
+inline constexpr uint32_t kCalcMaxSampleCount = 100000;
+
+// The class argument of kind 11: the measurement's, then the expression.
+// The tokens are taken over by the new object (or freed).
+struct CalcCreationData {
+    MeasureCreationData measure;
+    uint32_t expressionKind;
+    uint32_t tokenCount;
+    uint16_t* tokens;
+    uint16_t motionFlags;
+    double rangeMin;
+    double rangeMax;
+    double speed;
+    double changeInterval;
+    double keyboardStep;
+    uint16_t flags;
+};
+
+// Kind 11's class data after the measurement fields.  A data-defined
+// function (token count 0) keeps its samples in place of a program.
+struct CalcData {
+    MeasureData measure;
+    CalcExpression expression;  // value and call tokens index the parent list
+    void* batchProgram;         // the batch evaluator's cached program
+    uint32_t batchStamp;
+    uint8_t batchUndefined;
+    uint8_t functionNotation;   // 1 f(x) = ..., 0 y = ...; always 0 for kind 4
+    CalcProgram program;
+    uint16_t motionFlags;
+    double rangeMin;            // motion settings of a parameter
+    double rangeMax;
+    double speed;
+    double changeInterval;
+    double keyboardStep;
+    uint8_t inSketchEditable;
+    CalcSampleTable samples;
+};
+
+inline CalcData* Calc_Data(GObjRef obj) { return GObj_ClassData<CalcData>(obj); }
 
 // The object is a number, distance or angle parameter (genera 64, 65, 66).
 Bool GObj_IsParameter(GObjRef obj);
@@ -291,8 +358,64 @@ Bool Calc_IsFunction(GObjRef obj);
 // The calculation's compiled program, or null when it has none.
 const CalcProgram* Calc_GetProgram(GObjRef obj);
 
-// Whether the calculation has no expression yet.
+// The calculation's infix expression, or null for another object.
+const CalcExpression* Calc_GetExpression(GObjRef obj);
+
+// Whether the calculation has no expression (a data-defined function).
 Bool Calc_IsEmpty(GObjRef obj);
+
+// Whether the function is shown in function notation (f(x) = ...).
+Bool Calc_GetFunctionNotation(GObjRef obj);
+
+// Whether a parameter shows its value in an editable field.
+Bool Calc_IsInSketchEditable(GObjRef obj);
+
+// The value calculator of class 12: evaluates the calculation's program
+// with its parents' values.
+void Calc_ComputeValue(GObjRef obj, GObjRef const* parents);
+
+// A function evaluated at x: a data-defined function from its samples,
+// any other through its program and its parents' values.
+Bool Calc_EvaluateFunction(GObjRef function, double x, double* valueOut);
+
+// The sample table at x: samples sit at cell centres and are joined
+// linearly; false outside the table, at an undefined sample or for x or a
+// spacing that is not finite.
+Bool Calc_EvaluateSampleTable(const CalcSampleTable* table, double* valueOut, double x);
+
+// Sets the genus of a plain calculation from its dimension: a parameter
+// from 64, anything else from 46; 66/44 for angles, 65/43 for distances,
+// 45 for areas (inconsistent dimensions keep the plain genus).
+void Calc_UpdateGenus(GObjRef obj);
+
+// Kind-11 procedures (words 9, 10, 13) and the compute procedures of
+// relations 0 (Calc_ComputeFree), 85 and 90 (Calc_UpdateFunctionLabel)
+// and 101 (Calc_SampleDataFunction).
+Bool Calc_InitClassData(GObjRef obj, void* creationData);
+void Calc_DisposeClassData(GObjRef obj);
+GObjRef Calc_CloneForWorker(GObjRef obj);
+void Calc_ComputeFree(GObjRef obj, GObjRef const* parents, Bool full);
+void Calc_UpdateFunctionLabel(GObjRef obj, GObjRef const* parents, Bool full);
+void Calc_SampleDataFunction(GObjRef obj, GObjRef const* parents, Bool full);
+
+// The duplicate test of kind 11: same kind, expression kind, tokens.
+Bool Calc_MatchesCreationData(const CalcCreationData* data, GObjRef obj);
+
+// The grid form a plot of this expression kind asks for (0 polar for
+// kinds 2 and 3, else 1 square), and the default function form for a
+// coordinate system's grid form.
+uint32_t Calc_GridFormForKind(uint32_t expressionKind);
+uint32_t Calc_DefaultFunctionForm(uint32_t gridForm);
+
+// Creation data of a new calculation: the measurement's format for class
+// 12 or 17 and the tokens copied (taken over by the construction); false
+// without memory.
+Bool Calc_MakeCreationData(CalcCreationData* data, uint32_t expressionKind, const uint16_t* tokens,
+                           uint32_t tokenCount);
+void Calc_ReleaseCreationData(CalcCreationData* data);
+
+// Registers kind 11, its relations and the calculator's parent access.
+void Calc_Register();
 
 // ---- Commands and editors of calculations ------------------------------------------
 //
@@ -316,9 +439,8 @@ TnqErr Calc_BuildDerivative(void* creationData, GObjListHandle* parentsInOut, GO
                             Bool progress);
 // Differentiates and installs each derivative function of the list.
 void Calc_DefineDerivatives(GObjListHandle list, Bool interactive);
-// Prepares the creation data of a calculation of a type; false when memory
-// is short.
+// Prepares the creation data (a CalcCreationData) of a calculation read
+// from a document: the expression kind, the single digit 0, flags 0, the
+// format of class 12 (kind 4) or 17, label mode 3; false when memory is
+// short.
 Bool Calc_InitTemplate(void* creationData, uint32_t calculationType);
-
-// The current value of a parameter (0 until parameters keep values).
-double Param_GetValue(GObjRef parameter);

@@ -1,0 +1,110 @@
+// Parameters: recognising them, their motion settings, their value as
+// tokens, setting and stepping the value.
+#include "engine/calc/param.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/constants.h"
+#include "engine/base/mem.h"
+#include "engine/base/num.h"
+#include "engine/base/units.h"
+#include "engine/calc/calc.h"
+#include "engine/core/depend.h"
+#include "engine/core/genus.h"
+#include "engine/core/gobj.h"
+#include "engine/core/select.h"
+#include "engine/core/sketch.h"
+
+namespace {
+
+constexpr double kDomainLimit = 1000000.0;
+constexpr double kMaxSpeed = 500000.0;
+constexpr double kMinInterval = 0.001;
+constexpr double kMaxInterval = 3600.0;
+constexpr size_t kValueTokens = 39;
+
+bool IsAngle(GObjRef p) { return Genus_IsA(p->d.genus, kGenusAngleParameter); }
+bool IsDistance(GObjRef p) { return Genus_IsA(p->d.genus, kGenusDistanceParameter); }
+
+bool IsParameterObject(GObjRef p) { return p && p->d.kind == kKindCalculation && GObj_IsParameter(p); }
+
+void Order(double* minimum, double* maximum) {
+    if (*minimum > *maximum) std::swap(*minimum, *maximum);
+    if (*minimum == *maximum) *minimum = *maximum - 1;
+}
+
+}  // namespace
+
+void Param_GetAnimationSettings(GObjRef parameter, double* minimum, double* maximum, double* speed,
+                                double* changeInterval, double* step, Bool* continuous, uint32_t* direction, Bool raw) {
+    if (!IsParameterObject(parameter)) return;
+    const CalcData* c = Calc_Data(parameter);
+    double v[4] = {c->rangeMin, c->rangeMax, c->speed, c->keyboardStep};
+    if (!raw) {
+        for (double& x : v) {
+            if (IsAngle(parameter)) Units_RadiansToAngle(&x, 1);
+            else if (IsDistance(parameter)) Units_PixelsToDistance(&x);
+        }
+    }
+    if (minimum) *minimum = v[0];
+    if (maximum) *maximum = v[1];
+    if (speed) *speed = v[2];
+    if (step) *step = v[3];
+    if (changeInterval) *changeInterval = c->changeInterval;
+    if (continuous) *continuous = (c->motionFlags & kCalcMotionOnce) ? 0 : 1;
+    if (direction) *direction = c->motionFlags & kCalcMotionDirectionMask;
+}
+
+Bool Param_SetAnimationSettings(GObjRef parameter, Bool continuous, uint32_t direction, double minimum, double maximum,
+                                double speed, double changeInterval, double step) {
+    if (!IsParameterObject(parameter)) return 0;
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || !std::isfinite(speed) || !std::isfinite(changeInterval) ||
+        !std::isfinite(step))
+        return 0;
+    direction &= kCalcMotionDirectionMask;
+    // Both ends are brought into the range, and ordered again after: a
+    // domain wholly beyond a limit must not come out inverted.
+    Order(&minimum, &maximum);
+    minimum = std::fmin(std::fmax(minimum, -kDomainLimit), kDomainLimit);
+    maximum = std::fmin(std::fmax(maximum, -kDomainLimit), kDomainLimit);
+    Order(&minimum, &maximum);
+    if (speed < 0) {
+        speed = -speed;
+        if (direction < 2) direction ^= 1;
+    }
+    if (speed > kMaxSpeed) speed = kMaxSpeed;
+    if (speed == 0) speed = 1.0;
+    if (changeInterval > kMaxInterval) changeInterval = kMaxInterval;
+    if (changeInterval < kMinInterval) changeInterval = kMinInterval;
+    if (step == 0) step = 1.0;
+    double* values[] = {&minimum, &maximum, &speed, &step};
+    const UnitPrefStruct& units = Units_Current();
+    for (double* x : values) {
+        if (IsAngle(parameter)) Units_AngleToRadians(x, units.angleUnit);
+        else if (IsDistance(parameter)) Units_UnitsToPixels(x, units.lengthUnit);
+    }
+    CalcData* c = Calc_Data(parameter);
+    c->rangeMin = minimum;
+    c->rangeMax = maximum;
+    c->speed = speed;
+    c->changeInterval = changeInterval;
+    c->keyboardStep = std::fabs(step);
+    c->motionFlags = static_cast<uint16_t>((c->motionFlags & ~0x7u) | direction | (continuous ? 0u : static_cast<uint32_t>(kCalcMotionOnce)));
+    return 1;
+}
+
+void Param_SetDefaultMotion(GObjRef parameter, int32_t digits) {
+    if (!IsParameterObject(parameter)) return;
+    if (IsAngle(parameter)) {
+        if (Units_Current().angleUnit == kUnitsRadians)
+            Param_SetAnimationSettings(parameter, 1, 0, 0, tnq::kTwoPi, 0.78539816339745, 1.0, 0.08726646259971667);
+        else
+            Param_SetAnimationSettings(parameter, 1, 0, 0, 360, 45, 1.0, 5);
+        return;
+    }
+    const int32_t precision = static_cast<int32_t>(Measure_Data(parameter)->precision);
+    const double step = digits >= 0 && precision >= digits ? std::pow(10.0, -digits) : 1.0;
+    if (IsDistance(parameter)) Param_SetAnimationSettings(parameter, 1, 2, 0, 100, 1, 1.0, step);
+    else Param_SetAnimationSettings(parameter, 1, 2, -100, 100, 1, 1.0, step);
+}
