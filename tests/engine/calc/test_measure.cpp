@@ -1,0 +1,201 @@
+// Measurements: the value of every class that has its parents here, in the
+// sketch's units, and the label text built from the class's template.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/base/constants.h"
+#include "engine/calc/calc.h"
+#include "engine/calc/measure.h"
+#include "engine/calc/param.h"
+#include "engine/core/construct.h"
+#include "engine/mfs/mfs.h"
+#include "tests/engine/calc/calc_text.h"
+#include "tests/support/sketch_support.h"
+#include "tests/support/test_support.h"
+
+using testing_support::List;
+using testing_support::Utf8;
+
+namespace {
+
+constexpr double kPixelsPerCm = 72.0 / 2.54;
+
+class MeasureTest : public testing_support::RealKindsTest {
+protected:
+    void SetUnits(int32_t angle, int32_t length) {
+        sketch->d.pref.units.angleUnit = angle;
+        sketch->d.pref.units.lengthUnit = length;
+        sketch->d.pref.units.precision[0] = 2;
+        sketch->d.pref.units.precision[1] = 1;
+        sketch->d.pref.units.precision[2] = 2;
+    }
+    void SetUp() override {
+        RealKindsTest::SetUp();
+        SetUnits(kUnitsRadians, kUnitsCentimetres);
+    }
+
+    GObjRef Measure(uint32_t relation, std::initializer_list<GObjRef> parents) {
+        uint16_t status = 0;
+        GObjRef obj = GObj_Construct(relation, nullptr, List(parents), 0, 1, 0, &status);
+        if (obj) GObj_Recompute(obj, nullptr, 1);
+        return obj;
+    }
+
+    static double Value(GObjRef m) {
+        double v = NAN;
+        return Measure_GetValue(m, &v) ? v : NAN;
+    }
+
+    static std::string Text(GObjRef m) {
+        MFS_NodeStruct* tree = Measure_Data(m)->text.text;
+        if (!tree) return "<none>";
+        MFS_WriteOptions options{};
+        options.flags = kMFSWritePlainText | kMFSWriteSelectedChoices;
+        options.encoding = 9;
+        const int32_t n = MFSTemplate_Write(tree, nullptr, &options);
+        std::string out(static_cast<size_t>(n), '\0');
+        MFSTemplate_Write(tree, out.data(), &options);
+        return out;
+    }
+};
+
+TEST_F(MeasureTest, LengthFollowsTheSketchUnitsAndShowsItsName) {
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
+    GObjRef ab = Segment(a, b);
+    GObjRef m = Measure(kConstraintMeasurementLength, {ab});
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->d.kind, kKindMeasurement);
+    EXPECT_NEAR(Value(m), 50 / kPixelsPerCm, 1e-12);
+    EXPECT_EQ(Text(m), "m AB = 1.76 cm");
+    // A change of the length unit rebuilds the text with the new units.
+    SetUnits(kUnitsRadians, kUnitsInches);
+    GObj_Recompute(m, nullptr, 1);
+    EXPECT_NEAR(Value(m), 50 / 72.0, 1e-12);
+    EXPECT_EQ(Text(m), "m AB = 0.69 in.");
+    SetUnits(kUnitsRadians, kUnitsPixels);
+    GObj_Recompute(m, nullptr, 1);
+    EXPECT_EQ(Text(m), "m AB = 50.00 pixels");
+    // A drag refills the number.
+    testing_support::Drag(b, 60, 80);
+    EXPECT_NEAR(Value(m), 100, 1e-12);
+    EXPECT_EQ(Text(m), "m AB = 100.00 pixels");
+    // Label modes: the value alone, the object's name.
+    Measure_SetLabelModeToNone(m);
+    EXPECT_EQ(Text(m), "100.00 pixels");
+    Measure_SetLabelModeToStandard(m);
+    EXPECT_EQ(Text(m), "m AB = 100.00 pixels");
+}
+
+TEST_F(MeasureTest, AnAngleInEachAngleUnit) {
+    GObjRef a = FreePoint(100, 0), b = FreePoint(0, 0), c = FreePoint(0, 100);
+    GObjRef m = Measure(kConstraintMeasurementAngle, {a, b, c});
+    ASSERT_NE(m, nullptr);
+    struct Row {
+        int32_t unit;
+        double value;
+        const char* text;
+    };
+    // Clockwise on the screen from BA to BC is +90 degrees with y downward.
+    double clockwise = 0;
+    ASSERT_TRUE(Geom_ClockwiseAngleToPoint({100, 0}, {0, 0}, {0, 100}, &clockwise));
+    const Row rows[] = {
+        {kUnitsDegrees, std::fabs(clockwise) * tnq::kRadiansToDegrees, nullptr},
+        {kUnitsDirectedDegrees, clockwise * tnq::kRadiansToDegrees, nullptr},
+        {kUnitsRadians, clockwise, nullptr},
+    };
+    for (const Row& r : rows) {
+        SetUnits(r.unit, kUnitsPixels);
+        GObj_Recompute(m, nullptr, 1);
+        EXPECT_NEAR(Value(m), r.value, 1e-9) << r.unit;
+    }
+    SetUnits(kUnitsDegrees, kUnitsPixels);
+    GObj_Recompute(m, nullptr, 1);
+    EXPECT_EQ(Text(m), "m∠ABC = 90.0°");
+    // In radians the value is a fraction of pi.
+    SetUnits(kUnitsRadians, kUnitsPixels);
+    GObj_Recompute(m, nullptr, 1);
+    EXPECT_TRUE(Measure_Data(m)->shownAsPiFraction);
+    // A degenerate angle is undefined.
+    testing_support::Drag(a, 0, 0);
+    EXPECT_TRUE(std::isnan(Value(m)));
+    EXPECT_EQ(Text(m), "m∠ABC = undefined");
+}
+
+TEST_F(MeasureTest, ValuesOfTheClasses) {
+    SetUnits(kUnitsDegrees, kUnitsPixels);
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40), c = FreePoint(100, 0);
+    GObjRef ab = Segment(a, b);
+    GObjRef line = Construct(kConstraintLine, {a, c});
+    GObjRef circle = Construct(kConstraintCircleFromTwoPoints, {a, c});
+    GObjRef poly = Polygon({{0, 0}, {100, 0}, {0, 50}});
+    struct Row {
+        const char* what;
+        uint32_t relation;
+        std::vector<GObjRef> parents;
+        double value;
+    };
+    const std::vector<Row> rows = {
+        {"distance", kConstraintMeasurementDistance, {a, b}, 50},
+        {"distance to a line", kConstraintMeasurementDistanceToStraight, {b, line}, 40},
+        {"circumference", kConstraintMeasurementCircumference, {circle}, tnq::kTwoPi * 100},
+        {"area of a circle", kConstraintMeasurementArea, {circle}, 100 * (100 * tnq::kPi)},
+        {"area of a polygon", kConstraintMeasurementArea, {poly}, 2500},
+        {"perimeter", kConstraintMeasurementPerimeter, {poly}, 150 + std::hypot(100, 50)},
+        {"radius", kConstraintMeasurementRadius, {circle}, 100},
+        {"slope", kConstraintGeometricSlope, {ab}, -4.0 / 3.0},
+        {"slope of a horizontal line", kConstraintGeometricSlope, {line}, 0},
+        {"ratio of points", kConstraintMeasurementRatio, {a, c, b}, 0.3},
+        {"ratio of segments", kConstraintMeasurementRatio, {ab, Segment(a, c)}, 0.5},
+    };
+    for (const Row& r : rows) {
+        uint16_t status = 0;
+        GObjListHandle list = 0;
+        for (GObjRef p : r.parents) GObjList_Append(&list, p);
+        GObjRef m = GObj_Construct(r.relation, nullptr, list, 0, 1, 0, &status);
+        ASSERT_NE(m, nullptr) << r.what;
+        GObj_Recompute(m, nullptr, 1);
+        EXPECT_NEAR(Value(m), r.value, 1e-9) << r.what;
+        if (r.value == 0) EXPECT_FALSE(std::signbit(Value(m))) << r.what;  // never -0
+    }
+}
+
+TEST_F(MeasureTest, EdgeCases) {
+    SetUnits(kUnitsRadians, kUnitsPixels);
+    // Coinciding endpoints measure 0.
+    GObjRef a = FreePoint(10, 10), b = FreePoint(10, 10), c = FreePoint(50, 10);
+    GObjRef m = Measure(kConstraintMeasurementLength, {Segment(a, b)});
+    EXPECT_EQ(Value(m), 0);
+    EXPECT_TRUE(m->geomExists);
+    // Ratio: first two points equal, third apart: infinity; all equal: undefined.
+    GObjRef r = Measure(kConstraintMeasurementRatio, {a, b, c});
+    EXPECT_EQ(Value(r), INFINITY);
+    GObjRef r2 = Measure(kConstraintMeasurementRatio, {a, b, FreePoint(10, 10)});
+    EXPECT_TRUE(std::isnan(Value(r2)));
+    // A vertical line has no slope.
+    GObjRef s = Measure(kConstraintGeometricSlope, {Construct(kConstraintLine, {a, FreePoint(10, 90)})});
+    EXPECT_TRUE(std::isnan(Value(s)));
+    EXPECT_EQ(Measure_Data(s)->valueDefined, 0);
+}
+
+TEST_F(MeasureTest, UnitPowersAndPrecision) {
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
+    GObjRef m = Measure(kConstraintMeasurementArea, {Construct(kConstraintCircleFromTwoPoints, {a, b})});
+    int32_t length = -1, angle = -1;
+    Bool flag = 1;
+    Measure_GetUnitPowers(m, &length, &angle, &flag);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(angle, 0);
+    EXPECT_FALSE(flag);
+    sketch->d.pref.units.precision[0] = 3;
+    sketch->d.pref.units.precision[1] = 1;
+    sketch->d.pref.units.precision[2] = 4;
+    EXPECT_EQ(Units_GetPrecision(1, 0, 0), 3);
+    EXPECT_EQ(Units_GetPrecision(0, 1, 0), 1);
+    EXPECT_EQ(Units_GetPrecision(1, 1, 0), 4);
+    EXPECT_EQ(Units_GetPrecision(0, 0, 0), 4);
+    EXPECT_EQ(Units_GetPrecision(1, 0, 1), 4);
+}
+
+}  // namespace
