@@ -414,6 +414,25 @@ Bool Calc_MakeCreationData(CalcCreationData* data, uint32_t expressionKind, cons
                            uint32_t tokenCount);
 void Calc_ReleaseCreationData(CalcCreationData* data);
 
+// The expression block of a calculation's record, after the measurement
+// record (measure.h):
+//
+//   {u32 2311, u32 total, u32 48, header, tokens}
+//   header: u16 token count, u16 expression kind, u16 motion flags,
+//           u16 flags, f64 keyboard step, range minimum, range maximum,
+//           speed, change interval; then u16 per token
+//
+// The oldest archive version keeps {u16 expression kind, u16 count,
+// tokens}.  Writing answers the block's size (out null: only measures; 0
+// when it does not fit), *notice 13 for a kind the oldest format cannot
+// hold.  Reading fills the creation data's expression: a token count that
+// does not fit the block is 39, a kind above 4 notice 12, a longer header
+// notice 4 (its known part is read), 100 without memory; every stored sign
+// 0x1005 becomes the minus 0x1001.
+size_t Calc_WriteExpressionBlock(GObjRef obj, uint32_t archiveVersion, uint8_t* out, size_t capacity, TnqErr* notice);
+TnqErr Calc_ReadExpressionBlock(const uint8_t* block, uint64_t length, uint32_t archiveVersion, CalcCreationData* data,
+                                uint64_t* usedOut);
+
 // Registers kind 11, its relations and the calculator's parent access.
 void Calc_Register();
 

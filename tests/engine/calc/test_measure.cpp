@@ -199,3 +199,124 @@ TEST_F(MeasureTest, UnitPowersAndPrecision) {
 }
 
 }  // namespace
+
+namespace {
+
+class ValueRecordTest : public MeasureTest {};
+
+TEST_F(ValueRecordTest, MeasurementRecordRoundTrips) {
+    GObjRef m = Measure(kConstraintMeasurementLength, {Segment(FreePoint(0, 0), FreePoint(3, 4))});
+    ASSERT_NE(m, nullptr);
+    Measure_Data(m)->precision = 3;
+    MFS_NodeStruct* custom = nullptr;
+    ASSERT_EQ(MFSTemplate_Parse(&custom, u"<T'side'>", nullptr), 0u);
+    Measure_SetCustomLabel(m, custom);
+    EXPECT_EQ(Text(m), "side = 0.176 cm");
+    for (uint32_t version : {1u, 2u, 3u}) {
+        for (uint32_t textFormat : {2u, 3u}) {
+            SCOPED_TRACE(std::to_string(version) + "/" + std::to_string(textFormat));
+            const ValueRecordFormat format{version, textFormat, 0};
+            const size_t size = Measure_WriteRecord(m, &format, nullptr, 0, nullptr);
+            ASSERT_GT(size, 0u);
+            EXPECT_EQ(size % 4, 0u);
+            std::vector<uint8_t> bytes(size);
+            ASSERT_EQ(Measure_WriteRecord(m, &format, bytes.data(), bytes.size(), nullptr), size);
+            uint64_t end = 0;
+            EXPECT_EQ(Measure_SkipStoredRecord(bytes.data(), size, version, &end), 0u);
+            EXPECT_EQ(end, size);
+            MeasureCreationData data{};
+            uint64_t used = 0;
+            ASSERT_EQ(Measure_ReadRecord(bytes.data(), size, &format, &data, &used), 0u);
+            EXPECT_EQ(used, size);
+            EXPECT_EQ(data.x, m->geomBounds.left);
+            EXPECT_EQ(data.y, m->geomBounds.top);
+            if (version == 1) {
+                EXPECT_EQ(data.labelMode, kMeasureLabelFromTemplate);  // the oldest record: flag 1
+            } else {
+                EXPECT_EQ(data.precision, 3u);
+                EXPECT_EQ(data.labelMode, kMeasureLabelCustom);
+                ASSERT_EQ(data.customLabel != nullptr, version >= 3);
+            }
+            Measure_ReleaseCreationData(&data);
+        }
+    }
+}
+
+TEST_F(ValueRecordTest, DamagedRecordsAreRefused) {
+    GObjRef m = Measure(kConstraintMeasurementLength, {Segment(FreePoint(0, 0), FreePoint(3, 4))});
+    const ValueRecordFormat format{3, 3, 0};
+    const size_t size = Measure_WriteRecord(m, &format, nullptr, 0, nullptr);
+    std::vector<uint8_t> bytes(size);
+    Measure_WriteRecord(m, &format, bytes.data(), size, nullptr);
+    // Every cut short of the whole record is damaged, never read past.
+    for (size_t n = 0; n < size - 2; ++n) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        MeasureCreationData data{};
+        uint64_t end = 0;
+        EXPECT_EQ(Measure_ReadRecord(cut.data(), n, &format, &data, nullptr), 39u) << n;
+        EXPECT_EQ(Measure_SkipStoredRecord(cut.data(), n, 3, &end), 39u) << n;
+        EXPECT_EQ(data.customLabel, nullptr);
+    }
+    // A trailer that claims more bytes than the record holds.
+    std::vector<uint8_t> big = bytes;
+    const size_t trailer = size - 8;  // 6 bytes rounded to 8
+    big[trailer] = 0xFF;
+    big[trailer + 1] = 0xFF;
+    uint64_t end = 0;
+    EXPECT_EQ(Measure_SkipStoredRecord(big.data(), big.size(), 3, &end), 39u);
+    // Stored label modes and precisions are clamped.
+    std::vector<uint8_t> odd = bytes;
+    odd[trailer + 2] = 9;
+    odd[trailer + 4] = 8;
+    MeasureCreationData data{};
+    ASSERT_EQ(Measure_ReadRecord(odd.data(), odd.size(), &format, &data, nullptr), 0u);
+    EXPECT_EQ(data.labelMode, 3u);
+    EXPECT_EQ(data.precision, 5u);
+}
+
+TEST_F(ValueRecordTest, ExpressionBlockRoundTripsAndChecksItsCount) {
+    std::vector<uint16_t> tokens = calc_text::Tokens("~2^2+1");
+    CalcCreationData made;
+    ASSERT_TRUE(Calc_MakeCreationData(&made, UniMeasure_ExprType, tokens.data(), static_cast<uint32_t>(tokens.size())));
+    uint16_t status = 0;
+    GObjRef c = GObj_Construct(kConstraintFree, nullptr, 0, 0, 1, 0, &status);  // a point: not a calculation
+    EXPECT_EQ(Calc_WriteExpressionBlock(c, 3, nullptr, 0, nullptr), 0u);
+    GObjPersistent_InternalStruct t = testing_support::Template(kConstraintFree);
+    t.kind = kKindCalculation;
+    GObjRef calc = GObj_ConstructFromTemplate(&t, &made, 0, 0, nullptr, &status, 0);
+    ASSERT_NE(calc, nullptr);
+    for (uint32_t version : {1u, 3u}) {
+        const size_t size = Calc_WriteExpressionBlock(calc, version, nullptr, 0, nullptr);
+        EXPECT_EQ(size, version == 1 ? 4 + 2 * tokens.size() : 60 + 2 * tokens.size());
+        std::vector<uint8_t> bytes(size);
+        ASSERT_EQ(Calc_WriteExpressionBlock(calc, version, bytes.data(), size, nullptr), size);
+        CalcCreationData read{};
+        uint64_t used = 0;
+        ASSERT_EQ(Calc_ReadExpressionBlock(bytes.data(), size, version, &read, &used), 0u);
+        EXPECT_EQ(used, size);
+        ASSERT_EQ(read.tokenCount, tokens.size());
+        // The sign is read as the minus operator.
+        EXPECT_EQ(read.tokens[0], kCalcTokenMinus);
+        EXPECT_EQ(std::vector<uint16_t>(read.tokens + 1, read.tokens + read.tokenCount),
+                  std::vector<uint16_t>(tokens.begin() + 1, tokens.end()));
+        Calc_ReleaseCreationData(&read);
+        if (version == 3) {
+            // A token count past the block's data is damaged.
+            std::vector<uint8_t> damaged = bytes;
+            damaged[12] = 0xFF;
+            damaged[13] = 0x7F;
+            EXPECT_EQ(Calc_ReadExpressionBlock(damaged.data(), damaged.size(), version, &read, nullptr), 39u);
+            EXPECT_EQ(read.tokens, nullptr);
+            // An expression kind above 4 is not recognised.
+            damaged = bytes;
+            damaged[14] = 7;
+            EXPECT_EQ(Calc_ReadExpressionBlock(damaged.data(), damaged.size(), version, &read, nullptr), 12u);
+            // A total length past the buffer.
+            damaged = bytes;
+            damaged[4] = 0xFF;
+            EXPECT_EQ(Calc_ReadExpressionBlock(damaged.data(), damaged.size(), version, &read, nullptr), 39u);
+        }
+    }
+}
+
+}  // namespace
