@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/base/constants.h"
 #include "engine/base/mem.h"
@@ -68,6 +69,8 @@ Bool Param_SetAnimationSettings(GObjRef parameter, Bool continuous, uint32_t dir
     Order(&minimum, &maximum);
     minimum = std::fmin(std::fmax(minimum, -kDomainLimit), kDomainLimit);
     maximum = std::fmin(std::fmax(maximum, -kDomainLimit), kDomainLimit);
+    // Ends clamped together at the lower limit open upward, not below it.
+    if (minimum == maximum && minimum == -kDomainLimit) maximum = minimum + 1;
     Order(&minimum, &maximum);
     if (speed < 0) {
         speed = -speed;
@@ -107,4 +110,95 @@ void Param_SetDefaultMotion(GObjRef parameter, int32_t digits) {
     const double step = digits >= 0 && precision >= digits ? std::pow(10.0, -digits) : 1.0;
     if (IsDistance(parameter)) Param_SetAnimationSettings(parameter, 1, 2, 0, 100, 1, 1.0, step);
     else Param_SetAnimationSettings(parameter, 1, 2, -100, 100, 1, 1.0, step);
+}
+
+// ---- The value as tokens ---------------------------------------------------------------
+
+Bool Param_FormatValueTokens(CalcExpression* expressionOut, size_t capacity, uint32_t genus, double value) {
+    if (!expressionOut || !std::isfinite(value)) return 0;
+    // 16 significant digits in the C conventions (the point is always
+    // "."), trimmed as "%#.16g" would be: the exponent without "+" and
+    // leading zeros, then the mantissa without trailing zeros and point.
+    char text[64];
+    Num_FormatGeneral(text, sizeof text, value, 16);
+    std::string s(text);
+    std::string exponent;
+    const size_t e = s.find('e');
+    if (e != std::string::npos) {
+        exponent = s.substr(e + 1);
+        s.erase(e);
+        bool negative = false;
+        if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+            negative = exponent[0] == '-';
+            exponent.erase(0, 1);
+        }
+        while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+        if (negative) exponent.insert(0, "-");
+    }
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    const size_t length = s.size() + (exponent.empty() ? 0 : exponent.size() + 4);
+    if (length + 5 > capacity) return 0;
+    auto* tokens = static_cast<uint16_t*>(Mem_Allocate(capacity * sizeof(uint16_t), 0));
+    if (!tokens) return 0;
+    size_t n = 0;
+    auto put = [&](const std::string& chars) {
+        for (char c : chars) {
+            if (c == '-') tokens[n++] = kCalcTokenMinus;
+            else if (c == '.') tokens[n++] = kCalcTokenDecimalPoint;
+            else tokens[n++] = static_cast<uint16_t>(c - '0');
+        }
+    };
+    put(s);
+    const UnitPrefStruct& units = Units_Current();
+    const bool distance = Genus_IsA(genus, kGenusDistanceParameter);
+    const bool angle = Genus_IsA(genus, kGenusAngleParameter);
+    if (distance) tokens[n++] = static_cast<uint16_t>(kCalcTokenDistanceUnit + units.lengthUnit);
+    else if (angle) tokens[n++] = static_cast<uint16_t>(kCalcTokenAngleUnit + units.angleUnit);
+    if (!exponent.empty()) {
+        tokens[n++] = kCalcTokenTimes;
+        tokens[n++] = 1;
+        tokens[n++] = 0;
+        tokens[n++] = kCalcTokenPower;
+        put(exponent);
+    }
+    Mem_Free(expressionOut->tokens);
+    expressionOut->tokens = tokens;
+    expressionOut->tokenCount = static_cast<int32_t>(n);
+    expressionOut->type = UniMeasure_ExprType;
+    return 1;
+}
+
+Bool Param_SetValue(GObjRef parameter, Bool undoable, double value) {
+    if (!IsParameterObject(parameter)) return 0;
+    CalcExpression expression{};
+    if (!Param_FormatValueTokens(&expression, kValueTokens, parameter->d.genus, value)) return 0;
+    CalcProgram program{};
+    GObjListHandle parents = 0;
+    int32_t position = 0;
+    if (Calc_ToPostfix(&expression, 0, nullptr, &program, &parents, &position) != kExprCompiled) {
+        Mem_Free(expression.tokens);
+        return 0;
+    }
+    (void)undoable;  // the undoable edit step comes with the expression editor
+    CalcData* c = Calc_Data(parameter);
+    ++parameter->constraintStability;
+    Mem_Free(c->expression.tokens);
+    Calc_DisposeProgram(&c->program);
+    c->expression = expression;
+    c->program = program;
+    Calc_UpdateGenus(parameter);
+    Measure_ResetLinks(parameter);
+    GObj_Recompute(parameter, nullptr, 1);
+    return 1;
+}
+
+Bool Param_AddSteps(GObjRef parameter, Bool undoable, int32_t steps) {
+    if (!IsParameterObject(parameter)) return 0;
+    double step = Calc_Data(parameter)->keyboardStep;
+    if (IsDistance(parameter)) Units_PixelsToDistance(&step);
+    else if (IsAngle(parameter)) Units_RadiansToAngle(&step, 0);
+    return Param_SetValue(parameter, undoable, Param_GetValue(parameter) + std::fabs(step) * steps);
 }

@@ -41,3 +41,22 @@ Bool Param_SetAnimationSettings(GObjRef parameter, Bool continuous, uint32_t dir
 // step of a distance or scalar parameter is 10^-digits when digits >= 0
 // and the precision is at least digits, else 1.
 void Param_SetDefaultMotion(GObjRef parameter, int32_t digits);
+
+// ---- The value as tokens ------------------------------------------------------------
+
+// The value printed with "%#.16g" in the C conventions, trimmed (trailing
+// zeros, a final point, the exponent's "+" and leading zeros) and written
+// as tokens: "-" the minus operator, "." the decimal point, digits; a
+// distance or angle parameter's unit token after the mantissa; an exponent
+// as x 1 0 ^ and its digits.  The expression kind becomes 4.  False, the
+// expression untouched, when the text needs more than capacity - 5
+// tokens, or for a value that is not finite.
+Bool Param_FormatValueTokens(CalcExpression* expressionOut, size_t capacity, uint32_t genus, double value);
+
+// Sets the value: the tokens formatted (39 at most) and compiled, then
+// installed at once (the text rebuilt), or with undoable as one edit step.
+// False, nothing changed, when the value cannot be formatted or compiled.
+Bool Param_SetValue(GObjRef parameter, Bool undoable, double value);
+
+// Adds n steps: the keyboard step in the parameter's units.
+Bool Param_AddSteps(GObjRef parameter, Bool undoable, int32_t steps);

@@ -320,3 +320,139 @@ TEST_F(ValueRecordTest, ExpressionBlockRoundTripsAndChecksItsCount) {
 }
 
 }  // namespace
+
+namespace {
+
+class ParamTest : public MeasureTest {
+protected:
+    GObjRef NewParameter(const char* text, uint32_t genus) {
+        std::vector<uint16_t> tokens = calc_text::Tokens(text);
+        CalcCreationData data;
+        EXPECT_TRUE(Calc_MakeCreationData(&data, UniMeasure_ExprType, tokens.data(), static_cast<uint32_t>(tokens.size())));
+        GObjPersistent_InternalStruct t = testing_support::Template(kConstraintFree);
+        t.kind = kKindCalculation;
+        t.genus = genus;
+        uint16_t status = 0;
+        GObjRef p = GObj_ConstructFromTemplate(&t, &data, 0, 0, nullptr, &status, 0);
+        if (p) {
+            p->d.genus = genus;
+            Param_SetDefaultMotion(p, -1);
+            GObj_Recompute(p, nullptr, 1);
+        }
+        return p;
+    }
+};
+
+TEST_F(ParamTest, ValueTokens) {
+    struct Row {
+        double value;
+        uint32_t genus;
+        const char* tokens;
+    };
+    const Row rows[] = {
+        {0.1, kGenusParameter, "0.1"},
+        {3, kGenusParameter, "3"},
+        {-2.5, kGenusParameter, "-2.5"},
+        {1e-20, kGenusParameter, "9.999999999999999*10^-21"},
+        {1e16, kGenusParameter, "1*10^16"},
+        {1000000000000000, kGenusParameter, "1000000000000000"},
+        {3, kGenusDistanceParameter, "3cm"},
+        {2e-7, kGenusAngleParameter, "2rad*10^-7"},
+    };
+    for (const Row& r : rows) {
+        CalcExpression e{};
+        ASSERT_TRUE(Param_FormatValueTokens(&e, 39, r.genus, r.value)) << r.tokens;
+        EXPECT_EQ(std::vector<uint16_t>(e.tokens, e.tokens + e.tokenCount), calc_text::Tokens(r.tokens)) << r.tokens;
+        EXPECT_EQ(e.type, UniMeasure_ExprType);
+        Mem_Free(e.tokens);
+    }
+    CalcExpression e{};
+    EXPECT_FALSE(Param_FormatValueTokens(&e, 39, kGenusParameter, INFINITY));
+    EXPECT_FALSE(Param_FormatValueTokens(&e, 39, kGenusParameter, NAN));
+    EXPECT_FALSE(Param_FormatValueTokens(&e, 10, kGenusParameter, 1.0 / 3));
+    EXPECT_EQ(e.tokens, nullptr);
+}
+
+TEST_F(ParamTest, SetAndStep) {
+    GObjRef p = NewParameter("1", kGenusParameter);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(GObj_IsParameter(p));
+    EXPECT_EQ(Param_GetValue(p), 1);
+    ASSERT_TRUE(Param_SetValue(p, 0, 2.25));
+    EXPECT_EQ(Param_GetValue(p), 2.25);
+    EXPECT_EQ(Text(p).find("2.25") != std::string::npos, true) << Text(p);
+    ASSERT_TRUE(Param_AddSteps(p, 0, 3));  // the default step of a scalar: 1
+    EXPECT_EQ(Param_GetValue(p), 5.25);
+    EXPECT_FALSE(Param_SetValue(p, 0, NAN));
+    EXPECT_EQ(Param_GetValue(p), 5.25);
+}
+
+TEST_F(ParamTest, MotionSettingsAreClampedAndOrdered) {
+    GObjRef p = NewParameter("1", kGenusParameter);
+    ASSERT_NE(p, nullptr);
+    double lo, hi, speed, interval, step;
+    Bool continuous;
+    uint32_t direction;
+    struct Row {
+        double lo, hi, speed, interval, step;
+        uint32_t direction;
+        double wantLo, wantHi, wantSpeed, wantInterval, wantStep;
+        uint32_t wantDirection;
+    };
+    const Row rows[] = {
+        {5, 5, 1, 1, 1, 0, 4, 5, 1, 1, 1, 0},
+        {-2e6, 2e6, 1, 1, 1, 0, -1e6, 1e6, 1, 1, 1, 0},
+        {2e6, 3e6, 1, 1, 1, 0, 999999, 1e6, 1, 1, 1, 0},  // wholly beyond: never inverted
+        {-3e6, -2e6, 1, 1, 1, 0, -1e6, -999999, 1, 1, 1, 0},
+        {9, 1, -2, 0, 0, 0, 1, 9, 2, 0.001, 1, 1},
+        {0, 1, 0, 7200, -3, 2, 0, 1, 1, 3600, 3, 2},
+        {0, 1, 1e9, 1, 1, 1, 0, 1, 500000, 1, 1, 1},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(Param_SetAnimationSettings(p, 1, r.direction, r.lo, r.hi, r.speed, r.interval, r.step));
+        Param_GetAnimationSettings(p, &lo, &hi, &speed, &interval, &step, &continuous, &direction, 0);
+        EXPECT_EQ(lo, r.wantLo);
+        EXPECT_EQ(hi, r.wantHi);
+        EXPECT_EQ(speed, r.wantSpeed);
+        EXPECT_EQ(interval, r.wantInterval);
+        EXPECT_EQ(step, r.wantStep);
+        EXPECT_EQ(direction, r.wantDirection);
+        EXPECT_TRUE(continuous);
+    }
+    EXPECT_FALSE(Param_SetAnimationSettings(p, 1, 0, NAN, 1, 1, 1, 1));
+    EXPECT_FALSE(Param_SetAnimationSettings(p, 1, 0, 0, INFINITY, 1, 1, 1));
+    Param_GetAnimationSettings(p, &lo, &hi, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 1);
+}
+
+TEST_F(ParamTest, DefaultMotionByGenusAndUnit) {
+    SetUnits(kUnitsDegrees, kUnitsCentimetres);
+    GObjRef angle = NewParameter("30deg", kGenusAngleParameter);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_EQ(angle->d.genus, kGenusAngleParameter);
+    double lo, hi, speed, interval, step;
+    uint32_t direction;
+    Param_GetAnimationSettings(angle, &lo, &hi, &speed, &interval, &step, nullptr, &direction, 0);
+    EXPECT_NEAR(lo, 0, 1e-12);
+    EXPECT_NEAR(hi, 360, 1e-9);
+    EXPECT_NEAR(speed, 45, 1e-9);
+    EXPECT_NEAR(step, 5, 1e-9);
+    EXPECT_EQ(direction, 0u);
+    SetUnits(kUnitsRadians, kUnitsCentimetres);
+    Param_SetDefaultMotion(angle, -1);
+    Param_GetAnimationSettings(angle, &lo, &hi, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(hi, tnq::kTwoPi);
+    GObjRef distance = NewParameter("2cm", kGenusDistanceParameter);
+    Param_GetAnimationSettings(distance, &lo, &hi, &speed, nullptr, &step, nullptr, &direction, 0);
+    EXPECT_NEAR(hi, 100, 1e-9);
+    EXPECT_EQ(direction, 2u);
+    GObjRef scalar = NewParameter("2", kGenusParameter);
+    Measure_Data(scalar)->precision = 3;
+    Param_SetDefaultMotion(scalar, 2);
+    Param_GetAnimationSettings(scalar, &lo, &hi, nullptr, nullptr, &step, nullptr, nullptr, 0);
+    EXPECT_EQ(lo, -100);
+    EXPECT_EQ(step, 0.01);
+}
+
+}  // namespace
