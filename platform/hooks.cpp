@@ -39,6 +39,8 @@ bool DefaultPickColor(RGBColorStruct*, void (*)(const RGBColorStruct*, void*), v
 
 void DefaultInvalidateCanvasRect(void*, const INT_Rect*) {}
 
+void DefaultBookDidSwitchPage(BookRecord*, int32_t, int32_t) {}
+
 // Hooks without a default here do nothing (callers check for null).
 constexpr OSShellHooks kDefaultHooks = {
     .runGeneralMessage = &DefaultGeneralMessage,
@@ -60,6 +62,7 @@ constexpr OSShellHooks kDefaultHooks = {
     .bookHasFile = &DefaultBookHasFile,
     .pickColor = &DefaultPickColor,
     .invalidateCanvasRect = &DefaultInvalidateCanvasRect,
+    .bookDidSwitchPage = &DefaultBookDidSwitchPage,
 };
 
 OSShellHooks gHooks = kDefaultHooks;

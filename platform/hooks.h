@@ -107,6 +107,11 @@ struct OSShellHooks {
     // preference.
     void (*refreshToolbox)();
     void (*setToolboxLargeSize)();
+
+    // The book's window learns that its page switched from one index to
+    // another (-1: none), redraws and posts the page-flip notice.
+    // Default: does nothing.
+    void (*bookDidSwitchPage)(BookRecord* book, int32_t oldIndex, int32_t newIndex);
 };
 
 // The process-wide table; never null.

@@ -56,3 +56,26 @@ Bool Picture_IsDerivedKind(uint32_t relation);
 // The new picture takes a shared reference to the source's image,
 // releasing its own.  Until pictures keep images, nothing is shared.
 void Picture_ShareImage(GObjRef picture, GObjRef source);
+
+// ---- Images --------------------------------------------------------------------------
+//
+// The image store (picture_store.cpp): the engine's shared store of picture
+// images (PictureBlob records owned by the store), equal images held once.
+
+struct SharedStore;
+
+
+// The process-wide image store, made on first use; null when memory is
+// short.  Picture_DisposeImageStore releases every image (engine shutdown).
+SharedStore* Picture_ImageStore();
+void Picture_DisposeImageStore();
+
+// The store's procedures: width x 256 + height; equal sizes and pixels;
+// dispose the blob and its record.
+uint64_t Picture_HashImage(const void* blob);
+Bool Picture_ImagesEqual(const void* a, const void* b);
+void Picture_FreeImage(void* blob);
+
+// The image handle of a picture object that owns its image; 0 for any other
+// object.  Until the picture kind is in, no object holds an image.
+int32_t Picture_ImageHandle(GObjRef picture);
