@@ -509,7 +509,7 @@ TnqErr WriteObject(StreamID stream, GObjRef obj, int32_t styleIndex, const Archi
         if (!Construct_GetStreamProc(obj->d.relation)) return kSketchNoticeCannotStore;
         if (!note(WriteRecord(RelationDataProc, obj, obj, stream, kTagDataThread, &v))) return err;
     }
-    if (obj->l.state >= kLabelledState && !note(WriteRecord(LabelProc, obj, &obj->l, stream, kTagLabel, &v)))
+    if (obj->l.state >= kLabelledState && !note(WriteRecord(LabelProc, obj, obj, stream, kTagLabel, &v)))
         return err;
     const uint32_t category = row.textCategory;
     if ((category >= 1 && category <= kNewestTextCategoryWithStyle) || (category == 0 && obj->l.state >= kLabelledState)) {
@@ -580,7 +580,7 @@ TnqErr SketchRec_WriteSketch(StreamID stream, Sketch* sketch, Bool isPage, Bool 
                 TnqErr_Note(&err, WriteRecord(PoolEntryProc, nullptr, &sketch->labelPool[k], stream, tag, &v));
             }
         } else {
-            TnqErr_Note(&err, WriteRecord(PoolRecordProc, nullptr, sketch->labelPool, stream, kTagLabelPoolOlder, &v));
+            TnqErr_Note(&err, WriteRecord(PoolRecordProc, nullptr, sketch, stream, kTagLabelPoolOlder, &v));
         }
         TnqErr_Note(&err, WriteBytesText(reinterpret_cast<const uint8_t*>(kSketchBuildStamp),
                                          sizeof kSketchBuildStamp - 1, stream, kTagBuildStamp));
@@ -798,7 +798,7 @@ TnqErr SketchRec_ReadSketchLevel(StreamID stream, Bool isPage, Sketch* sketch, u
             if (lossy) TnqErr_Note(&result, kLossy);
         } else if (tag == kTagLabelPoolOlder || (tag == kTagComment && isPage)) {
             if (v.partVersion != 1) return kStreamErrDamaged;
-            err = ReadRecord(PoolRecordProc, nullptr, sketch->labelPool, stream, tag);
+            err = ReadRecord(PoolRecordProc, nullptr, sketch, stream, tag);
         } else if (tag == kTagDocFontName || tag == kTagDocStyle) {
             if (stage != kStageBefore) err = skip(kCodecNoticeLonger);
             else if (tag == kTagDocFontName) err = DocFonts_ReadFontNames(stream, &v);
@@ -940,12 +940,14 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
     if (h.relation > kLastRelationRead) return kStreamErrDamaged;
 
     GObjListHandle parents = 0, thread = 0;
-    PrivateLabelData label{};
+    // The label codec moves a label into an object's record: the label is
+    // read into a holder until the object exists.
+    GObjectStruct labelled{};
     bool haveLabel = false;
     auto release = [&]() {
         GObjList_Dispose(&parents);
         GObjList_Dispose(&thread);
-        if (haveLabel) Label_FreeLabelData(&label);
+        if (haveLabel) Label_FreeLabelData(&labelled.l);
         haveLabel = false;
     };
     auto leaveOut = [&](TnqErr why) {
@@ -987,7 +989,7 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
     }
     if (PeekTag(stream) == kTagLabel) {
         haveLabel = true;
-        TnqErr err = ReadRecord(LabelProc, nullptr, &label, stream, kTagLabel);
+        TnqErr err = ReadRecord(LabelProc, &labelled, &labelled, stream, kTagLabel);
         if (TnqErr_IsFatal(err)) {
             release();
             return err;
@@ -1001,7 +1003,7 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
         uint16_t status = 0;
         GObjListHandle p = parents, t = thread;
         parents = thread = 0;
-        PrivateLabelData* l = haveLabel ? &label : nullptr;
+        PrivateLabelData* l = haveLabel ? &labelled.l : nullptr;
         haveLabel = false;
         obj = GObj_ConstructFromTemplate(&h, nullptr, p, t, l, &status, 0);
         if (!obj) {

@@ -119,11 +119,12 @@ public:
         return obj;
     }
 
-    // Gives the object a user's label, shown or not.
+    // Gives the object a user's label, shown or not.  A shown label is
+    // placed as showing it places it, then moved up and right as a drag
+    // would leave it.
     static void Label(GObjRef obj, const char16_t* text, Bool shown) {
         if (Label_SetText(obj, text, 0) != 0) std::abort();  // a fixture that cannot be built
-        obj->l.state = 7;
-        obj->l.isShowing = shown;
+        Label_SetShowing(obj, shown, nullptr, 0);
         obj->l.offset = INT_Point{-12, 9};
     }
 

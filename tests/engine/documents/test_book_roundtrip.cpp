@@ -92,7 +92,11 @@ void ExpectSamePage(Sketch* a, Sketch* b) {
         EXPECT_EQ(p->l.isShowing, q->l.isShowing);
         EXPECT_EQ(p->l.offset.x, q->l.offset.x);
         EXPECT_EQ(p->l.offset.y, q->l.offset.y);
-        EXPECT_EQ(LabelText(p), LabelText(q));
+        // Labels below state 3 are not stored: a placeholder is numbered
+        // afresh as the page is read.
+        if (p->l.state >= 3) {
+            EXPECT_EQ(LabelText(p), LabelText(q));
+        }
         if (p->l.state >= 3) {
             EXPECT_TRUE(MFS_Style_Equal(&p->r.style, &q->r.style));
         }

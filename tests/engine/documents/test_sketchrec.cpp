@@ -307,16 +307,18 @@ TEST_F(SketchRecords, LabelRecordsKeepTextStateAndPlace) {
     BookRecord* book = NewBook(1);
     {
         PageBuilder b(Book_GetPage(book, 0));
-        GObjRef p = b.Point(1, 1);
+        // A segment's label keeps where it lies along the segment (a
+        // point's label is anchored at the point and keeps none).
+        GObjRef p = b.Construct(kConstraintSegment, {b.Point(1, 1), b.Point(81, 1)});  // the points have no label: no 2005
         PageBuilder::Label(p, u"Ünïcødé label", 1);
         p->l.pathParam = 0.625;
-        b.Point(2, 2);  // no label: no 2005
     }
     const std::vector<uint8_t> bytes = SaveBook(book).bytes;
     EXPECT_EQ(CountTag(Chunks(bytes), kTagLabel), 1u);
     Opened o = OpenBook(bytes);
     ASSERT_EQ(o.err, 0u);
-    GObjRef p = Book_GetPage(o.book, 0)->firstGObj;
+    GObjRef p = Book_GetPage(o.book, 0)->lastGObj;
+    ASSERT_EQ(p->d.kind, kKindStraight);
     size_t n = 0;
     const UniChar* text = Label_GetTextPtr(p, p->l.state, &n);
     EXPECT_EQ(std::u16string(text, n), u"Ünïcødé label");
@@ -326,6 +328,28 @@ TEST_F(SketchRecords, LabelRecordsKeepTextStateAndPlace) {
     EXPECT_EQ(p->l.offset.y, -12);
     Book_Dispose(o.book);
     Book_Dispose(book);
+}
+
+// A page of part version 1 keeps its label counters in one older record of
+// 13 positions, position 11 holding entry 20.
+TEST_F(SketchRecords, AnOlderPageReadsItsLabelPoolRecord) {
+    Bytes pool;
+    for (uint16_t p = 0; p < 13; ++p) pool.U16(static_cast<uint16_t>(p + 1)).U16(2).U16(0);
+    Bytes d;
+    d.Chunk(kTagPageHeader, std::vector<uint8_t>(kSketchHeaderBytes, 0)).Chunk(kTagLabelPoolOlder, pool).Empty(kTagPageEnd);
+    StreamID s = 0;
+    ASSERT_EQ(Stream_OpenMemoryCopy(d.data.data(), static_cast<uint32_t>(d.data.size()), 1, &s), 0u);
+    const ArchiveVersionInfo older{kPartPage, 0, 1, 4};
+    Sketch* sketch = nullptr;
+    EXPECT_EQ(SketchRec_ReadSketch(s, &sketch, nullptr, nullptr, 0, &older, nullptr), 0u);
+    Stream_Close(s, nullptr);
+    Stream_Dispose(s);
+    ASSERT_NE(sketch, nullptr);
+    EXPECT_EQ(sketch->labelPool[kKindPoint].defSequenceIndex, 2);
+    EXPECT_EQ(sketch->labelPool[kKindPoint].defSequenceCount, 2);
+    EXPECT_EQ(sketch->labelPool[12].defSequenceIndex, 13);
+    EXPECT_EQ(sketch->labelPool[20].defSequenceIndex, 12);
+    Sketch_Dispose(sketch);
 }
 
 // ---- Object-model pieces -------------------------------------------------------------
@@ -471,7 +495,9 @@ TEST_F(SketchRecords, AnObjectThatCannotBeStoredIsLeftOutWithItsDependents) {
     int n = 0;
     for (GObjRef obj = Book_GetPage(o.book, 0)->firstGObj; obj; obj = obj->nextGObj) ++n;
     EXPECT_EQ(n, 4);
-    EXPECT_EQ(Book_GetPage(o.book, 0)->lastGObj->l.labelCharLen, 1);
+    size_t length = 0;
+    const UniChar* text = Label_GetTextPtr(Book_GetPage(o.book, 0)->lastGObj, 0, &length);
+    EXPECT_EQ(std::u16string(text, length), u"C");
     Book_Dispose(o.book);
     Book_Dispose(book);
 }
