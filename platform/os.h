@@ -11,10 +11,6 @@
 
 struct BookRecord;
 
-struct BookRecord;
-
-struct BookRecord;
-
 // ---- Alerts -------------------------------------------------------------------
 
 // Button sets of the general message alert (titles from string list 16).

@@ -131,13 +131,15 @@ TnqErr PictTable_ReadPicture(StreamID stream, uint32_t length) {
     if (!store) return kStreamErrOutOfMemory;
     auto* blob = static_cast<PictureBlob*>(Mem_Allocate(sizeof(PictureBlob), kMemZeroFill));
     if (!blob) return kStreamErrOutOfMemory;
-    blob->width = static_cast<int32_t>(width);
-    blob->height = static_cast<int32_t>(height);
     err = OS_Picture_DecodeImageData(stream, blob, length - kPictureEntryHeadBytes);
     if (err) {
         Picture_FreeImage(blob);
         return err;
     }
+    // The decoded pixels keep their own size; the stated size in points,
+    // where it is not 0, is the picture's.
+    if (width) blob->width = static_cast<int32_t>(width);
+    if (height) blob->height = static_cast<int32_t>(height);
     const SharedStoreHandle handle = SharedStore_Intern(store, blob, 0);
     if (!handle) {
         Picture_FreeImage(blob);

@@ -21,8 +21,9 @@ void Picture_UpdateAnchoredFlag(GObjRef picture);
 // ---- What the renderer asks (least forms until the kind is in) ------------------------
 
 // The process-wide shared picture store that holds every picture's image
-// (a PictureBlob, platform/pictures.h) under the handle a picture keeps;
-// null until one is installed.  The store is the installer's.
+// (a PictureBlob, platform/pictures.h) under the handle a picture keeps:
+// the one installed, null until one is (Picture_ImageStore installs its
+// own on first use).  A store installed from outside is the installer's.
 SharedStore* Picture_GetStore();
 void Picture_SetStore(SharedStore* store);
 
@@ -62,11 +63,10 @@ void Picture_ShareImage(GObjRef picture, GObjRef source);
 // The image store (picture_store.cpp): the engine's shared store of picture
 // images (PictureBlob records owned by the store), equal images held once.
 
-struct SharedStore;
-
-
-// The process-wide image store, made on first use; null when memory is
-// short.  Picture_DisposeImageStore releases every image (engine shutdown).
+// The installed picture store (Picture_GetStore); when none is, the
+// engine's own, made on first use and installed; null when memory is
+// short.  Picture_DisposeImageStore releases the engine's own store and
+// every image in it (engine shutdown).
 SharedStore* Picture_ImageStore();
 void Picture_DisposeImageStore();
 

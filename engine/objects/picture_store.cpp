@@ -10,7 +10,10 @@
 
 namespace {
 
-SharedStore* gImageStore = nullptr;
+// The store pictures and documents use, and the one made here on first
+// use (the installer keeps one it installed itself).
+SharedStore* gInstalledStore = nullptr;
+SharedStore* gOwnStore = nullptr;
 
 constexpr uint32_t kFirstAnchoredPicture = 96;
 constexpr uint32_t kLastAnchoredPicture = 99;
@@ -38,15 +41,22 @@ void Picture_FreeImage(void* blob) {
     Mem_Free(blob);
 }
 
+SharedStore* Picture_GetStore() { return gInstalledStore; }
+
+void Picture_SetStore(SharedStore* store) { gInstalledStore = store; }
+
 SharedStore* Picture_ImageStore() {
-    if (!gImageStore)
-        gImageStore = SharedStore_New(Picture_ImagesEqual, Picture_HashImage, Picture_FreeImage, kImageStoreSlots);
-    return gImageStore;
+    if (gInstalledStore) return gInstalledStore;
+    if (!gOwnStore)
+        gOwnStore = SharedStore_New(Picture_ImagesEqual, Picture_HashImage, Picture_FreeImage, kImageStoreSlots);
+    gInstalledStore = gOwnStore;
+    return gInstalledStore;
 }
 
 void Picture_DisposeImageStore() {
-    SharedStore_Dispose(gImageStore);
-    gImageStore = nullptr;
+    if (gInstalledStore == gOwnStore) gInstalledStore = nullptr;
+    SharedStore_Dispose(gOwnStore);
+    gOwnStore = nullptr;
 }
 
 int32_t Picture_ImageHandle(GObjRef) { return 0; }
