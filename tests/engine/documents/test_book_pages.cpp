@@ -31,9 +31,10 @@ protected:
     static void Record(BookRecord*, int32_t from, int32_t to) { switches.push_back({from, to}); }
     static std::vector<std::pair<int32_t, int32_t>> switches;
 
-    // Runs idle passes until no job is left (the deferred switches).
+    // Runs idle passes until no job is left (the deferred switches, and the
+    // command table's refresh, one group of commands a pass).
     static void RunJobs() {
-        for (int i = 0; i < 10 && Job_RunOnePass(); ++i) {
+        for (int i = 0; i < 64 && Job_RunOnePass(); ++i) {
         }
     }
 };
@@ -149,12 +150,17 @@ TEST_F(BookPages, TheDeferredSwitchRunsOnceOnTheIdlePass) {
     EXPECT_EQ(book->pageSwitchJob, nullptr);
     ASSERT_NE(book->lastPage, nullptr);
     EXPECT_EQ(book->lastPage->pageID, Book_GetPage(book, 0)->d.sketchTargetIndex);
-    // A pending switch dies with its book.
+    // A pending switch dies with its book: the idle passes that follow
+    // (the command table's refresh among them) switch nothing and leave no
+    // job behind.
     Sketch_SetCurrent(Book_GetPage(book, 2), nullptr);
     EXPECT_EQ(Book_GoToPage(0, 0), 0u);
     Sketch_SetCurrent(nullptr, nullptr);
+    const size_t switched = switches.size();
     Book_Dispose(book);
+    RunJobs();
     EXPECT_FALSE(Job_RunOnePass());
+    EXPECT_EQ(switches.size(), switched);
     Sketch_SetCurrent(nullptr, nullptr);
     Sketch_SetCurrent(nullptr, nullptr);
     EXPECT_EQ(Book_GoToPage(0, 0), kBookErrNoSuchPage);  // no current book
@@ -210,13 +216,16 @@ TEST_F(BookPages, FailedAllocationsLeaveEverythingAsItWas) {
     BookRecord* book = SampleBook();
     const Saved good = SaveBook(book);
     ASSERT_EQ(good.err, 0u);
+    // Each loop ends at the first code that is not fatal, which must be 0:
+    // every other answer stops the loop as a failure.
     for (long allowed = 0;; ++allowed) {
         Saved saved;
         {
             testing_support::FailAllocations fail(allowed);
             saved = SaveBook(book);
         }
-        if (saved.err == 0) {
+        if (!TnqErr_IsFatal(saved.err)) {
+            EXPECT_EQ(saved.err, 0u) << allowed;
             EXPECT_EQ(saved.bytes, good.bytes);
             break;
         }
@@ -228,13 +237,13 @@ TEST_F(BookPages, FailedAllocationsLeaveEverythingAsItWas) {
             testing_support::FailAllocations fail(allowed);
             opened = OpenBook(good.bytes);
         }
-        if (opened.err == 0) {
+        if (!TnqErr_IsFatal(opened.err)) {
+            EXPECT_EQ(opened.err, 0u) << allowed;
             ASSERT_NE(opened.book, nullptr);
             EXPECT_EQ(Book_GetPageCount(opened.book), 3);
             Book_Dispose(opened.book);
             break;
         }
-        EXPECT_TRUE(TnqErr_IsFatal(opened.err)) << allowed;
         EXPECT_EQ(opened.book, nullptr);
     }
     // The book that was saved is unchanged.
