@@ -306,7 +306,12 @@ enum : uint16_t {
     kCalcFlagInSketchEditable = 0x2,
 };
 
-inline constexpr uint32_t kCalcMaxSampleCount = 100000;
+// The requested sample count of a data-defined function read from a
+// document: a count below 1 (or not a number) reads as 0, the default of
+// 512; a larger one is cut to whole samples and capped at the preference
+// maxLocusSamples.
+uint32_t Calc_CapRequestedSamples(double stored);
+inline constexpr uint32_t kCalcDefaultSampleCount = 512;
 
 // The class argument of kind 11: the measurement's, then the expression.
 // The tokens are taken over by the new object (or freed).
@@ -428,10 +433,24 @@ void Calc_ReleaseCreationData(CalcCreationData* data);
 // hold.  Reading fills the creation data's expression: a token count that
 // does not fit the block is 39, a kind above 4 notice 12, a longer header
 // notice 4 (its known part is read), 100 without memory; every stored sign
-// 0x1005 becomes the minus 0x1001.
+// 0x1005 becomes the minus 0x1001.  A data-defined function (no tokens)
+// keeps its requested sample count in the keyboard-step real, capped on
+// reading (Calc_CapRequestedSamples).
+// Notices of the block: an expression kind this version does not know
+// (the object is left out), one the oldest format cannot hold.
+inline constexpr TnqErr kCalcNoticeUnknownKind = 12;
+inline constexpr TnqErr kCalcNoticeCannotStore = 13;
+
 size_t Calc_WriteExpressionBlock(GObjRef obj, uint32_t archiveVersion, uint8_t* out, size_t capacity, TnqErr* notice);
 TnqErr Calc_ReadExpressionBlock(const uint8_t* block, uint64_t length, uint32_t archiveVersion, CalcCreationData* data,
                                 uint64_t* usedOut);
+
+// Kind word 17 of calculations: the measurement's record, then the
+// expression block, through a transfer from the live object into an
+// archive, from an archive into creation data (a CalcCreationData; the
+// size pass answers its size), or from one archive into another (the
+// stored bytes as they are).
+TnqErr Calc_TextRecordCodec(CodecContext* codec, GObjRef obj);
 
 // Registers kind 11, its relations and the calculator's parent access.
 void Calc_Register();

@@ -36,7 +36,6 @@ struct GCtx;  // a drawing context of the graphics layer
 struct ListenerNode;
 struct MFS_NodeStruct;
 struct SharedConstraintStateNode;
-struct TextRecordContext;
 
 // The all-ones value of the list links: not in that list.
 inline GObjRef const kNotListed = reinterpret_cast<GObjRef>(~uintptr_t{0});
@@ -325,7 +324,9 @@ using GObjCopyBackProc = void (*)(GObjRef clone, GObjRef source);
 using GObjPointMapProc = TnqErr (*)(RealPoint* point, RealPoint* out, int32_t mode, void* refcon);
 using GObjMapGeometryProc = TnqErr (*)(GObjRef source, GObjRef destination, void* refcon,
                                        GObjPointMapProc map);
-using GObjTextRecordProc = TnqErr (*)(TextRecordContext* context, GObjRef obj);
+// The text record goes through a field-codec transfer whose live side is
+// the object (writing) or its creation data (reading).
+using GObjTextRecordProc = TnqErr (*)(CodecContext* codec, GObjRef obj);
 using GObjBoolProc = Bool (*)(GObjRef obj);
 using GObjOpacityProc = float (*)(GObjRef obj);
 using GObjFlagsProc = uint32_t (*)(GObjRef obj);
