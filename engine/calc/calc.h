@@ -455,6 +455,61 @@ TnqErr Calc_TextRecordCodec(CodecContext* codec, GObjRef obj);
 // Registers kind 11, its relations and the calculator's parent access.
 void Calc_Register();
 
+// ---- Editing expressions ------------------------------------------------------------
+//
+// An edit replaces an object's expression, parents and program inside one
+// undo step named "Edit" and the object's genus, whose expression item
+// (kind 15) holds the state not installed; undoing and redoing exchange it
+// with the objects'.  The derivatives of an edited function are rebuilt in
+// the same step.  Main thread only, on the current sketch.
+
+inline constexpr uint32_t kCalcUndoItemExpression = 15;
+// The marked-target role sets of the Calculate command: the values a click
+// may insert, and the objects made earlier in the command.
+inline constexpr uint32_t kCalcSlotClickableValue = 26;
+inline constexpr uint32_t kCalcSlotMadeInCommand = 28;
+
+struct UndoItem;
+
+// Whether the calculation's expression has a variable (kinds 0..3).
+Bool Calc_IsFunctionExpression(GObjRef obj);
+
+// Installs the new parents (list taken over), expression and program (both
+// taken over, emptied) and notation as one undo step, applied at once; the
+// objects made earlier in the command (role 28) are recorded first as a
+// step of their own ("Construct" "Parameter"/"Parameters").  When a
+// dependent whose relation reads values is reached by changed units, the
+// units warning (message 128) shows.  0, or the error that stopped it (100
+// without memory: nothing is changed and what was given is freed; 101 when
+// a derivative of the function cannot be rebuilt).
+TnqErr Calc_EditExpression(GObjRef obj, GObjListHandle parents, CalcExpression* expression, CalcProgram* program,
+                           Bool notation);
+
+// The apply procedure of the expression item: for each entry (from the
+// last when redoing) exchanges the stored state with the object's, sets
+// its relation by its parents (56 or 85, 0 without; a derivative keeps
+// 90), moves it after its parents, recomputes it, and updates its genus or
+// passes its units on; then recomputes the dependents, relabels them and
+// selects the first object when it shows.  100 when a parent cannot take
+// the object back (everything exchanged so far goes back).
+TnqErr Calc_UndoExpression(const UndoItem* item, Bool redo);
+
+// After a change of the object's units: a plain calculation takes the
+// precision of its new units, its genus and its text; then each child, in
+// list order, as it is reached: a calculation with parents whose units
+// change with it is treated the same way, a child that Function is of is
+// gone into, and any other marks the answer when its relation reads
+// values.  True when a dependent was so marked.
+Bool Calc_PropagateUnits(GObjRef obj);
+
+// Flips a function's notation (f(x) = ... or y = ...) as one undo step,
+// with every derivative whose first parent it is; false for an object that
+// is no function or without memory.
+Bool Calc_ToggleNotation(GObjRef function);
+
+// Registers the expression item with the undo module (Calc_Register).
+void Calc_RegisterEditing();
+
 // ---- Commands and editors of calculations ------------------------------------------
 //
 // Until the calculator and the parameter editors are in, neither opens.

@@ -441,6 +441,7 @@ void Calc_Register() {
     Construct_RegisterRelationProcs(kConstraintDerivative_C, Calc_UpdateFunctionLabel, nullptr);
     Construct_RegisterRelationProcs(kConstraintPictureFunction_C, Calc_SampleDataFunction, nullptr);
     GObj_RegisterDuplicateTest(kDuplicateExpression, SameExpression);
+    Calc_RegisterEditing();
 
     const CalcParentAccess access = {ParentValue, Calc_EvaluateFunction, ParentPowers, FunctionProgram};
     Calc_SetParentAccess(&access);
