@@ -32,6 +32,7 @@
 #include "engine/interact/track.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfsedit.h"
+#include "engine/objects/caption.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/coordsys.h"
@@ -617,6 +618,7 @@ void Empty(uint64_t) {}
 void Undo(uint64_t argument) { UIC_Undo_actionProc(static_cast<uint32_t>(argument)); }
 void Split(uint64_t argument) { UIC_Split_actionProc(static_cast<uint32_t>(argument)); }
 void Merge(uint64_t argument) { UIC_Merge_actionProc(static_cast<uint32_t>(argument)); }
+void MergeText(uint64_t argument) { UIC_SplitMerge_actionProc(static_cast<uint32_t>(argument)); }
 void StopMotions(uint64_t argument) { Motion_StopAll(static_cast<uint32_t>(argument)); }
 
 Bool StraightAvailable(uint64_t relation) {
@@ -666,7 +668,7 @@ const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {Undo, nullptr},                                               // 14 UIC_Undo_actionProc
     {Split, nullptr},                                              // 15
     {Merge, nullptr},                                              // 16
-    {nullptr, nullptr},                                            // 17 UIC_SplitMerge_actionProc
+    {MergeText, nullptr},                                          // 17 UIC_SplitMerge_actionProc
     {nullptr, nullptr},                                            // 18 UIC_Animate_actionProc
     {UIC_Trace_actionProc, nullptr},                               // 19
     {nullptr, nullptr},                                            // 20 UIC_MotionSpeed_actionProc
