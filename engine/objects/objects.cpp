@@ -10,6 +10,7 @@
 #include "engine/objects/polygon.h"
 #include "engine/objects/straight.h"
 #include "engine/objects/textobj.h"
+#include "engine/objects/xform.h"
 
 // Each kind's module adds its registration here, in kind order; the path
 // classes' shared procedures come first.
@@ -23,5 +24,6 @@ void Objects_RegisterAll() {
     Polygon_Register();
     Arc_Register();
     Mark_Register();
+    Xform_Register();
     Figures_RegisterScaledDrawing();
 }
