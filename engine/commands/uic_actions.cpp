@@ -26,6 +26,7 @@
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/documents/book.h"
+#include "engine/interact/dragmerge.h"
 #include "engine/interact/emphasis.h"
 #include "engine/interact/motion.h"
 #include "engine/interact/script.h"
@@ -625,6 +626,8 @@ void Transform(uint64_t argument) { UIC_Transform_actionProc(static_cast<uint32_
 void ArrowStyle(uint64_t argument) { UIC_ArrowStyle_actionProc(static_cast<uint32_t>(argument)); }
 void StopMotions(uint64_t argument) { Motion_StopAll(static_cast<uint32_t>(argument)); }
 
+void AllowDragMerge(uint64_t argument) { UIC_AllowDragMerge_actionProc(static_cast<uint32_t>(argument)); }
+
 Bool StraightAvailable(uint64_t relation) {
     return Construct_GetComputeProc(static_cast<uint32_t>(relation)) != nullptr;
 }
@@ -652,7 +655,7 @@ Bool CropAvailable(uint64_t) { return ComputesAll({kConstraintPictureCroppedByIn
 // derivatives, 52 arc interiors, 53-56 the clipboard, 60 new parameters,
 // 61-64 iteration and tables, 70 parameter steps, 71 locus resolution,
 // 72-74 iteration depth and custom transforms, 77 functions from pictures,
-// 78 and 79 Graph commands, 80 redefining buttons, 81 dragging to merge.
+// 78 and 79 Graph commands, 80 redefining buttons.
 const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {UIC_Construct_actionProc, UIC_RecipeIsAvailable},             // 0
     {UIC_ConstructStraight_actionProc, StraightAvailable},         // 1
@@ -735,7 +738,7 @@ const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {nullptr, nullptr},                                            // 78 UIC_DottedGrid_actionProc
     {nullptr, nullptr},                                            // 79 UIC_PlotParametricCurve_actionProc
     {nullptr, nullptr},                                            // 80 UIC_RedefineButton_actionProc
-    {nullptr, nullptr},                                            // 81 UIC_AllowDragMerge_actionProc
+    {AllowDragMerge, nullptr},                                     // 81 UIC_AllowDragMerge_actionProc
 };
 
 Bool UIC_ActionAvailable(uint32_t slot, uint64_t argument) {

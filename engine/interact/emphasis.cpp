@@ -23,6 +23,8 @@ void Emphasis_DrawMarquee(const INT_Rect*, Sketch*, GCtx*) {}
 
 void Emphasis_DrawTextFrame(const INT_Rect*, Sketch*, GCtx*, Bool) {}
 
+void Emphasis_DrawMergeStar(GCtx*, const INT_Rect*, RealPoint, double) {}
+
 // ---- Marker shapes ------------------------------------------------------------------------
 
 namespace {
