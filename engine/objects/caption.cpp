@@ -137,8 +137,10 @@ TnqErr Caption_NewAtPoint(int32_t x, int32_t y, int32_t width, int32_t) {
     }
     MFS_VStack_SetColumns(&TextObj_Data(caption)->text, width, kWrapWidens);
     TextObj_Relayout(caption);
+    // A session that could not begin leaves the caption as it is; only a
+    // want of memory is reported.
     const TnqErr err = MFSEdit_BeginObjectEdit(caption, 1, 0, 0);
-    return TnqErr_IsFatal(err) ? err : 0;
+    return err == tnq::kErrOutOfMemory ? err : 0;
 }
 
 // ---- Merged text -------------------------------------------------------------------------------------
@@ -250,6 +252,8 @@ TnqErr Caption_SwapEditState(CaptionEditItem* item) {
     }
     item->parents = taken;
     std::swap(t->links, item->links);
+    // A referencing caption's entries name its references from here on.
+    if (caption->d.relation == kConstraintCompositeText) MFSLink_WalkEntries(2, t->text, caption->parents, t->links);
     if (const GObjOptionalMethods* methods = GObj_KindRow(caption->d.kind).optionalMethods) {
         if (methods->procs[4]) {
             reinterpret_cast<void (*)(GObjRef)>(methods->procs[4])(caption);
