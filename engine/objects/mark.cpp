@@ -198,10 +198,9 @@ void MarkerAspects(GObjRef, uint32_t* count, const uint32_t** aspects) {
     if (aspects) *aspects = kMarkerAspects;
 }
 
-void MarkerAspectFlags(GObjRef, uint32_t, uint32_t* a, uint32_t* b, uint32_t* c) {
-    if (a) *a = 0;
-    if (b) *b = 1;
-    if (c) *c = 0;
+// The default naming's flags: renew only.
+void MarkerAspectFlags(GObjRef obj, uint32_t aspect, uint32_t* a, uint32_t* b, uint32_t* c) {
+    kDescDefaultNaming.aspectFlags(obj, aspect, a, b, c);
 }
 
 MFS_NodeStruct* MarkerName(GObjRef obj, uint32_t mode, Bool* first, Bool* second, Bool* third, MFS_Style* style,
@@ -385,35 +384,47 @@ void Mark_CycleArcCount(GObjRef marker, uint16_t modifiers) {
 
 // ---- The record ------------------------------------------------------------------------------------
 
-TnqErr Mark_AngleRecord(CodecContext* codec, GObjRef obj) {
+TnqErr Mark_RunRecord(CodecContext* codec, GObjRef obj, const MarkRecordProcs& procs) {
     if (!codec || codec->mode == kCodecExchange) return 0;
     CodecSide& source = codec->source;
     CodecSide& destination = codec->destination;
     if (codec->mode == kCodecSize) {
-        destination.size = destination.kind == kCodecLiveRecord ? sizeof(MarkAngleState) : kMarkAngleRecordBytes;
+        destination.size = destination.kind == kCodecLiveRecord ? procs.stateBytes : procs.archiveBytes;
         return 0;
     }
-    MarkAngleState state{};
+    alignas(8) uint8_t state[32] = {};
+    if (procs.stateBytes > sizeof state) return kCodecErrDamaged;
     if (source.kind == kCodecLiveRecord) {
         GObjRef from = source.record ? static_cast<GObjRef>(source.record) : obj;
         if (!from) return 5;
-        state = {AngleMarker_Data(from)->arcCount, AngleMarker_Data(from)->hasArrow};
-    } else if (TnqErr err = GetAngleRecord(source, &state)) {
+        procs.stateOf(from, state);
+    } else if (TnqErr err = procs.read(source, state)) {
         return err;
     }
     if (destination.kind == kCodecLiveRecord) {
-        auto* out = static_cast<MarkAngleState*>(destination.record);
-        if (!out) return kCodecErrDamaged;
-        *out = state;
+        if (!destination.record) return kCodecErrDamaged;
+        std::memcpy(destination.record, state, procs.stateBytes);
     } else {
         // A write that finds no room is left out of the document with
         // notice 5.
-        if (Codec_SideRemaining(&destination) < kMarkAngleRecordBytes) return 5;
-        PutAngleRecord(destination.cursor, state);
-        if (codec->advance) destination.cursor += kMarkAngleRecordBytes;
+        if (Codec_SideRemaining(&destination) < procs.archiveBytes) return 5;
+        procs.write(destination.cursor, state);
+        if (codec->advance) destination.cursor += procs.archiveBytes;
     }
-    if (codec->advance && source.kind != kCodecLiveRecord) source.cursor += kMarkAngleRecordBytes;
+    if (codec->advance && source.kind != kCodecLiveRecord) source.cursor += procs.archiveBytes;
     return 0;
+}
+
+TnqErr Mark_AngleRecord(CodecContext* codec, GObjRef obj) {
+    static constexpr MarkRecordProcs kProcs = {
+        sizeof(MarkAngleState), kMarkAngleRecordBytes,
+        [](GObjRef m, void* state) {
+            *static_cast<MarkAngleState*>(state) = {AngleMarker_Data(m)->arcCount, AngleMarker_Data(m)->hasArrow};
+        },
+        [](const CodecSide& side, void* state) { return GetAngleRecord(side, static_cast<MarkAngleState*>(state)); },
+        [](uint8_t* out, const void* state) { PutAngleRecord(out, *static_cast<const MarkAngleState*>(state)); },
+    };
+    return Mark_RunRecord(codec, obj, kProcs);
 }
 
 // ---- Registration ------------------------------------------------------------------------------------

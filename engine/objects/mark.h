@@ -159,3 +159,17 @@ Bool Mark_RecordTickUndo(GObjRef mark, uint32_t kind, const MarkTickState* newSt
 
 TnqErr Mark_AngleRecord(CodecContext* codec, GObjRef obj);
 TnqErr Mark_TickRecord(CodecContext* codec, GObjRef obj);
+
+// What both records share: a state block of stateBytes in memory and an
+// archive record of archiveBytes.  stateOf fills the state from a marker,
+// read from a stored record (its code, 39 when too short), write puts it
+// into archiveBytes bytes.  A write that finds no room gives notice 5.
+struct CodecSide;
+struct MarkRecordProcs {
+    uint32_t stateBytes;
+    uint32_t archiveBytes;
+    void (*stateOf)(GObjRef marker, void* state);
+    TnqErr (*read)(const CodecSide& side, void* state);
+    void (*write)(uint8_t* out, const void* state);
+};
+TnqErr Mark_RunRecord(CodecContext* codec, GObjRef obj, const MarkRecordProcs& procs);

@@ -394,32 +394,13 @@ void Mark_ResetTickDefaults() { gTickDefaults.markCount = 1; }
 // ---- The record --------------------------------------------------------------------------------------
 
 TnqErr Mark_TickRecord(CodecContext* codec, GObjRef obj) {
-    if (!codec || codec->mode == kCodecExchange) return 0;
-    CodecSide& source = codec->source;
-    CodecSide& destination = codec->destination;
-    if (codec->mode == kCodecSize) {
-        destination.size = destination.kind == kCodecLiveRecord ? sizeof(MarkTickState) : kMarkTickRecordBytes;
-        return 0;
-    }
-    MarkTickState state{};
-    if (source.kind == kCodecLiveRecord) {
-        GObjRef from = source.record ? static_cast<GObjRef>(source.record) : obj;
-        if (!from) return 5;
-        state = StateOf(from);
-    } else if (TnqErr err = GetTickRecord(source, &state)) {
-        return err;
-    }
-    if (destination.kind == kCodecLiveRecord) {
-        auto* out = static_cast<MarkTickState*>(destination.record);
-        if (!out) return kCodecErrDamaged;
-        *out = state;
-    } else {
-        if (Codec_SideRemaining(&destination) < kMarkTickRecordBytes) return 5;
-        PutTickRecord(destination.cursor, state);
-        if (codec->advance) destination.cursor += kMarkTickRecordBytes;
-    }
-    if (codec->advance && source.kind != kCodecLiveRecord) source.cursor += kMarkTickRecordBytes;
-    return 0;
+    static constexpr MarkRecordProcs kProcs = {
+        sizeof(MarkTickState), kMarkTickRecordBytes,
+        [](GObjRef m, void* state) { *static_cast<MarkTickState*>(state) = StateOf(m); },
+        [](const CodecSide& side, void* state) { return GetTickRecord(side, static_cast<MarkTickState*>(state)); },
+        [](uint8_t* out, const void* state) { PutTickRecord(out, *static_cast<const MarkTickState*>(state)); },
+    };
+    return Mark_RunRecord(codec, obj, kProcs);
 }
 
 // ---- Registration ----------------------------------------------------------------------------------------

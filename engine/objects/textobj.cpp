@@ -56,19 +56,6 @@ Bool LeavesLinksAlone(GObjRef obj) {
     return !t || obj->SObjIndex != kNotNumbered || LinksRestoredLater() || t->editLock;
 }
 
-// Measures the tree in the style when it is dirty; true when it measured.
-Bool MeasureIfDirty(MFS_NodeStruct* tree, const MFS_Style* style) {
-    if (!tree || tree->s.metricsStatus == kMFSMetricsClean) return 0;
-    Sketch* sketch = Sketch_GetCurrent();
-    MFS_RenderingContext context{};
-    context.m.MfsOS_Ptr = OS_MfsBeginMeasuring(sketch);
-    context.m.runningStyle = *style;
-    context.opacity = 1.0f;
-    MFS_Measure(tree, &context);
-    OS_MfsEndMeasuring(sketch, 0, context.m.MfsOS_Ptr);
-    return 1;
-}
-
 // The baseline origin of the text in sketch pixels: top-left, text inset,
 // root ascent.
 INT_Point TextOrigin(GObjRef obj, const MFS_NodeStruct* root) {
@@ -163,6 +150,18 @@ const GObjOptionalMethods kTextObjOptionalMethods = {{
     reinterpret_cast<void*>(TextObj_ReintegrateLinks),
 }};
 
+Bool TextObj_MeasureTree(MFS_NodeStruct* tree, const MFS_Style* style) {
+    if (!tree || !style || tree->s.metricsStatus == kMFSMetricsClean) return 0;
+    Sketch* sketch = Sketch_GetCurrent();
+    MFS_RenderingContext context{};
+    context.m.MfsOS_Ptr = OS_MfsBeginMeasuring(sketch);
+    context.m.runningStyle = *style;
+    context.opacity = 1.0f;
+    MFS_Measure(tree, &context);
+    OS_MfsEndMeasuring(sketch, 0, context.m.MfsOS_Ptr);
+    return 1;
+}
+
 TextObjData* TextObj_Block(GObjRef obj) {
     if (!obj || GObj_KindRow(obj->d.kind).instanceSize < sizeof(GObjectStruct) + sizeof(TextObjData)) return nullptr;
     return TextObj_Data(obj);
@@ -216,7 +215,7 @@ void TextObj_Rescale(GCtx* context, GObjRef obj) {
     // afresh now, and again after the scaled drawing.
     if (t->text) {
         MFS_MarkTreeDirty(t->text);
-        MeasureIfDirty(t->text, &t->classStyle);
+        TextObj_MeasureTree(t->text, &t->classStyle);
     }
     obj->geomBounds = {INT_RoundToCoord((bounds.top + dy) * scale), INT_RoundToCoord((bounds.left + dx) * scale),
                        INT_RoundToCoord((bounds.bottom + dy) * scale), INT_RoundToCoord((bounds.right + dx) * scale)};
@@ -409,7 +408,7 @@ void TextObj_ResetLinks(GObjRef obj) {
 void TextObj_Relayout(GObjRef obj) {
     TextObjData* t = TextObj_Block(obj);
     if (!t) return;
-    const Bool measured = MeasureIfDirty(t->text, &t->classStyle);
+    const Bool measured = TextObj_MeasureTree(t->text, &t->classStyle);
     int64_t width = 0, height = 0;
     if (t->text) {
         const MFS_NodeMetrics& m = t->text->m;

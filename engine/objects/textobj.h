@@ -134,6 +134,10 @@ extern const GObjNamingProvider kTextObjNaming;
 // become 0.
 void TextObj_ResetLinks(GObjRef obj);
 
+// Measures the tree in the style when it is out of date; true when it
+// measured.
+Bool TextObj_MeasureTree(MFS_NodeStruct* tree, const MFS_Style* style);
+
 // Text type 1's layout: measures the tree in the class style when it is
 // out of date, sets the bounds' right and bottom from the root's metrics
 // and the margins and the drawing origin from the top-left; a referencing

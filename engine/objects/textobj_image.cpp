@@ -5,14 +5,11 @@
 #include "engine/base/intgeom.h"
 #include "engine/core/gobj.h"
 #include "engine/core/imageclass.h"
-#include "engine/core/sketch.h"
-#include "engine/mfs/desc.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/instances.h"
 #include "engine/objects/textobj.h"
-#include "platform/mfsos.h"
 
 void TextObj_RegisterImageClass();
 
@@ -53,16 +50,7 @@ void StoreSample(GObjRef obj, void* sampleOut, void*) {
     sample.text = copied ? text : MFS_CopyTreeOrNull(text);
     sample.exists = obj->geomExists;
     sample.geomBounds = obj->geomBounds;
-    const TextObjData* block = TextObj_Block(obj);
-    if (sample.text && block) {
-        Sketch* sketch = Sketch_GetCurrent();
-        MFS_RenderingContext context{};
-        context.m.MfsOS_Ptr = OS_MfsBeginMeasuring(sketch);
-        context.m.runningStyle = block->classStyle;
-        context.opacity = 1.0f;
-        MFS_Measure(sample.text, &context);
-        OS_MfsEndMeasuring(sketch, 0, context.m.MfsOS_Ptr);
-    }
+    if (const TextObjData* block = TextObj_Block(obj)) TextObj_MeasureTree(sample.text, &block->classStyle);
     WriteSample(bytes, sample);
 }
 
