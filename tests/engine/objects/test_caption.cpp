@@ -317,3 +317,33 @@ TEST_F(CaptionTest, ARandomRunOfEditsAgreesWithAModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without memory at any point a merge makes nothing: the sketch and its
+// history are as they were, until enough memory lets it through whole.
+TEST_F(CaptionTest, AMergeWithoutMemoryLeavesEverythingAsItWas) {
+    GObjRef text = Caption(Text("<T5xlabel>"), 300, 300);
+    GObjRef point = FreePoint(100, 100);
+    for (long allowed = 0; allowed < 200; ++allowed) {
+        Sel_DeselectAll();
+        Sel_SelectObject(text);
+        Sel_SelectObject(point);
+        const testing_support::SketchSnapshot before = testing_support::TakeSnapshot(sketch);
+        UndoRecord* const history = sketch->currentUndo;
+        {
+            FailAllocations fail(allowed);
+            UIC_SplitMerge_actionProc(0);
+        }
+        if (sketch->lastGObj->d.relation == kConstraintPegged) {
+            EXPECT_NE(sketch->currentUndo, history);
+            EXPECT_EQ(PlainTextOf(sketch->lastGObj), "label");
+            return;
+        }
+        EXPECT_TRUE(testing_support::SameSketch(before, testing_support::TakeSnapshot(sketch))) << allowed;
+        EXPECT_EQ(sketch->currentUndo, history) << allowed;
+    }
+    FAIL() << "the merge never succeeded";
+}
+
+}  // namespace

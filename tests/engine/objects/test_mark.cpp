@@ -437,3 +437,30 @@ TEST_F(MarkTest, ReversedPathsAndEqualTickMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tick mark made without enough memory: none at all, or (when only its
+// undo step could not be made) the mark without one.
+TEST_F(MarkTest, TickMarksMadeWithoutMemory) {
+    GObjRef path = Segment(FreePoint(0, 50), FreePoint(200, 50));
+    for (long allowed = 0; allowed < 50; ++allowed) {
+        const testing_support::SketchSnapshot before = testing_support::TakeSnapshot(sketch);
+        UndoRecord* const history = sketch->currentUndo;
+        GObjRef made = nullptr;
+        {
+            testing_support::FailAllocations fail(allowed);
+            made = Mark_CreateTickMark(path, INT_Point{50, static_cast<INT_Coord>(10 + allowed)}, 0);
+        }
+        if (!made) {
+            EXPECT_TRUE(testing_support::SameSketch(before, testing_support::TakeSnapshot(sketch))) << allowed;
+            EXPECT_EQ(sketch->currentUndo, history);
+            continue;
+        }
+        EXPECT_TRUE(GObj_IsLinked(made) && made->geomExists);
+        if (sketch->currentUndo != history) return;  // the whole step
+    }
+    FAIL() << "no tick mark was ever made with its undo step";
+}
+
+}  // namespace

@@ -422,3 +422,32 @@ TEST_F(TextObjTest, BaselinesAndLinkRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record read without memory gives 100 and no tree, in either layout.
+TEST_F(TextObjTest, RecordsReadWithoutMemoryGiveNoTree) {
+    GObjRef caption = Caption(Text("<H<T3xabc><T2xde>>"));
+    for (uint32_t format : {4u, 5u}) {
+        const std::vector<uint8_t> bytes = WriteText(caption, Version(format)).bytes;
+        TextCreationData data{};
+        {
+            testing_support::FailAllocations fail(0);
+            EXPECT_EQ(ReadText(bytes, Version(format), &data), 100u) << format;
+        }
+        EXPECT_EQ(data.text, nullptr);
+        // Writing without memory fails as well, and writes nothing.
+        const ArchiveVersionInfo v = Version(format);
+        std::vector<uint8_t> out(bytes.size(), 0xEE);
+        CodecTransfer t;
+        Codec_InitTransfer(&t, kCodecTransfer, 1, Codec_LiveSide(caption),
+                           Codec_BufferSide(kCodecArchive, out.data(), static_cast<uint32_t>(out.size()), &v));
+        {
+            testing_support::FailAllocations fail(0);
+            EXPECT_EQ(TextObj_TextRecord(&t, caption), 100u);
+        }
+        EXPECT_EQ(out, std::vector<uint8_t>(bytes.size(), 0xEE));
+    }
+}
+
+}  // namespace

@@ -191,7 +191,9 @@ TEST_F(XformCommand, MarkProblemsAskTheirQuestions) {
             EXPECT_EQ(Xform_BuildRequest(Controls(), &request, 0), yes ? 1 : 0);
             ASSERT_EQ(responder.Alerts().size(), 1u);
             EXPECT_EQ(Utf8(responder.Alerts()[0].title), c.title);
-            if (yes) EXPECT_GT(GObjList_Count(request.markParents), 0u);
+            if (yes) {
+                EXPECT_GT(GObjList_Count(request.markParents), 0u);
+            }
             GObjList_Dispose(&request.markParents);
             GObjList_Dispose(&request.stored);
         }
@@ -479,6 +481,43 @@ TEST_F(XformCommand, BackClicksMarkWhatTheDialogOffers) {
     const std::vector<GObjRef> moved = Images(kConstraintTranslateVector);
     ASSERT_EQ(moved.size(), 1u);
     ExpectPoint(At(moved[0]), {54, 4});
+}
+
+}  // namespace
+
+namespace {
+
+// Final images made without enough memory: nothing is left of the step,
+// or all of it is there as one undo record.
+TEST_F(XformCommand, ImagesMadeWithoutMemoryLeaveNothingHalfDone) {
+    GObjRef centre = FreePoint(0, 0);
+    GObjRef a = FreePoint(10, 0), b = FreePoint(10, 30);
+    GObjRef seg = Segment(a, b);
+    Role_SetMarkedObject(kRoleSlotCenter, centre, nullptr, 0);
+    for (long allowed = 0; allowed < 100; ++allowed) {
+        SelectOnly({seg, a, b});
+        const testing_support::SketchSnapshot before = TakeSnapshot(sketch);
+        UndoRecord* const history = sketch->currentUndo;
+        XformRequest request{};
+        request.relation = kConstraintRotate;
+        Bool made = 0;
+        {
+            testing_support::FailAllocations fail(allowed);
+            if (Xform_BuildRequest(Controls(), &request, 0)) made = Xform_ConstructImages(&request);
+        }
+        if (!made) {
+            EXPECT_TRUE(SameSketch(before, TakeSnapshot(sketch))) << allowed;
+            EXPECT_EQ(sketch->currentUndo, history) << allowed;
+            continue;
+        }
+        EXPECT_EQ(Images(kConstraintRotate).size(), 3u);
+        ASSERT_NE(sketch->currentUndo, history);
+        EXPECT_EQ(sketch->currentUndo->older, history);
+        ASSERT_EQ(Undo_Step(1), 0u);
+        EXPECT_TRUE(SameSketch(before, TakeSnapshot(sketch)));
+        return;
+    }
+    FAIL() << "the images were never made";
 }
 
 }  // namespace
