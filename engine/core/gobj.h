@@ -725,7 +725,7 @@ void GObj_InitTextStyle(GObjRef obj);
 //
 //   type  layout procedure     registered by
 //   0     Label_UpdateLayout   labels
-//   1     TextObj_LayoutText   text objects and captions (with the body)
+//   1     TextObj_Relayout     text objects and captions (with the body)
 //   2     Measure_LayoutText   measurements, calculations (with the body)
 //   3     Button_LayoutText    action buttons
 //   4     Table_LayoutText     tables

@@ -109,8 +109,8 @@ inline constexpr uint32_t kXformAngleWords = 4;
 inline constexpr uint32_t kXformDistanceWords = 3;
 inline constexpr uint32_t kXformRatioWords = 1;
 
-// The layout row of a relation; false for relations that are not
-// transformations (and for 89, whose row holds no sources).
+// The layout row of a relation (row 26, the identity, for 89; row 25 for
+// the unit point of relation 62); false for every other relation.
 Bool Xform_LayoutRow(uint32_t relation, uint32_t* rowOut);
 
 // Whether the relation is one of 20-41.

@@ -12,6 +12,7 @@
 #include "engine/base/units.h"
 #include "engine/commands/dialogdata.h"
 #include "engine/commands/dlg.h"
+#include "engine/commands/prefs.h"
 #include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
@@ -153,7 +154,9 @@ void RemovePreview() {
 
 void Xform_InitDialogDefaults(DialogDataRecord* controls) {
     if (!controls) return;
-    const int32_t unit = Units_Current().lengthUnit;
+    // One unit of the preferred distance unit: the application's, which a
+    // new sketch starts with.
+    const int32_t unit = Prefs_App().sketch.units.lengthUnit;
     double distance = 1.0;
     Units_UnitsToPixels(&distance, unit);
     if (unit == kUnitsPixels) distance = kDefaultPixelDistance;

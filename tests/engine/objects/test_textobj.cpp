@@ -451,3 +451,36 @@ TEST_F(TextObjTest, RecordsReadWithoutMemoryGiveNoTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parameter's value field is its link slot 7: the point is on it, or not.
+TEST_F(TextObjTest, AParametersValueFieldIsHitThroughItsLinkSlot) {
+    GObj_RegisterKind(kKindCalculation, testing_support::StandInKind(sizeof(TextObjData)));
+    GObjRef parameter = testing_support::Bare(kKindCalculation, kConstraintFree, kGenusParameter);
+    MFS_NodeStruct* row = Text("<H<T2xt=><T3x1.5>>");
+    TextObjData* t = TextObj_Data(parameter);
+    t->text = row;
+    t->classStyle = TextObj_Data(Caption(Text("<T1xa>")))->classStyle;
+    parameter->geomBounds = {100, 100, 100, 100};
+    TextObj_MeasureTree(row, &t->classStyle);
+    ASSERT_TRUE(GObjList_New(8, 8, &t->links));
+    std::memset(GObjList_Items(t->links), 0, 8 * sizeof(GObjRef));
+    GObjList_Items(t->links)[7] = reinterpret_cast<GObjRef>(row->s.firstChild->s.nextSibling);
+    INT_Rect field{};
+    ASSERT_TRUE(TextObj_GetLinkRect(parameter, 7, &field));
+    int32_t part = 0;
+    const INT_Point inside = {static_cast<INT_Coord>((field.top + field.bottom) / 2),
+                              static_cast<INT_Coord>((field.left + field.right) / 2)};
+    EXPECT_TRUE(TextObj_HitParamValue(parameter, inside, &part));
+    EXPECT_EQ(part, 7);
+    const INT_Point before = {inside.y, static_cast<INT_Coord>(field.left - 3)};
+    EXPECT_FALSE(TextObj_HitParamValue(parameter, before, &part));
+    parameter->d.genus = kGenusPlainMeasurement;  // not a parameter
+    EXPECT_FALSE(TextObj_HitParamValue(parameter, inside, &part));
+    GObjList_Dispose(&t->links);
+    MFS_DisposeNode(t->text);
+    t->text = nullptr;
+}
+
+}  // namespace
