@@ -324,7 +324,7 @@ inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
     b.AngleMarker(kConstraintAngleMarker_Reflex, a, v, c, 1, 1);
     b.AngleMarker(kConstraintAngleMarker_CCW, c, v, d, 3, 0);
     GObjRef cw = b.AngleMarker(kConstraintAngleMarker_CW, c, v, d, 4, 1);
-    PageBuilder::Label(simple, u"\u03b8", 1);
+    PageBuilder::Label(simple, u"m1", 1);
     b.TickMark(ac, MarkTickState{0.25, 2, kMarkStyleCrossbar, 1});
     b.TickMark(circle, MarkTickState{0.75, 3, 3, 0});
     GObjRef length = b.Construct(kConstraintMeasurementLength, {vd});

@@ -74,6 +74,7 @@ struct Kept {
     INT_Rect bounds{};
     RealPoint at{};               // points
     std::string markup, plain;    // captions
+    bool plainLayout = false;     // laid out anew from its plain text: only its position is kept
     MFS_Style style{}, classStyle{};
     uint32_t links = 0;
     int32_t arcs = 0;             // angle markers
@@ -136,10 +137,17 @@ void ExpectSame(const Kept& x, const Kept& y, double tolerance) {
         else
             EXPECT_NEAR(x.thread[i], y.thread[i], tolerance * std::fabs(x.thread[i])) << "word " << i;
     }
-    testing_support::ExpectRect(y.bounds, x.bounds);
+    if (x.plainLayout) {
+        EXPECT_EQ(x.bounds.left, y.bounds.left);
+        EXPECT_EQ(x.bounds.top, y.bounds.top);
+    } else {
+        testing_support::ExpectRect(y.bounds, x.bounds);
+    }
     EXPECT_NEAR(x.at.x, y.at.x, tolerance);
     EXPECT_NEAR(x.at.y, y.at.y, tolerance);
-    EXPECT_EQ(x.markup, y.markup);
+    if (!x.markup.empty()) {
+        EXPECT_EQ(x.markup, y.markup);
+    }
     EXPECT_EQ(x.plain, y.plain);
     EXPECT_TRUE(MFS_Style_Equal(&x.style, &y.style));
     EXPECT_TRUE(MFS_Style_Equal(&x.classStyle, &y.classStyle));
@@ -184,6 +192,86 @@ TEST_F(BookFigures, ABookKeepsItsCaptionsImagesAndMarkers) {
     }
     EXPECT_EQ(SaveBook(opened.book).bytes, saved.bytes);
     Book_Dispose(opened.book);
+    Book_Dispose(book);
+}
+
+// Older archives hold less: markers (and what is built on them) and, in
+// the oldest, captions merged to points are left out (13); a caption with
+// references is written as its plain text; the oldest keeps a
+// transformation's parameters in the compact form, its typed values read
+// back in the sketch's units.  The book in memory keeps everything.
+TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
+    struct Case {
+        const char* name;
+        uint32_t format;
+        TnqErr opened;
+        std::vector<uint32_t> leftOutRelations;
+    };
+    const std::vector<uint32_t> onMarkers = {kConstraintAngleMarker_Simple, kConstraintAngleMarker_Reflex,
+                                             kConstraintAngleMarker_CCW,    kConstraintAngleMarker_CW,
+                                             kConstraintPathMarker,         kConstraintTranslateFixDistAngleMarker,
+                                             kConstraintRotateAngleMarker};
+    std::vector<uint32_t> oldest = onMarkers;
+    oldest.push_back(kConstraintPegged);
+    const Case cases[] = {
+        {"older format (text format 2, full records)", kFormatOlder, 0, onMarkers},
+        {"converted format (text format 1, compact records)", kFormatConverted, kBookNoticeOlderHeader, oldest},
+    };
+    BookRecord* book = NewBook(1);
+    ASSERT_NE(book, nullptr);
+    Sketch* page = Book_GetPage(book, 0);
+    FillWithCaptionsImagesAndMarkers(page);
+    const std::vector<Kept> before = Keep(page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamID out = 0;
+        ASSERT_EQ(Stream_OpenMemory(0, 1, &out), 0u);
+        EXPECT_EQ(Book_Write(out, book, c.format), kSketchNoticeCannotStore);
+        uint32_t length = 0;
+        void* written = Stream_TakeContents(out, &length);
+        ASSERT_NE(written, nullptr);
+        const std::vector<uint8_t> bytes(static_cast<uint8_t*>(written), static_cast<uint8_t*>(written) + length);
+        Mem_Free(written);
+        // Nothing changed in memory.
+        const std::vector<Kept> still = Keep(page);
+        ASSERT_EQ(still.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) ExpectSame(before[i], still[i], 0);
+
+        // What the archive holds, numbered anew.
+        std::vector<Kept> expected;
+        std::vector<int> renumbered(before.size(), -1);
+        for (size_t i = 0; i < before.size(); ++i) {
+            Kept k = before[i];
+            if (k.kind == kKindText) {
+                k.markup.clear();  // plain text: compared as such
+                if (k.relation == kConstraintCompositeText) {
+                    k.relation = kConstraintFree;
+                    k.genus = kGenusCaption;
+                    k.parents.clear();
+                    k.links = 0;
+                    k.plainLayout = true;
+                }
+            }
+            bool out = false;
+            for (uint32_t r : c.leftOutRelations) out |= k.relation == r;
+            for (int p : k.parents) out |= renumbered[static_cast<size_t>(p)] < 0;
+            if (out) continue;
+            for (int& p : k.parents) p = renumbered[static_cast<size_t>(p)];
+            renumbered[i] = static_cast<int>(expected.size());
+            expected.push_back(k);
+        }
+        Opened opened = OpenBook(bytes);
+        ASSERT_EQ(opened.err, c.opened);
+        ASSERT_NE(opened.book, nullptr);
+        const std::vector<Kept> after = Keep(Book_GetPage(opened.book, 0));
+        ASSERT_EQ(after.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "object " << i << " of kind " << expected[i].kind << ", relation "
+                                            << expected[i].relation);
+            ExpectSame(expected[i], after[i], 1e-9);
+        }
+        Book_Dispose(opened.book);
+    }
     Book_Dispose(book);
 }
 
