@@ -275,4 +275,186 @@ TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
     Book_Dispose(book);
 }
 
+// ---- Damaged records ------------------------------------------------------------
+
+// The saved bytes with the data of the nth chunk of the tag replaced.
+std::vector<uint8_t> WithChunkData(const std::vector<uint8_t>& bytes, uint32_t tag, size_t nth,
+                                   const std::vector<uint8_t>& data) {
+    for (const testing_support::ChunkAt& c : testing_support::Chunks(bytes)) {
+        if (c.tag != tag || nth-- != 0) continue;
+        std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        const Bytes chunk = Bytes().Chunk(tag, data);
+        out.insert(out.end(), chunk.data.begin(), chunk.data.end());
+        const size_t after = c.offset + 8 + c.length + (c.length & 1);
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(after), bytes.end());
+        return out;
+    }
+    ADD_FAILURE() << "no chunk " << tag << " to replace";
+    return bytes;
+}
+
+std::vector<uint8_t> ChunkData(const std::vector<uint8_t>& bytes, uint32_t tag, size_t nth) {
+    for (const testing_support::ChunkAt& c : testing_support::Chunks(bytes))
+        if (c.tag == tag && nth-- == 0)
+            return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(c.offset + 8),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(c.offset + 8 + c.length));
+    ADD_FAILURE() << "no chunk " << tag;
+    return {};
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> data, size_t n) {
+    data.resize(n);
+    return data;
+}
+
+std::vector<uint8_t> Put32(std::vector<uint8_t> data, size_t at, uint32_t v) {
+    testing_support::PutU32(data, at, v);
+    return data;
+}
+
+std::vector<uint8_t> Put16(std::vector<uint8_t> data, size_t at, uint16_t v) {
+    testing_support::PutU16(data, at, v);
+    return data;
+}
+
+std::vector<uint8_t> Written(BookRecord* book, uint32_t format) {
+    StreamID out = 0;
+    if (Stream_OpenMemory(0, 1, &out)) return {};
+    Book_Write(out, book, format);
+    uint32_t length = 0;
+    void* bytes = Stream_TakeContents(out, &length);
+    std::vector<uint8_t> v(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + length);
+    Mem_Free(bytes);
+    return v;
+}
+
+// A damaged record of a caption, a marker or an image refuses the book
+// (39: nothing of it is kept, nothing leaks); a record of another kind or
+// of another transformation leaves its object out, with everything built
+// on it, and the book opens as a copy (12).
+TEST_F(BookFigures, DamagedRecordsAreRefused) {
+    BookRecord* book = NewBook(1);
+    ASSERT_NE(book, nullptr);
+    Sketch* page = Book_GetPage(book, 0);
+    FillWithCaptionsImagesAndMarkers(page);
+    const size_t objects = Objects(page).size();
+    const std::vector<uint8_t> saved = SaveBook(book).bytes;
+    const std::vector<uint8_t> converted = Written(book, kFormatConverted);
+    Book_Dispose(book);
+    const uint32_t textTag = kTagTextBase + uint32_t{kKindText}, angleTag = kTagTextBase + uint32_t{kKindAngleMarker},
+                   tickTag = kTagTextBase + uint32_t{kKindPathMarker};
+    // The data threads in page order: 0 the translation by (x, y), 8 the
+    // rotation by a typed angle.
+    const std::vector<uint8_t> shift = ChunkData(saved, kTagDataThread, 0), turn = ChunkData(saved, kTagDataThread, 8);
+    const std::vector<uint8_t> compact = ChunkData(converted, kTagDataThread, 0);
+    ASSERT_EQ(shift.size(), 52u);
+    ASSERT_EQ(turn.size(), 36u);
+    ASSERT_EQ(compact.size(), 20u);  // {code, length, 0}, two lengths
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        TnqErr code;
+        size_t leftOut;  // objects left out of a book that opens
+    };
+    const Case cases[] = {
+        {"a text record cut inside its block", WithChunkData(saved, textTag, 0, Cut(ChunkData(saved, textTag, 0), 18)), 39, 0},
+        {"a text block longer than its record", WithChunkData(saved, textTag, 1, Put32(ChunkData(saved, textTag, 1), 4, 4000)), 39, 0},
+        {"a text whose length passes its block", WithChunkData(saved, textTag, 0, Put16(ChunkData(saved, textTag, 0), 16, 900)), 39, 0},
+        {"an angle-marker record of 8 bytes", WithChunkData(saved, angleTag, 2, Cut(ChunkData(saved, angleTag, 2), 8)), 39, 0},
+        {"a tick-mark record of 10 bytes", WithChunkData(saved, tickTag, 1, Cut(ChunkData(saved, tickTag, 1), 10)), 39, 0},
+        {"a parameter record cut in its second length", WithChunkData(saved, kTagDataThread, 0, Cut(shift, 40)), 39, 0},
+        {"a length in a unit no document holds", WithChunkData(saved, kTagDataThread, 0, Put32(shift, 40, 3)), 39, 0},
+        {"an angle in a unit no document holds", WithChunkData(saved, kTagDataThread, 8, Put32(turn, 28, 0x10000)), 39, 0},
+        {"a compact record shorter than its layout says",
+         WithChunkData(converted, kTagDataThread, 0, Put16(compact, 0, static_cast<uint16_t>(compact[0] | 12 << 8))), 39, 0},
+        // The translation's record names the rotation: it and the segment
+        // image built on nothing else are left out.
+        {"a parameter record of another transformation",
+         WithChunkData(saved, kTagDataThread, 0, Put16(shift, 0, testing_support::U16At(turn, 0))), kSketchNoticeUnknown, 1},
+        {"a marker's record on a caption", [&] {
+             std::vector<uint8_t> b = saved;
+             const std::vector<testing_support::ChunkAt> chunks = testing_support::Chunks(b);
+             for (const testing_support::ChunkAt& c : chunks)
+                 if (c.tag == textTag) {
+                     testing_support::PutU32(b, c.offset + 4, angleTag);
+                     break;
+                 }
+             return b;
+         }(), kSketchNoticeUnknown, 2},  // the free caption and the one merged from it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened = OpenBook(c.bytes);
+        EXPECT_EQ(opened.err, c.code);
+        if (TnqErr_IsFatal(c.code)) {
+            EXPECT_EQ(opened.book, nullptr);
+        } else {
+            ASSERT_NE(opened.book, nullptr);
+            EXPECT_TRUE(opened.copy);
+            EXPECT_EQ(Objects(Book_GetPage(opened.book, 0)).size(), objects - c.leftOut);
+        }
+        Book_Dispose(opened.book);
+    }
+}
+
+// Counts, styles and positions of markers read from a document are
+// brought into their ranges before anything draws them.
+TEST_F(BookFigures, HostileMarkerStatesAreBroughtIntoRange) {
+    BookRecord* book = NewBook(1);
+    ASSERT_NE(book, nullptr);
+    FillWithCaptionsImagesAndMarkers(Book_GetPage(book, 0));
+    const std::vector<uint8_t> saved = SaveBook(book).bytes;
+    Book_Dispose(book);
+    const uint32_t angleTag = kTagTextBase + uint32_t{kKindAngleMarker}, tickTag = kTagTextBase + uint32_t{kKindPathMarker};
+    const double nan = std::nan("");
+    auto angle = [](uint16_t arcs, uint16_t flags) { return Bytes().U16(arcs).U16(flags).U32(0).U32(0xFEFEFE).data; };
+    auto tick = [](double position, uint16_t count, uint16_t style, uint16_t forward) {
+        return Bytes().F64(position).U16(count).U16(style).U16(forward).U16(0).data;
+    };
+    struct Case {
+        const char* name;
+        uint32_t tag;
+        std::vector<uint8_t> record;
+        int32_t arcs;
+        uint8_t arrow;
+        MarkTickState tick;
+    };
+    const Case cases[] = {
+        {"65535 arcs, every flag", angleTag, angle(0xFFFF, 0xFFFF), 4, 1, {}},
+        {"no arcs", angleTag, angle(0, 0), 0, 0, {}},
+        {"65535 marks of style 77", tickTag, tick(0.5, 0xFFFF, 77, 9), 0, 0, {0.5, 4, kMarkStyleCrossbar, 1}},
+        {"no marks", tickTag, tick(0.25, 0, 3, 0), 0, 0, {0.25, 1, 3, 0}},
+        {"a position that is no number", tickTag, tick(nan, 2, 1, 1), 0, 0, {0.5, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened = OpenBook(WithChunkData(saved, c.tag, 0, c.record));
+        ASSERT_EQ(opened.err, 0u);
+        ASSERT_NE(opened.book, nullptr);
+        Sketch* page = Book_GetPage(opened.book, 0);
+        for (GObjRef obj : Objects(page)) {
+            if (obj->d.kind != (c.tag == angleTag ? kKindAngleMarker : kKindPathMarker)) continue;
+            if (c.tag == angleTag) {
+                EXPECT_EQ(AngleMarker_Data(obj)->arcCount, c.arcs);
+                EXPECT_EQ(AngleMarker_Data(obj)->hasArrow, c.arrow);
+            } else {
+                const PathMarkerData* m = PathMarker_Data(obj);
+                EXPECT_EQ(m->position, c.tick.position);
+                EXPECT_EQ(m->markCount, c.tick.markCount);
+                EXPECT_EQ(m->markStyle, c.tick.markStyle);
+                EXPECT_EQ(m->pointsForward, c.tick.pointsForward);
+                EXPECT_TRUE(obj->geomExists);
+            }
+            break;  // the first of its kind holds the record
+        }
+        // It saves and opens again as it is.
+        const Saved again = SaveBook(opened.book);
+        EXPECT_EQ(again.err, 0u);
+        Opened reopened = OpenBook(again.bytes);
+        EXPECT_EQ(reopened.err, 0u);
+        Book_Dispose(reopened.book);
+        Book_Dispose(opened.book);
+    }
+}
+
 }  // namespace
