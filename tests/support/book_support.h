@@ -4,7 +4,7 @@
 //
 //   EngineForDocuments   the engine services a document needs, once
 //   PageBuilder          objects built as the commands build them
-//   SaveBook, OpenBook   Book_Write / Book_Read through memory streams
+//   SaveBook, OpenBook   Book_Write (in a format) / Book_Read through memory streams
 //   Bytes                little-endian chunks for hand-made documents
 //   SampleBook           a book of several pages holding every built kind
 //   FillWithCaptionsImagesAndMarkers
@@ -63,12 +63,12 @@ struct Saved {
     std::vector<uint8_t> bytes;
 };
 
-inline Saved SaveBook(BookRecord* book) {
+inline Saved SaveBook(BookRecord* book, uint32_t format = kFormatNative) {
     Saved saved;
     StreamID out = 0;
     saved.err = Stream_OpenMemory(0, 1, &out);
     if (saved.err) return saved;
-    saved.err = Book_Write(out, book, kFormatNative);
+    saved.err = Book_Write(out, book, format);
     uint32_t length = 0;
     void* bytes = Stream_TakeContents(out, &length);
     if (bytes) saved.bytes.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + length);

@@ -224,14 +224,9 @@ TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
     const std::vector<Kept> before = Keep(page);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StreamID out = 0;
-        ASSERT_EQ(Stream_OpenMemory(0, 1, &out), 0u);
-        EXPECT_EQ(Book_Write(out, book, c.format), kSketchNoticeCannotStore);
-        uint32_t length = 0;
-        void* written = Stream_TakeContents(out, &length);
-        ASSERT_NE(written, nullptr);
-        const std::vector<uint8_t> bytes(static_cast<uint8_t*>(written), static_cast<uint8_t*>(written) + length);
-        Mem_Free(written);
+        const Saved saved = SaveBook(book, c.format);
+        EXPECT_EQ(saved.err, kSketchNoticeCannotStore);
+        const std::vector<uint8_t>& bytes = saved.bytes;
         // Nothing changed in memory.
         const std::vector<Kept> still = Keep(page);
         ASSERT_EQ(still.size(), before.size());
@@ -317,17 +312,6 @@ std::vector<uint8_t> Put16(std::vector<uint8_t> data, size_t at, uint16_t v) {
     return data;
 }
 
-std::vector<uint8_t> Written(BookRecord* book, uint32_t format) {
-    StreamID out = 0;
-    if (Stream_OpenMemory(0, 1, &out)) return {};
-    Book_Write(out, book, format);
-    uint32_t length = 0;
-    void* bytes = Stream_TakeContents(out, &length);
-    std::vector<uint8_t> v(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + length);
-    Mem_Free(bytes);
-    return v;
-}
-
 // A damaged record of a caption, a marker or an image refuses the book
 // (39: nothing of it is kept, nothing leaks); a record of another kind or
 // of another transformation leaves its object out, with everything built
@@ -339,7 +323,7 @@ TEST_F(BookFigures, DamagedRecordsAreRefused) {
     FillWithCaptionsImagesAndMarkers(page);
     const size_t objects = Objects(page).size();
     const std::vector<uint8_t> saved = SaveBook(book).bytes;
-    const std::vector<uint8_t> converted = Written(book, kFormatConverted);
+    const std::vector<uint8_t> converted = SaveBook(book, kFormatConverted).bytes;
     Book_Dispose(book);
     const uint32_t textTag = kTagTextBase + uint32_t{kKindText}, angleTag = kTagTextBase + uint32_t{kKindAngleMarker},
                    tickTag = kTagTextBase + uint32_t{kKindPathMarker};
