@@ -71,6 +71,8 @@ constexpr KindFamily kKindFamilies[] = {
     {kGenusCircleInterior, kKindCircleInterior},
     {kGenusArc, kKindArc},
     {kGenusArcInterior, kKindArcInterior},
+    {kGenusAngleMarker, kKindAngleMarker},
+    {kGenusTickMark, kKindPathMarker},
 };
 
 // Kinds whose class data the built modules read (coordinate systems, axes,
