@@ -309,7 +309,8 @@ inline GObjListHandle XformThread(std::initializer_list<std::vector<double>> rec
 // centimetres: angle markers of the four relations (one labelled), tick
 // marks of two styles; images of a point, a segment and a circle under
 // every transformation whose parameters are stored and under parameters
-// taken from points, measurements and a marker; a free caption in a style
+// taken from points, measurements and a marker, and a point coloured by a
+// measurement; a free caption in a style
 // of its own, one referring to a marker and a point, one merged to a point.
 inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
     page->d.pref.units.angleUnit = kUnitsDegrees;
@@ -346,6 +347,7 @@ inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
     b.Construct(kConstraintRotateAngleMarker, {a, d, simple});
     b.Construct(kConstraintDilate2SegRatio, {vd, a, ac, vd});
     b.Construct(kConstraintReflect, {circle, mirror});
+    b.Construct(kConstraintColorizeUnivariate, {c, length}, XformThread({{XformUnitWord(0x10), 0, 10}}));
 
     GObjRef caption = b.Caption(u"<T5xlabel>", 30, 260);
     if (caption) {

@@ -69,6 +69,7 @@ std::string PlainText(GObjRef obj) {
 struct Kept {
     uint32_t kind = 0, relation = 0, genus = 0;
     bool exists = false;
+    RGBColorStruct color{};
     std::vector<int> parents;
     std::vector<double> thread;
     INT_Rect bounds{};
@@ -94,6 +95,7 @@ std::vector<Kept> Keep(Sketch* sketch) {
         k.relation = obj->d.relation;
         k.genus = obj->d.genus;
         k.exists = obj->geomExists;
+        k.color = obj->d.color;
         for (GObjRef parent : testing_support::Items(obj->parents))
             for (size_t i = 0; i < all.size(); ++i)
                 if (all[i] == parent) k.parents.push_back(static_cast<int>(i));
@@ -129,6 +131,9 @@ void ExpectSame(const Kept& x, const Kept& y, double tolerance) {
     EXPECT_EQ(x.relation, y.relation);
     EXPECT_EQ(x.genus, y.genus);
     EXPECT_EQ(x.exists, y.exists);
+    EXPECT_EQ(x.color.red >> 8, y.color.red >> 8);
+    EXPECT_EQ(x.color.green >> 8, y.color.green >> 8);
+    EXPECT_EQ(x.color.blue >> 8, y.color.blue >> 8);
     EXPECT_EQ(x.parents, y.parents);
     ASSERT_EQ(x.thread.size(), y.thread.size());
     for (size_t i = 0; i < x.thread.size(); ++i) {
@@ -170,17 +175,17 @@ TEST_F(BookFigures, ABookKeepsItsCaptionsImagesAndMarkers) {
     ASSERT_NE(book, nullptr);
     FillWithCaptionsImagesAndMarkers(Book_GetPage(book, 0));
     const std::vector<Kept> before = Keep(Book_GetPage(book, 0));
-    ASSERT_EQ(before.size(), 34u);
+    ASSERT_EQ(before.size(), 35u);
     for (const Kept& k : before) EXPECT_TRUE(k.exists) << "kind " << k.kind << ", relation " << k.relation;
     const Saved saved = SaveBook(book);
     ASSERT_EQ(saved.err, 0u);
     // A text record for each caption and marker, a parameter record for
-    // each image under typed values.
+    // each image under typed values and for the coloured point.
     const std::vector<testing_support::ChunkAt> chunks = testing_support::Chunks(saved.bytes);
     EXPECT_EQ(testing_support::CountTag(chunks, kTagTextBase + uint32_t{kKindText}), 3u);
     EXPECT_EQ(testing_support::CountTag(chunks, kTagTextBase + uint32_t{kKindAngleMarker}), 4u);
     EXPECT_EQ(testing_support::CountTag(chunks, kTagTextBase + uint32_t{kKindPathMarker}), 2u);
-    EXPECT_EQ(testing_support::CountTag(chunks, kTagDataThread), 10u);
+    EXPECT_EQ(testing_support::CountTag(chunks, kTagDataThread), 11u);
     Opened opened = OpenBook(saved.bytes);
     ASSERT_EQ(opened.err, 0u);
     ASSERT_NE(opened.book, nullptr);
@@ -196,7 +201,8 @@ TEST_F(BookFigures, ABookKeepsItsCaptionsImagesAndMarkers) {
 }
 
 // Older archives hold less: markers (and what is built on them) and, in
-// the oldest, captions merged to points are left out (13); a caption with
+// the oldest, captions merged to points and coloured images are left out
+// (13); a caption with
 // references is written as its plain text; the oldest keeps a
 // transformation's parameters in the compact form, its typed values read
 // back in the sketch's units.  The book in memory keeps everything.
@@ -213,6 +219,7 @@ TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
                                              kConstraintRotateAngleMarker};
     std::vector<uint32_t> oldest = onMarkers;
     oldest.push_back(kConstraintPegged);
+    oldest.push_back(kConstraintColorizeUnivariate);
     const Case cases[] = {
         {"older format (text format 2, full records)", kFormatOlder, 0, onMarkers},
         {"converted format (text format 1, compact records)", kFormatConverted, kBookNoticeOlderHeader, oldest},

@@ -344,6 +344,17 @@ std::vector<HostileCase> Cases() {
         p.Chunk(2000, ObjectHeader(2, 2, 14)).Chunk(2002, Bytes().U32(2).U32(1).U32(2)).Empty(2007);
         p.Chunk(2000, ObjectHeader(3, 3, 22)).Chunk(2002, Bytes().U32(2).U32(1).U32(2)).Empty(2007);
     }, 4), {0});
+    add("H14 markers and images on points that are no numbers", Document([nan, inf](Bytes& p) {
+        FreePoint(p, nan, 4);
+        FreePoint(p, 1, 2);
+        FreePoint(p, inf, -inf);
+        p.Chunk(2000, ObjectHeader(Code(kConstraintAngleMarker_Reflex), 18, GenusCode(kGenusAngleMarker)))
+            .Chunk(2002, Bytes().U32(3).U32(1).U32(2).U32(3)).Chunk(2318, Bytes().U16(4).U16(1).U32(0).U32(0)).Empty(2007);
+        p.Chunk(2000, ObjectHeader(Code(kConstraintAngleMarker_CW), 18, GenusCode(kGenusAngleMarker)))
+            .Chunk(2002, Bytes().U32(3).U32(2).U32(3).U32(2)).Chunk(2318, Bytes().U16(4).U16(1).U32(0).U32(0)).Empty(2007);
+        p.Chunk(2000, ObjectHeader(Code(kConstraintRotateAngleMarker), 1, 4)).Chunk(2002, Bytes().U32(3).U32(2).U32(3).U32(4))
+            .Empty(2007);
+    }, 6), {0});
     // Required chunks missing or misplaced.
     add("missing object end", Document([](Bytes& p) { p.Chunk(2000, ObjectHeader(0, 1, 4)).Chunk(2201, PointRecord(1, 2)); }, 1), {39});
     add("section without 903", [] {
