@@ -349,7 +349,7 @@ inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
     b.Construct(kConstraintReflect, {circle, mirror});
     b.Construct(kConstraintColorizeUnivariate, {c, length}, XformThread({{XformUnitWord(0x10), 0, 10}}));
 
-    GObjRef caption = b.Caption(u"<T5xlabel>", 30, 260);
+    GObjRef caption = b.Caption(u"<T6xlabel\u00e9>", 30, 260);
     if (caption) {
         MFS_Style style = TextObj_Data(caption)->classStyle;
         style.attr[kMFSStyleSize] = 18;

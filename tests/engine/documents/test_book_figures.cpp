@@ -70,6 +70,9 @@ struct Kept {
     uint32_t kind = 0, relation = 0, genus = 0;
     bool exists = false;
     RGBColorStruct color{};
+    std::u16string label;
+    bool labelShown = false;
+    INT_Point labelOffset{};
     std::vector<int> parents;
     std::vector<double> thread;
     INT_Rect bounds{};
@@ -96,6 +99,13 @@ std::vector<Kept> Keep(Sketch* sketch) {
         k.genus = obj->d.genus;
         k.exists = obj->geomExists;
         k.color = obj->d.color;
+        if (obj->l.state >= 3) {
+            size_t n = 0;
+            const UniChar* text = Label_GetTextPtr(obj, obj->l.state, &n);
+            k.label.assign(text, n);
+        }
+        k.labelShown = obj->l.isShowing;
+        k.labelOffset = obj->l.offset;
         for (GObjRef parent : testing_support::Items(obj->parents))
             for (size_t i = 0; i < all.size(); ++i)
                 if (all[i] == parent) k.parents.push_back(static_cast<int>(i));
@@ -134,6 +144,10 @@ void ExpectSame(const Kept& x, const Kept& y, double tolerance) {
     EXPECT_EQ(x.color.red >> 8, y.color.red >> 8);
     EXPECT_EQ(x.color.green >> 8, y.color.green >> 8);
     EXPECT_EQ(x.color.blue >> 8, y.color.blue >> 8);
+    EXPECT_EQ(x.label, y.label);
+    EXPECT_EQ(x.labelShown, y.labelShown);
+    EXPECT_EQ(x.labelOffset.x, y.labelOffset.x);
+    EXPECT_EQ(x.labelOffset.y, y.labelOffset.y);
     EXPECT_EQ(x.parents, y.parents);
     ASSERT_EQ(x.thread.size(), y.thread.size());
     for (size_t i = 0; i < x.thread.size(); ++i) {
