@@ -13,6 +13,7 @@
 #include "engine/calc/measure.h"
 #include "engine/documents/sketchrec.h"
 #include "engine/objects/xform.h"
+#include "fuzz/book_harness.h"
 #include "tests/support/book_support.h"
 #include "tests/support/document_support.h"
 #include "tests/support/test_support.h"
@@ -433,7 +434,8 @@ TEST_F(BookFigures, HostileMarkerStatesAreBroughtIntoRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Opened opened = OpenBook(WithChunkData(saved, c.tag, 0, c.record));
+        const std::vector<uint8_t> bytes = WithChunkData(saved, c.tag, 0, c.record);
+        Opened opened = OpenBook(bytes);
         ASSERT_EQ(opened.err, 0u);
         ASSERT_NE(opened.book, nullptr);
         Sketch* page = Book_GetPage(opened.book, 0);
@@ -452,13 +454,9 @@ TEST_F(BookFigures, HostileMarkerStatesAreBroughtIntoRange) {
             }
             break;  // the first of its kind holds the record
         }
-        // It saves and opens again as it is.
-        const Saved again = SaveBook(opened.book);
-        EXPECT_EQ(again.err, 0u);
-        Opened reopened = OpenBook(again.bytes);
-        EXPECT_EQ(reopened.err, 0u);
-        Book_Dispose(reopened.book);
         Book_Dispose(opened.book);
+        // It saves and opens again (the harness aborts otherwise).
+        EXPECT_EQ(fuzz_book::ReadOne(bytes.data(), bytes.size()), 0u);
     }
 }
 

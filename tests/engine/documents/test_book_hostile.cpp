@@ -59,6 +59,11 @@ Bytes TextRecord(const std::string& markup) {
     return b;
 }
 
+// A free caption's records: its text at (1, 2), its bounds.
+void FreeCaption(Bytes& page, const std::string& markup) {
+    page.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, TextRecord(markup)).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+}
+
 // A free point's records.
 void FreePoint(Bytes& page, double x, double y) {
     page.Chunk(2000, ObjectHeader(0, 1, 4)).Chunk(2201, PointRecord(x, y)).Empty(2007);
@@ -253,19 +258,16 @@ std::vector<HostileCase> Cases() {
     }, 2), {12});
     add("H7 a free caption with a reference", Document([=](Bytes& p) {
         FreePoint(p, 1, 2);
-        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, TextRecord("<?1x1<T1xb>>"))
-            .Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+        FreeCaption(p, "<?1x1<T1xb>>");
     }, 2), {0});
     add("H7 a caption merged to a point, its reference past its parents", Document([=](Bytes& p) {
         FreePoint(p, 1, 2);
-        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, TextRecord("<T1xa>"))
-            .Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+        FreeCaption(p, "<T1xa>");
         p.Chunk(2000, ObjectHeader(pegged, 0, textGenus)).Chunk(2002, Bytes().U32(2).U32(1).U32(2));
         p.Chunk(2300, TextRecord("<?7x1<T1xb>>")).Empty(2007);
     }, 3), {12});
     add("H7 a caption merged to a caption", Document([=](Bytes& p) {
-        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, TextRecord("<T1xa>"))
-            .Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+        FreeCaption(p, "<T1xa>");
         p.Chunk(2000, ObjectHeader(pegged, 0, textGenus)).Chunk(2002, Bytes().U32(2).U32(1).U32(1));
         p.Chunk(2300, TextRecord("<?2x1<T1xb>>")).Empty(2007);
     }, 2), {12});
