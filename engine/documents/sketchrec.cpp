@@ -1082,6 +1082,9 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
         if (err == kSketchNoticeUnknown) return leaveOut(err);
         TnqErr_Note(&code, err);
     }
+    // Every object of a kind with a text record is written with it: one
+    // without it is not one of ours.
+    if (GObj_KindRow(h.kind).textRecord && !creation.Data()) return leaveOut(kSketchNoticeUnknown);
     if (PeekTag(stream) == kTagLabel) {
         haveLabel = true;
         TnqErr err = ReadRecord(LabelProc, &labelled, &labelled, stream, kTagLabel);

@@ -286,6 +286,16 @@ std::vector<HostileCase> Cases() {
         p.Chunk(2000, ObjectHeader(tick, 19, tickGenus)).Chunk(2002, Bytes().U32(1).U32(1));
         p.Chunk(2319, Bytes().F64(0.5).U16(1).U16(0).U16(0).U16(0)).Empty(2007);
     }, 2), {12});
+    add("H7 a caption without its text record", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+    }, 2), {12});
+    add("H7 an angle marker without its record", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreePoint(p, 5, 6);
+        FreePoint(p, 9, 2);
+        p.Chunk(2000, ObjectHeader(marker, 18, markerGenus)).Chunk(2002, Bytes().U32(3).U32(1).U32(2).U32(3)).Empty(2007);
+    }, 4), {12});
     add("H7 free markers", Document([=](Bytes& p) {
         p.Chunk(2000, ObjectHeader(0, 18, markerGenus)).Chunk(2318, markerRecord).Empty(2007);
         p.Chunk(2000, ObjectHeader(0, 19, tickGenus)).Chunk(2319, Bytes().F64(0.5).U16(1).U16(0).U16(0).U16(0)).Empty(2007);
