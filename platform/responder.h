@@ -41,7 +41,9 @@ public:
     void QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes);
 
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
-    size_t PendingAnswers() const { return answers_.size() + dialogAnswers_.size(); }
+    size_t PendingAnswers() const {
+        return answers_.size() + dialogAnswers_.size() + fileAnswers_.size() + choiceAnswers_.size();
+    }
 
     // Called by the platform for each alert; answers the queued reply.
     bool AnswerAlert(RecordedAlert alert);
@@ -67,6 +69,25 @@ public:
     bool AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*), void* refcon);
     size_t ColorPanelsShown() const { return colorPanels_; }
 
+    // File panels (open, save, folder chooser): queues the path chosen
+    // (UTF-8), or an empty one for Cancel; with a folder, the state of the
+    // panel's check box.
+    struct FileAnswer {
+        std::string path;
+        bool checkbox = false;
+    };
+    void QueueFileAnswer(std::string path, bool checkbox = false);
+    // Called by the shell for each panel of the kind ("open", "save",
+    // "folder"); true and the answer unless it was Cancel.
+    bool AnswerFilePanel(const std::string& kind, FileAnswer* answerOut);
+    const std::vector<std::string>& FilePanels() const { return filePanels_; }
+
+    // Questions with more than two buttons (the review of an unsaved
+    // document: 0 Save, 1 Don't Save, 2 Cancel): queues the button's index.
+    void QueueChoiceAnswer(int index);
+    // Called by the shell for each such question; the alert is recorded.
+    int AnswerChoice(RecordedAlert alert);
+
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
 
@@ -83,4 +104,7 @@ private:
     };
     std::vector<ColorAnswer> colorAnswers_;
     size_t colorPanels_ = 0;
+    std::vector<FileAnswer> fileAnswers_;
+    std::vector<std::string> filePanels_;
+    std::vector<int> choiceAnswers_;
 };

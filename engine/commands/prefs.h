@@ -44,6 +44,8 @@ struct AppPrefsRecord {
     float newInteriorOpacity;      // opacity of new polygon interiors
     uint8_t printArrowheads;       // rays and lines end in arrowheads where printed (tag 20014)
     uint8_t doubleClickSelection;  // the arrow tool deselects by a double click, not by a click on nothing
+    uint8_t largeToolIcons;        // the tool palette shows its large buttons (off by default)
+    uint64_t changeCounter;        // counted up at each engine start
 };
 
 // The process-wide application preference record.
@@ -56,6 +58,11 @@ void Prefs_SetScreenDefaults(AppPrefsRecord* prefs);
 // Fills the record with its defaults (platform defaults included when
 // asked).  The default text styles come with the font registry.
 void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults);
+
+// The preferences file.  Until it is in, loading leaves the defaults and
+// saving writes nothing.
+void Prefs_Load();
+void Prefs_Save();
 
 // Pixels per distance unit: 1 for pixels, the resolution / 2.54 for
 // centimetres, the resolution for inches.

@@ -1,3 +1,0 @@
-#include "engine/documents/book.h"
-
-Sketch* Book_GetActivePage(BookRecord*) { return nullptr; }
