@@ -25,6 +25,12 @@ void Picture_UpdateAnchoredFlag(GObjRef picture);
 // null until one is installed.  The store is the installer's.
 SharedStore* Picture_GetStore();
 void Picture_SetStore(SharedStore* store);
+// The callbacks of the picture image store.  Until picture images are
+// stored there, an item is equal only to itself, hashes by its address and
+// is freed with Mem_Free.
+Bool Picture_StoreEqual(const void* a, const void* b);
+uint64_t Picture_StoreHash(const void* item);
+void Picture_StoreFree(void* item);
 
 // The range of crop handles the picture shows: false unless it is
 // selected, exists and is of construction kind (relation) 0 or 97
