@@ -158,7 +158,7 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     palette->setUsesLargeToolSize(Prefs_App().largeToolIcons != 0);
     palette->showWindow();
     note("launch 9 splash timer");
-    QTimer::singleShot(kSplashDelayMilliseconds, this, &AppDelegate::showStartupSplash);
+    QTimer::singleShot(splashDelay_, this, &AppDelegate::showStartupSplash);
     return true;
 }
 
@@ -174,7 +174,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& documents) {
 void AppDelegate::showStartupSplash() {
     note("splash shown");
     SplashWindowController::sharedInstance()->startWith(false);
-    QTimer::singleShot(kSplashCloseMilliseconds, this, [this] {
+    QTimer::singleShot(splashClose_, this, [this] {
         note("splash closed");
         SplashWindowController::sharedInstance()->stop();
     });
@@ -228,6 +228,9 @@ bool AppDelegate::applicationShouldTerminate() {
 
 void AppDelegate::applicationWillTerminate() {
     if (!engineStarted_) return;
+    // Documents still open (a run that ends without the quit review) go
+    // before the engine that holds their books.
+    documentController_->discardAllDocuments();
     note("shutdown idler");
     TNQIdler* idler = TNQIdler::sharedInstance();
     while (!idler->suspend()) qWarning("Multiple timer-suspensions necessary before quit!");

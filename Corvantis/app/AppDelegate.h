@@ -98,6 +98,11 @@ public:
 
     static constexpr int kSplashDelayMilliseconds = 1000;
     static constexpr int kSplashCloseMilliseconds = 5000;
+    // Tests shorten the splash's times.
+    void setSplashTimes(int delayMilliseconds, int closeMilliseconds) {
+        splashDelay_ = delayMilliseconds;
+        splashClose_ = closeMilliseconds;
+    }
     // The closing loop of the quit review closes at most this many more
     // documents than it started with, then drops what is left.
     static constexpr int kCloseLoopSlack = 1;
@@ -109,6 +114,8 @@ private:
     Toolbox toolbox_ = nullptr;
     bool engineStarted_ = false;
     bool terminating_ = false;
+    int splashDelay_ = kSplashDelayMilliseconds;
+    int splashClose_ = kSplashCloseMilliseconds;
     void (*stepNote_)(const char*, void*) = nullptr;
     void* stepRefcon_ = nullptr;
 };

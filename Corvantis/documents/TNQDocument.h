@@ -71,7 +71,7 @@ public:
 
     bool syncDirtyFromOwningBook();
     // Closes the windows, disposes of the book and leaves the controller.
-    void close();
+    virtual void close();
 
     // Brings the edited state of the book's window and document in line
     // with the book; answers whether the book has unsaved changes.

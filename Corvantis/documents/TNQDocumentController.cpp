@@ -104,7 +104,7 @@ TNQDocumentController::TNQDocumentController() {
 }
 
 TNQDocumentController::~TNQDocumentController() {
-    for (TNQDocument* document : documents_) delete document;
+    discardAllDocuments();
     if (gShared == this) gShared = nullptr;
 }
 
@@ -115,6 +115,10 @@ void TNQDocumentController::addDocument(TNQDocument* document) {
 void TNQDocumentController::removeDocument(TNQDocument* document) {
     if (!documents_.removeOne(document)) return;
     document->deleteLater();
+}
+
+void TNQDocumentController::discardAllDocuments() {
+    while (!documents_.isEmpty()) delete documents_.takeFirst();
 }
 
 TNQDocument* TNQDocumentController::currentDocument() const {

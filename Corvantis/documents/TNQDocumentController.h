@@ -37,6 +37,8 @@ public:
     // Forgets the document and deletes it once control returns to the
     // event loop.
     void removeDocument(TNQDocument* document);
+    // Deletes every document at once, asking nothing (the end of a run).
+    void discardAllDocuments();
     // The document of the active book window, else the first one.
     TNQDocument* currentDocument() const;
 
