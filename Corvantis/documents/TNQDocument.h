@@ -70,7 +70,8 @@ public:
     bool validateUserInterfaceItem(Item item) const;
 
     bool syncDirtyFromOwningBook();
-    // Closes the windows, disposes of the book and leaves the controller.
+    // Closes the windows, disposes of the book and leaves the controller,
+    // which deletes the document: nothing may touch it afterwards.
     virtual void close();
 
     // Brings the edited state of the book's window and document in line

@@ -113,8 +113,7 @@ void TNQDocumentController::addDocument(TNQDocument* document) {
 }
 
 void TNQDocumentController::removeDocument(TNQDocument* document) {
-    if (!documents_.removeOne(document)) return;
-    document->deleteLater();
+    if (documents_.removeOne(document)) delete document;
 }
 
 void TNQDocumentController::discardAllDocuments() {

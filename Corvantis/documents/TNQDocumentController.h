@@ -34,8 +34,8 @@ public:
 
     const QList<TNQDocument*>& documents() const { return documents_; }
     void addDocument(TNQDocument* document);
-    // Forgets the document and deletes it once control returns to the
-    // event loop.
+    // Forgets the document and deletes it (its windows go once control
+    // returns to the event loop).
     void removeDocument(TNQDocument* document);
     // Deletes every document at once, asking nothing (the end of a run).
     void discardAllDocuments();

@@ -127,6 +127,9 @@ TnqErr Book_Read(StreamID stream, BookRecord** bookOut, Bool* copyOut, void*, Un
     }
     book->windowSize.x = static_cast<INT_Coord>(field(2));
     book->windowSize.y = static_cast<INT_Coord>(field(3));
+    // Until pages are stored, each shows the window's area from the origin.
+    for (int32_t i = 0; i < book->comp[kBookComponentPages].numEntries; ++i)
+        Pages(book)[i]->d.sketchRect = {0, 0, book->windowSize.y, book->windowSize.x};
     *bookOut = book;
     return 0;
 }
