@@ -60,6 +60,14 @@ constexpr OSShellHooks kDefaultHooks = {
     .bookHasFile = &DefaultBookHasFile,
     .pickColor = &DefaultPickColor,
     .invalidateCanvasRect = &DefaultInvalidateCanvasRect,
+    .setCursor = nullptr,
+    .showContextMenu = nullptr,
+    .scrollCanvasTo = nullptr,
+    .updateStatusMessage = nullptr,
+    .updateStatusMessageColor = nullptr,
+    .refreshToolbox = nullptr,
+    .setToolboxLargeSize = nullptr,
+    .chooseDirectory = nullptr,
 };
 
 OSShellHooks gHooks = kDefaultHooks;

@@ -244,11 +244,16 @@ void AppDelegate::applicationWillTerminate() {
         if (shutdown) shutdown();
     ToolboxController::shutdown();
     SplashWindowController::shutdown();
-    delete PasteboardContentsPoller::sharedInstance();
+    PasteboardContentsPoller* poller = PasteboardContentsPoller::sharedInstance();
+    PasteboardContentsPoller::setSharedInstance(nullptr);
+    poller->deleteLater();
     note("shutdown engine");
     OS_ShutdownEngine();
     engineStarted_ = false;
-    delete idler;
+    // The objects go once control is back in the event loop: the quit may
+    // run from inside one of their callbacks.
+    TNQIdler::setSharedInstance(nullptr);
+    idler->deleteLater();
 }
 
 void AppDelegate::applicationWillResignActive() { terminateModalUserActionsAffectingDocContents(); }

@@ -23,12 +23,15 @@ SplashWindowController* SplashWindowController::sharedInstance() {
 }
 
 void SplashWindowController::shutdown() {
-    delete gShared;
+    if (gShared) {
+        gShared->stop();
+        gShared->deleteLater();
+    }
     gShared = nullptr;
 }
 
 SplashWindowController::SplashWindowController()
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui_(new Ui::splash) {
+    : QWidget(nullptr, Qt::FramelessWindowHint), ui_(new Ui::splash) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground, false);
     awakeFromNib();

@@ -17,7 +17,7 @@ class SplashWindowController : public QWidget {
 
 public:
     static SplashWindowController* sharedInstance();
-    // Destroys the shared controller (at quit).
+    // Closes the shared controller's window and lets it go (at quit).
     static void shutdown();
 
     ~SplashWindowController() override;

@@ -22,7 +22,12 @@ ToolboxController* ToolboxController::sharedInstance() {
 }
 
 void ToolboxController::shutdown() {
-    delete gShared;
+    // The quit may run from the palette's own menu: the window goes once
+    // that menu has returned.
+    if (gShared) {
+        gShared->hide();
+        gShared->deleteLater();
+    }
     gShared = nullptr;
 }
 

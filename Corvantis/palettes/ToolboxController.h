@@ -9,7 +9,7 @@ class ToolboxController : public QWidget {
 
 public:
     static ToolboxController* sharedInstance();
-    // Destroys the shared palette (at quit).
+    // Closes the shared palette and lets it go (at quit).
     static void shutdown();
 
     void setUsesLargeToolSize(bool large);

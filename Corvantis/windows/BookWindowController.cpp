@@ -6,6 +6,7 @@
 
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
+#include "Corvantis/palettes/ToolboxController.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/book.h"
 
@@ -45,6 +46,11 @@ void BookWindowController::launchNewBookInWindow() {
     // The window adds its menu bar around the content.
     const int chrome = menuBar() ? menuBar()->sizeHint().height() : 0;
     resize(content.width(), content.height() + chrome);
+    // A window never placed goes beside the tool palette.
+    if (x() == 0) {
+        const int edge = ToolboxController::sharedInstance()->frameGeometry().right() + 1;
+        if (edge >= 1 && edge < content.width() / 4) move(edge + 10, y());
+    }
     if (page) Sketch_InvalRect(&page->d.sketchRect);
     synchronizeWindowTitleWithDocumentName();
 }
