@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "Corvantis/app/AppDelegate.h"
+#include "Corvantis/app/EngineLifecycle.h"
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
 #include "Corvantis/windows/BookWindowController.h"
@@ -64,8 +65,22 @@ void BM_FirstDocumentWindowShown(benchmark::State& state) {
     }
 }
 
+// The engine's part of the start alone.
+void BM_EngineStart(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!OS_StartEngine()) {
+            state.SkipWithError("the engine did not start");
+            return;
+        }
+        state.PauseTiming();
+        OS_ShutdownEngine();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_BareWidgetShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FirstDocumentWindowShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineStart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
