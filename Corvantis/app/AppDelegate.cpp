@@ -165,7 +165,10 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
 void AppDelegate::applicationDidFinishLaunching(const QStringList& documents) {
     bool opened = false;
     for (const QString& name : documents) {
-        const QUrl url = QUrl::fromUserInput(name, QString(), QUrl::AssumeLocalFile);
+        // A name with a scheme is a link; anything else a file, relative to
+        // the folder the program was started in.
+        const QUrl url = name.contains(QLatin1String("://")) ? QUrl(name)
+                                                              : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
         if (documentController_->openDocumentWithContentsOfURL(url, true)) opened = true;
     }
     if (!opened && documents.isEmpty()) documentController_->openUntitledDocumentAndDisplay(true);

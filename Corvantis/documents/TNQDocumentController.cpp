@@ -289,11 +289,9 @@ TNQDocumentController::Review TNQDocumentController::askToSave(TNQDocument* docu
     return Review::Cancel;
 }
 
-bool TNQDocumentController::closeDocument(TNQDocument* document) {
-    if (!document || !documents_.contains(document)) return false;
-    document->syncDirtyFromOwningBook();
+bool TNQDocumentController::reviewAndClose(TNQDocument* document, bool cancellable) {
     if (document->isDocumentEdited()) {
-        switch (askToSave(document, true)) {
+        switch (askToSave(document, cancellable)) {
             case Review::Cancel: return false;
             case Review::Save:
                 if (!saveDocument(document)) return false;
@@ -305,21 +303,19 @@ bool TNQDocumentController::closeDocument(TNQDocument* document) {
     return true;
 }
 
+bool TNQDocumentController::closeDocument(TNQDocument* document) {
+    if (!document || !documents_.contains(document)) return false;
+    document->syncDirtyFromOwningBook();
+    return reviewAndClose(document, true);
+}
+
 bool TNQDocumentController::reviewUnsavedDocuments(const QString&, bool cancellable) {
     // A copy: the review closes documents as it goes.
     const QList<TNQDocument*> documents = documents_;
     for (TNQDocument* document : documents) {
         if (!documents_.contains(document)) continue;
         document->syncDirtyFromOwningBook();
-        if (!document->isDocumentEdited()) continue;
-        switch (askToSave(document, cancellable)) {
-            case Review::Cancel: return false;
-            case Review::Save:
-                if (!saveDocument(document)) return false;
-                break;
-            case Review::DontSave: break;
-        }
-        document->close();
+        if (document->isDocumentEdited() && !reviewAndClose(document, cancellable)) return false;
     }
     return true;
 }

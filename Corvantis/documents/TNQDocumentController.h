@@ -100,6 +100,10 @@ public:
     void installShellHooks();
 
 private:
+    // Asks about an edited document (Save saves it), then closes it; false
+    // when the user cancelled or the save failed.
+    bool reviewAndClose(TNQDocument* document, bool cancellable);
+
     QList<TNQDocument*> documents_;
     uint32_t untitledCounter_ = 0;
     QAction* newAction_ = nullptr;
