@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QCursor>
 #include <QEventLoop>
@@ -86,25 +87,58 @@ QPointer<InputTracker> gTracker;
 
 // ---- Polls ----------------------------------------------------------------------
 
-// Takes the events of the kinds it is asked for while it is installed.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseMove: return true;
+        default: return false;
+    }
+}
+
+// While it is installed: takes the events of the kinds it is asked for
+// (they are consumed), and holds back every other input event, which goes
+// back to its receiver, in order, once the poll is over.  So no input
+// reaches a window while the engine's long work polls from inside it.
 class EventTaker : public QObject {
 public:
     EventTaker(bool keys, bool keyReleases, bool mousePresses)
         : keys_(keys), keyReleases_(keyReleases), mousePresses_(mousePresses) {
         QCoreApplication::instance()->installEventFilter(this);
     }
-    ~EventTaker() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ~EventTaker() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (Held& held : held_) {
+            if (held.receiver) QCoreApplication::postEvent(held.receiver, held.event);
+            else delete held.event;
+        }
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (!IsUserInput(type)) return false;
         const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
         if ((keys_ && key) || (keyReleases_ && type == QEvent::KeyRelease)) {
-            // A key event reaches the application filter once per object it
-            // is sent to; the first delivery counts, the rest are swallowed.
+            // The first delivery of a key press counts; its shortcut
+            // override goes with it.
             if (type == QEvent::KeyPress) {
                 ++taken;
-                lastKey = static_cast<QKeyEvent*>(event)->key();
-                if (onKey) onKey(static_cast<QKeyEvent*>(event));
+                if (onKey) onKey(watched, static_cast<QKeyEvent*>(event));
             }
             return true;
         }
@@ -113,17 +147,25 @@ public:
             ++mousePresses;
             return true;
         }
-        (void)watched;
-        return false;
+        // A shortcut override is made again when its key press is delivered.
+        if (type != QEvent::ShortcutOverride) hold(watched, event);
+        return true;
     }
+
+    // Gives the event back to its receiver once the poll is over.
+    void hold(QObject* receiver, QEvent* event) { held_.push_back({QPointer<QObject>(receiver), event->clone()}); }
 
     int taken = 0;
     int mousePresses = 0;
-    int lastKey = 0;
-    std::function<void(QKeyEvent*)> onKey;
+    std::function<void(QObject*, QKeyEvent*)> onKey;
 
 private:
+    struct Held {
+        QPointer<QObject> receiver;
+        QEvent* event;
+    };
     bool keys_, keyReleases_, mousePresses_;
+    std::vector<Held> held_;
 };
 
 // Runs the event loop for one poll interval (or until quit).
@@ -141,7 +183,7 @@ Bool PollForAbort(uint32_t mask) {
     const bool anyKey = mask & 1, mouse = mask & 2, escape = mask & 4;
     EventTaker taker(anyKey || escape, false, mouse);
     bool aborted = false;
-    taker.onKey = [&](QKeyEvent* key) {
+    taker.onKey = [&](QObject*, QKeyEvent* key) {
         if (anyKey || key->key() == Qt::Key_Escape) aborted = true;
     };
     QEventLoop loop;
@@ -193,10 +235,9 @@ void OS_WaitTicks(uint64_t n) {
     PollDepthGuard depth;
     EventTaker taker(true, false, false);
     QEventLoop loop;
-    taker.onKey = [&](QKeyEvent* key) {
-        // Leave the key queued: a copy goes back to the object it was for.
-        if (QObject* target = QGuiApplication::focusObject())
-            QCoreApplication::postEvent(target, key->clone());
+    taker.onKey = [&](QObject* receiver, QKeyEvent* key) {
+        // Leave the key queued: it goes back to the object it was for.
+        taker.hold(receiver, key);
         loop.quit();
     };
     const uint64_t milliseconds = n * 1000 / 60;

@@ -67,8 +67,11 @@ TEST_F(OsInputTest, UserAbortedByMask) {
         if (c.key) PostKey(c.key);
         else PostPress();
         EXPECT_EQ(OS_UserAborted(c.mask) != 0, c.aborts);
+        // No input reaches the window while the poll runs.
+        EXPECT_EQ(widget.keys + widget.presses, 0);
         QCoreApplication::processEvents();
-        // What the mask looks for is taken off the queue, aborting or not.
+        // What the mask looks for is taken off the queue, aborting or not;
+        // anything else is delivered afterwards.
         const bool looked = c.key ? (c.mask & 5) != 0 : (c.mask & 2) != 0;
         EXPECT_EQ(c.key ? widget.keys : widget.presses, looked ? 0 : 1);
     }
