@@ -19,6 +19,7 @@
 #include "Corvantis/dialogs/DialogGeneralMessageController.h"
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
+#include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/palettes/ToolboxController.h"
 #include "Corvantis/widgets/SharedUtilities.h"
 #include "engine/base/err.h"
@@ -30,8 +31,6 @@
 #include "engine/documents/url.h"
 #include "engine/interact/tool.h"
 #include "engine/interact/track.h"
-#include "engine/mfs/mfs_style.h"
-#include "engine/mfs/mfsedit.h"
 #include "platform/file.h"
 #include "platform/hooks.h"
 #include "platform/os.h"
@@ -76,41 +75,73 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     documentController_ = new TNQDocumentController;
     documentController_->setParent(this);
 
-    auto item = [this](QAction** outlet, const QString& title) {
-        *outlet = new QAction(title, this);
-        connect(*outlet, &QAction::triggered, this, [this, action = *outlet] { chooseURLfromHelpMenu(action); });
-    };
-    item(&helpMenu_reportABug_item, QStringLiteral("Report a Bug…"));
-    item(&helpMenu_checkForUpdates_item, QStringLiteral("Check for Updates…"));
-    item(&helpMenu_samplesSketches_item, QStringLiteral("Sample Sketches and Tools"));
-    item(&helpMenu_refCenter_item, QStringLiteral("Reference Center"));
-    item(&helpMenu_learningCenter_item, QStringLiteral("Learning Center"));
-    item(&helpMenu_pictureGallery_item, QStringLiteral("Picture Gallery"));
+    // The outlets are the main menu's items.
+    MainMenu* menus = MainMenu::shared();
+    helpMenu_reportABug_item = menus->item("helpMenu_reportABug_item");
+    helpMenu_checkForUpdates_item = menus->item("helpMenu_checkForUpdates_item");
+    helpMenu_samplesSketches_item = menus->item("helpMenu_samplesSketches_item");
+    helpMenu_refCenter_item = menus->item("helpMenu_refCenter_item");
+    helpMenu_learningCenter_item = menus->item("helpMenu_learningCenter_item");
+    helpMenu_pictureGallery_item = menus->item("helpMenu_pictureGallery_item");
+    MacTextStyleSubmenu = menus->MacTextStyleSubmenu() ? menus->MacTextStyleSubmenu()->menu() : nullptr;
+    textStyleMenu_boldItem = menus->item("textStyleMenu_boldItem");
+    textStyleMenu_italicItem = menus->item("textStyleMenu_italicItem");
+    textStyleMenu_underlineItem = menus->item("textStyleMenu_underlineItem");
+    textStyleMenu_increaseSizeItem = menus->item("textStyleMenu_increaseSizeItem");
+    textStyleMenu_decreaseSizeItem = menus->item("textStyleMenu_decreaseSizeItem");
 
-    MacTextStyleSubmenu = new QMenu(QStringLiteral("Text Style"));
-    auto styleItem = [this](QAction** outlet, const QString& title, bool checkable) {
-        *outlet = MacTextStyleSubmenu->addAction(title);
-        (*outlet)->setCheckable(checkable);
-        connect(*outlet, &QAction::triggered, this, [this, action = *outlet] { textStyleMenu_apply(action); });
+    // The menu commands run from the event loop, after the menu or the
+    // shortcut that chose them has returned: closing a window or quitting
+    // must not delete what is still handling the choice.
+    auto bind = [&](const char* name, auto&& action) {
+        if (QAction* item = menus->item(name))
+            connections_.push_back(connect(item, &QAction::triggered, this, action, Qt::QueuedConnection));
     };
-    styleItem(&textStyleMenu_boldItem, QStringLiteral("Bold"), true);
-    styleItem(&textStyleMenu_italicItem, QStringLiteral("Italic"), true);
-    styleItem(&textStyleMenu_underlineItem, QStringLiteral("Underline"), true);
-    styleItem(&textStyleMenu_increaseSizeItem, QStringLiteral("Bigger"), false);
-    styleItem(&textStyleMenu_decreaseSizeItem, QStringLiteral("Smaller"), false);
-    textStyleMenu_checkTextStyleSubmenuItems(nullptr);
-
-    connect(documentController_->quitAction(), &QAction::triggered, this, [this] { terminate(); });
-    connect(documentController_->aboutAction(), &QAction::triggered, this,
-            [] { SplashWindowController::sharedInstance()->startWith(true); });
+    for (QAction* item : {helpMenu_reportABug_item, helpMenu_checkForUpdates_item, helpMenu_samplesSketches_item,
+                          helpMenu_refCenter_item, helpMenu_learningCenter_item, helpMenu_pictureGallery_item})
+        if (item)
+            connections_.push_back(connect(item, &QAction::triggered, this,
+                                           [this, item] { chooseURLfromHelpMenu(item); }, Qt::QueuedConnection));
+    TNQDocumentController* documents = documentController_;
+    bind("newDocument", [documents] { documents->openUntitledDocumentAndDisplay(true); });
+    bind("openDocument", [documents] { documents->openDocument(); });
+    bind("performClose", [documents] {
+        if (TNQDocument* document = documents->currentDocument()) documents->closeDocument(document);
+    });
+    bind("saveDocument", [documents] {
+        if (TNQDocument* document = documents->currentDocument()) documents->saveDocument(document);
+    });
+    bind("saveDocumentAs", [documents] {
+        if (TNQDocument* document = documents->currentDocument()) documents->saveDocumentAs(document);
+    });
+    bind("revertDocumentToSaved", [documents] {
+        if (TNQDocument* document = documents->currentDocument()) documents->revertDocumentToSaved(document);
+    });
+    bind("terminate", [this] { terminate(); });
+    bind("about", [] { SplashWindowController::sharedInstance()->startWith(true); });
+    bind("showHelp", [this] { showHelp(); });
+    if (QMenu* file = menus->fileMenu())
+        connections_.push_back(connect(file, &QMenu::aboutToShow, this, [this] { validateFileMenu(); }));
 }
 
 AppDelegate::~AppDelegate() {
     // A delegate that goes without a quit (a test, an exit on failure)
     // still leaves nothing of the engine behind.
     if (engineStarted_) applicationWillTerminate();
-    delete MacTextStyleSubmenu;
+    for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
     if (gShared == this) gShared = nullptr;
+}
+
+void AppDelegate::validateFileMenu() {
+    TNQDocument* document = documentController_->currentDocument();
+    MainMenu* menus = MainMenu::shared();
+    auto enable = [&](const char* name, bool on) {
+        if (QAction* item = menus->item(name)) item->setEnabled(on);
+    };
+    enable("saveDocument", document && document->validateUserInterfaceItem(TNQDocument::Item::Save));
+    enable("revertDocumentToSaved", document && document->validateUserInterfaceItem(TNQDocument::Item::Revert));
+    enable("saveDocumentAs", document != nullptr);
+    enable("performClose", document != nullptr);
 }
 
 AppDelegate* AppDelegate::shared() { return gShared; }
@@ -141,7 +172,7 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     engineStarted_ = true;
 
     note("launch 3 menu bar");
-    Book_BuildMenuBar(nullptr, 0);
+    MainMenu_Launch();
     note("launch 4 current tool");
     Tool_SetCurrentTool(1);
     note("launch 5 idler");
@@ -154,9 +185,8 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     Toolbox previous = nullptr;
     Tool_InstallToolbox(toolbox_, &previous, nullptr);
     note("launch 8 palette");
-    ToolboxController* palette = ToolboxController::sharedInstance();
-    palette->setUsesLargeToolSize(Prefs_App().largeToolIcons != 0);
-    palette->showWindow();
+    ToolboxController_Launch();
+    ToolboxController::sharedInstance()->setUsesLargeToolSize(Prefs_App().largeToolIcons);
     note("launch 9 splash timer");
     QTimer::singleShot(splashDelay_, this, &AppDelegate::showStartupSplash);
     return true;
@@ -245,8 +275,9 @@ void AppDelegate::applicationWillTerminate() {
     note("shutdown palettes");
     for (void (*shutdown)() : gPaletteShutdown)
         if (shutdown) shutdown();
-    ToolboxController::shutdown();
+    ToolboxController_Shutdown();
     SplashWindowController::shutdown();
+    MainMenu_Shutdown();
     PasteboardContentsPoller* poller = PasteboardContentsPoller::sharedInstance();
     PasteboardContentsPoller::setSharedInstance(nullptr);
     poller->deleteLater();
@@ -289,31 +320,12 @@ void AppDelegate::chooseURLfromHelpMenu(QAction* sender) {
     }
 }
 
+// The Text Style submenu lives in the main menu, which keeps its checks.
 void AppDelegate::textStyleMenu_checkTextStyleSubmenuItems(const MFS_Style* style) {
-    for (QAction* action : MacTextStyleSubmenu->actions()) {
-        action->setChecked(false);
-        action->setEnabled(style != nullptr);
-    }
-    if (!style) return;
-    textStyleMenu_boldItem->setChecked(style->attr[kMFSStyleWeight] >= 2);
-    textStyleMenu_italicItem->setChecked(style->attr[kMFSStyleSlant] >= 2);
-    textStyleMenu_underlineItem->setChecked(style->attr[kMFSStyleUnderline] >= 2);
+    MainMenu::shared()->textStyleMenu_checkTextStyleSubmenuItems(style);
 }
 
-void AppDelegate::textStyleMenu_apply(QAction* sender) {
-    MFS_Style style;
-    MFS_Style_Fill(&style, 0);
-    int32_t sizeStep = 0;
-    // A checkable item's state has already flipped when it triggers: it
-    // was checked before exactly when it is unchecked now.
-    auto toggle = [&](uint32_t attribute) { style.attr[attribute] = sender->isChecked() ? 2 : 1; };
-    if (sender == textStyleMenu_boldItem) toggle(kMFSStyleWeight);
-    else if (sender == textStyleMenu_italicItem) toggle(kMFSStyleSlant);
-    else if (sender == textStyleMenu_underlineItem) toggle(kMFSStyleUnderline);
-    else if (sender == textStyleMenu_increaseSizeItem) sizeStep = 1;
-    else sizeStep = -1;
-    MFSEdit_ApplyTextStyle(&style, sizeStep, 0);
-}
+void AppDelegate::textStyleMenu_apply(QAction* sender) { MainMenu::shared()->textStyleMenu_apply(sender); }
 
 namespace {
 
@@ -345,6 +357,5 @@ void AppDelegate_InstallShellHooks() {
     OS_ShellHooks().requestQuit = &RequestQuit;
     if (TNQDocumentController* documents = TNQDocumentController::sharedDocumentController())
         documents->installShellHooks();
-    ToolboxController::installShellHooks();
     OpenDirectoryDialog::installShellHooks();
 }

@@ -67,7 +67,7 @@ public:
     void textStyleMenu_checkTextStyleSubmenuItems(const MFS_Style* style);
     void textStyleMenu_apply(QAction* sender);
 
-    // ---- Outlets ----
+    // ---- Outlets: the items of the main menu ----
     QAction* helpMenu_reportABug_item = nullptr;
     QAction* helpMenu_checkForUpdates_item = nullptr;
     QAction* helpMenu_samplesSketches_item = nullptr;
@@ -109,8 +109,11 @@ public:
 
 private:
     void note(const char* step);
+    // Save and Revert to Saved only for a document with unsaved changes.
+    void validateFileMenu();
 
     TNQDocumentController* documentController_ = nullptr;
+    QList<QMetaObject::Connection> connections_;
     Toolbox toolbox_ = nullptr;
     bool engineStarted_ = false;
     bool terminating_ = false;

@@ -1,12 +1,9 @@
 #include "Corvantis/documents/TNQDocumentController.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -32,13 +29,8 @@ TNQDocumentController* gShared = nullptr;
 // menu titles).
 constexpr uint32_t kDocumentTexts = 16;
 constexpr uint32_t kReviewQuestion = 23, kReviewDetail = 24, kReviewSave = 25, kReviewDontSave = 26,
-                   kDocumentFilter = 27, kRevertTitle = 29, kCancelTitle = 13;
+                   kDocumentFilter = 27, kCancelTitle = 13;
 constexpr uint32_t kUntitledList = 3, kUntitledEntry = 9;
-constexpr uint32_t kMenuItems = 1, kMenuTitles = 2;
-constexpr uint32_t kItemQuit = 44, kItemOpen = 45, kItemSave = 51, kItemSaveAs = 52, kItemNew = 64,
-                   kItemAbout = 89, kItemClose = 201;
-constexpr uint32_t kTitleFile = 0, kTitleHelp = 9;
-
 constexpr TnqErr kErrNotDocument = 37;
 
 QString Text(uint32_t list, uint32_t index) { return StrRes_CopyCFString(list, index); }
@@ -73,34 +65,6 @@ TNQDocumentController* TNQDocumentController::sharedDocumentController() { retur
 
 TNQDocumentController::TNQDocumentController() {
     if (!gShared) gShared = this;
-    newAction_ = new QAction(Text(kMenuItems, kItemNew), this);
-    newAction_->setShortcut(QKeySequence::New);
-    connect(newAction_, &QAction::triggered, this, [this] { openUntitledDocumentAndDisplay(true); });
-    openAction_ = new QAction(Text(kMenuItems, kItemOpen), this);
-    openAction_->setShortcut(QKeySequence::Open);
-    connect(openAction_, &QAction::triggered, this, &TNQDocumentController::openDocument);
-    closeAction_ = new QAction(Text(kMenuItems, kItemClose), this);
-    closeAction_->setShortcut(QKeySequence::Close);
-    connect(closeAction_, &QAction::triggered, this, [this] {
-        if (TNQDocument* document = currentDocument()) closeDocument(document);
-    });
-    saveAction_ = new QAction(Text(kMenuItems, kItemSave), this);
-    saveAction_->setShortcut(QKeySequence::Save);
-    connect(saveAction_, &QAction::triggered, this, [this] {
-        if (TNQDocument* document = currentDocument()) saveDocument(document);
-    });
-    saveAsAction_ = new QAction(Text(kMenuItems, kItemSaveAs), this);
-    saveAsAction_->setShortcut(QKeySequence::SaveAs);
-    connect(saveAsAction_, &QAction::triggered, this, [this] {
-        if (TNQDocument* document = currentDocument()) saveDocumentAs(document);
-    });
-    revertAction_ = new QAction(Text(kDocumentTexts, kRevertTitle), this);
-    connect(revertAction_, &QAction::triggered, this, [this] {
-        if (TNQDocument* document = currentDocument()) revertDocumentToSaved(document);
-    });
-    quitAction_ = new QAction(Text(kMenuItems, kItemQuit), this);
-    quitAction_->setShortcut(QKeySequence::Quit);
-    aboutAction_ = new QAction(Text(kMenuItems, kItemAbout), this);
 }
 
 TNQDocumentController::~TNQDocumentController() {
@@ -250,7 +214,6 @@ bool TNQDocumentController::saveDocumentToPath(TNQDocument* document, const QStr
     document->setDraft(false);
     document->setFileURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     document->syncDirtyFromOwningBook();
-    validateMenuItems();
     return true;
 }
 
@@ -324,30 +287,6 @@ bool TNQDocumentController::hasEditedDocuments() const {
     for (TNQDocument* document : documents_)
         if (document->isDocumentEdited()) return true;
     return false;
-}
-
-void TNQDocumentController::validateMenuItems() {
-    TNQDocument* document = currentDocument();
-    saveAction_->setEnabled(document && document->validateUserInterfaceItem(TNQDocument::Item::Save));
-    revertAction_->setEnabled(document && document->validateUserInterfaceItem(TNQDocument::Item::Revert));
-    saveAsAction_->setEnabled(document != nullptr);
-    closeAction_->setEnabled(document != nullptr);
-}
-
-void TNQDocumentController::addStandInMenus(QMenuBar* bar) {
-    QMenu* file = bar->addMenu(Text(kMenuTitles, kTitleFile));
-    file->addAction(newAction_);
-    file->addAction(openAction_);
-    file->addSeparator();
-    file->addAction(closeAction_);
-    file->addAction(saveAction_);
-    file->addAction(saveAsAction_);
-    file->addAction(revertAction_);
-    file->addSeparator();
-    file->addAction(quitAction_);
-    connect(file, &QMenu::aboutToShow, this, &TNQDocumentController::validateMenuItems);
-    QMenu* help = bar->addMenu(Text(kMenuTitles, kTitleHelp));
-    help->addAction(aboutAction_);
 }
 
 void TNQDocumentController::installShellHooks() {

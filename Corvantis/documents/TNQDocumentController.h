@@ -18,8 +18,6 @@
 
 #include "engine/base/types.h"
 
-class QAction;
-class QMenuBar;
 class TNQDocument;
 
 class TNQDocumentController : public QObject {
@@ -81,20 +79,6 @@ public:
     // The name of the next untitled document ("Untitled N").
     QString nextUntitledName();
 
-    // The File menu's commands, for the menus of the windows until the
-    // menu bar is built from the engine's menu resource.
-    void addStandInMenus(QMenuBar* bar);
-    QAction* newAction() const { return newAction_; }
-    QAction* openAction() const { return openAction_; }
-    QAction* closeAction() const { return closeAction_; }
-    QAction* saveAction() const { return saveAction_; }
-    QAction* saveAsAction() const { return saveAsAction_; }
-    QAction* revertAction() const { return revertAction_; }
-    QAction* quitAction() const { return quitAction_; }
-    QAction* aboutAction() const { return aboutAction_; }
-    // Enables Save and Revert to Saved for the current document.
-    void validateMenuItems();
-
     // Fills the document hooks of the platform (document names, links,
     // the current document's folder, whether a book has a file).
     void installShellHooks();
@@ -106,12 +90,4 @@ private:
 
     QList<TNQDocument*> documents_;
     uint32_t untitledCounter_ = 0;
-    QAction* newAction_ = nullptr;
-    QAction* openAction_ = nullptr;
-    QAction* closeAction_ = nullptr;
-    QAction* saveAction_ = nullptr;
-    QAction* saveAsAction_ = nullptr;
-    QAction* revertAction_ = nullptr;
-    QAction* quitAction_ = nullptr;
-    QAction* aboutAction_ = nullptr;
 };

@@ -6,7 +6,9 @@
 
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
+#include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/palettes/ToolboxController.h"
+#include "Corvantis/palettes/ToolboxPanel.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/book.h"
 
@@ -15,8 +17,7 @@ BookWindowController::BookWindowController(BookRecord* book) : book_(book) {
     setCentralWidget(new QWidget(this));
     centralWidget()->setAutoFillBackground(true);
     centralWidget()->setBackgroundRole(QPalette::Base);
-    if (TNQDocumentController* controller = TNQDocumentController::sharedDocumentController())
-        controller->addStandInMenus(menuBar());
+    MainMenu::shared()->attachTo(menuBar());
 }
 
 BookWindowController::~BookWindowController() {
@@ -48,7 +49,7 @@ void BookWindowController::launchNewBookInWindow() {
     resize(content.width(), content.height() + chrome);
     // A window never placed goes beside the tool palette.
     if (x() == 0) {
-        const int edge = ToolboxController::sharedInstance()->frameGeometry().right() + 1;
+        const int edge = ToolboxController::sharedInstance()->window()->frameGeometry().right() + 1;
         if (edge >= 1 && edge < content.width() / 4) move(edge + 10, y());
     }
     if (page) Sketch_InvalRect(&page->d.sketchRect);

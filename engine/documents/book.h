@@ -93,9 +93,18 @@ using BookPageSwitchDoneProc = void (*)(TnqErr result, void* refcon);
 Bool Book_QueuePageSwitch(BookRecord* book, uint32_t page, Bool addToHistory, BookPageSwitchDoneProc done,
                           void* refcon);
 
-// Builds the menu bar from the book's menus, or the built-in menu resource
-// for no book.  Until the menu bar is in: nothing, 0.
+// ---- The menu bar (book_menubar.cpp) ------------------------------------------------
+
+// Builds the menu bar from the book's own menus when it has any (until
+// books keep menus: never), else from the built-in menu resource; a source
+// whose build fails (a result above 2) gives way to the next.  Without the
+// force flag nothing is rebuilt while the bar already shows the built-in
+// menus.  Answers the last build's result.
 TnqErr Book_BuildMenuBar(BookRecord* book, Bool force);
+
+// Forgets that the built-in menus are shown (the platform's menu bar was
+// taken down; tests).
+void Book_ForgetMenuBar();
 
 // ---- The native file ------------------------------------------------------------
 

@@ -86,8 +86,6 @@ Bool Book_GetPageTitle(BookRecord* book, uint32_t page, UniChar* buffer) {
 
 Bool Book_QueuePageSwitch(BookRecord*, uint32_t, Bool, BookPageSwitchDoneProc, void*) { return 0; }
 
-TnqErr Book_BuildMenuBar(BookRecord*, Bool) { return 0; }
-
 TnqErr Book_Write(StreamID stream, BookRecord* book, uint32_t) {
     if (!book) return kBookErrNoSketches;
     TnqErr err = Stream_Write(stream, kMagic, sizeof kMagic);

@@ -1,5 +1,8 @@
 #include "engine/objects/objects.h"
 
+#include "engine/calc/calc.h"
+#include "engine/calc/measure.h"
+
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/figures.h"
@@ -16,6 +19,8 @@ void Objects_RegisterAll() {
     Straight_Register();
     Circle_Register();
     Polygon_Register();
+    Measure_Register();
+    Calc_Register();
     Arc_Register();
     Figures_RegisterScaledDrawing();
 }

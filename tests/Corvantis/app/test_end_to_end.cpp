@@ -2,6 +2,7 @@
 // offscreen platform: a new book, saved to a temporary folder, opened
 // again, and the quit; the same with a damaged file.  And the program
 // itself started where there is no display.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include "Corvantis/app/TNQIdler.h"
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
+#include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/windows/BookWindowController.h"
 #include "engine/documents/book.h"
 #include "platform/responder.h"
@@ -32,6 +34,12 @@ protected:
         ASSERT_TRUE(delegate.applicationWillFinishLaunching({}));
     }
     TNQDocumentController* documents() { return delegate.documentController(); }
+    // Chooses the main menu's item; its command runs from the event loop.
+    static void Choose(const char* item) {
+        QAction* action = MainMenu::shared()->item(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
     // Runs the event loop a little, as the running application would.
     void Spin() {
         QElapsedTimer clock;
@@ -63,7 +71,8 @@ TEST_F(EndToEnd, NewBookSavedOpenedAgainAndQuit) {
     {
         ScriptedResponder responder;
         responder.QueueFileAnswer(path.toStdString());
-        documents()->saveAction()->trigger();
+        Choose("saveDocument");
+        Spin();
         EXPECT_EQ(responder.FilePanels(), std::vector<std::string>{"save"});
     }
     Spin();
@@ -71,14 +80,15 @@ TEST_F(EndToEnd, NewBookSavedOpenedAgainAndQuit) {
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("book[*]"));
 
-    documents()->closeAction()->trigger();
+    Choose("performClose");
     Spin();
     EXPECT_TRUE(documents()->documents().isEmpty());
 
     {
         ScriptedResponder responder;
         responder.QueueFileAnswer(path.toStdString());
-        documents()->openAction()->trigger();
+        Choose("openDocument");
+        Spin();
     }
     Spin();
     ASSERT_EQ(documents()->documents().size(), 1);

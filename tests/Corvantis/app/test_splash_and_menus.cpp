@@ -99,10 +99,15 @@ TEST(HelpMenu, LinksUseHttpsAndOnlyTheSixItemsOpenAnything) {
 TEST(TextStyleSubmenu, ChecksFollowTheStyle) {
     AppDelegate delegate;
     delegate.textStyleMenu_checkTextStyleSubmenuItems(nullptr);
+    ASSERT_NE(delegate.MacTextStyleSubmenu, nullptr);
+    int items = 0;
     for (QAction* item : delegate.MacTextStyleSubmenu->actions()) {
+        if (item->isSeparator()) continue;
+        ++items;
         EXPECT_FALSE(item->isEnabled());
         EXPECT_FALSE(item->isChecked());
     }
+    EXPECT_EQ(items, 5);
     MFS_Style style;
     MFS_Style_Fill(&style, 0);
     style.attr[kMFSStyleWeight] = 2;
@@ -112,8 +117,8 @@ TEST(TextStyleSubmenu, ChecksFollowTheStyle) {
     EXPECT_TRUE(delegate.textStyleMenu_boldItem->isChecked());
     EXPECT_FALSE(delegate.textStyleMenu_italicItem->isChecked());
     EXPECT_TRUE(delegate.textStyleMenu_underlineItem->isChecked());
-    for (QAction* item : delegate.MacTextStyleSubmenu->actions()) EXPECT_TRUE(item->isEnabled());
-    EXPECT_EQ(delegate.MacTextStyleSubmenu->actions().size(), 5);
+    for (QAction* item : delegate.MacTextStyleSubmenu->actions())
+        if (!item->isSeparator()) EXPECT_TRUE(item->isEnabled());
 }
 
 }  // namespace
