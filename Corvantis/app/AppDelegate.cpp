@@ -185,8 +185,10 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     Toolbox previous = nullptr;
     Tool_InstallToolbox(toolbox_, &previous, nullptr);
     note("launch 8 palette");
+    // The palette comes with small buttons; it is built again only for the
+    // large ones.
     ToolboxController_Launch();
-    ToolboxController::sharedInstance()->setUsesLargeToolSize(Prefs_App().largeToolIcons);
+    if (Prefs_App().largeToolIcons) ToolboxController::sharedInstance()->setUsesLargeToolSize(1);
     note("launch 9 splash timer");
     QTimer::singleShot(splashDelay_, this, &AppDelegate::showStartupSplash);
     return true;
