@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "engine/base/intgeom.h"
-#include "engine/base/num.h"
+#include "engine/calc/calc.h"
 #include "engine/documents/book.h"
 #include "platform/gctx.h"
 
@@ -62,7 +62,8 @@ void copyStringToUTF16Buffer(UniChar* buffer, size_t capacity, const QString& st
 std::optional<double> parseNumber(const QString& string) {
     std::u16string units(reinterpret_cast<const char16_t*>(string.utf16()), static_cast<size_t>(string.size()));
     double value = 0;
-    if (Num_ParseUTF16(units.c_str(), &value, nullptr) != 1) return std::nullopt;
+    int32_t decimals = 0;
+    if (!Calc_ParseNumberUTF16(units.c_str(), &value, &decimals)) return std::nullopt;
     return value;
 }
 

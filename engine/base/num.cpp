@@ -217,39 +217,3 @@ size_t Num_FormatInteger(char* buf, size_t size, int64_t value) {
 }
 
 Bool Num_IsFinite(double x) { return std::isfinite(x) ? 1 : 0; }
-
-int Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut) {
-    if (decimalsOut) *decimalsOut = -1;
-    if (!text) return 0;
-    // At most a sign, 300 digits and a separator: longer texts are no
-    // number typed into a field.
-    constexpr size_t kMaxUnits = 320;
-    char ascii[kMaxUnits + 1];
-    size_t n = 0;
-    const UniChar* p = text;
-    while (*p == ' ') ++p;
-    int32_t decimals = -1;
-    bool digits = false;
-    if (*p == '-' || *p == '+') ascii[n++] = static_cast<char>(*p++);
-    for (; *p && n < kMaxUnits; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            ascii[n++] = static_cast<char>(*p);
-            digits = true;
-            if (decimals >= 0) ++decimals;
-        } else if ((*p == '.' || *p == static_cast<UniChar>(Num_GetDecimalSeparator())) && decimals < 0) {
-            ascii[n++] = '.';
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    while (*p == ' ') ++p;
-    if (*p || !digits) return 0;
-    ascii[n] = 0;
-    char* end = nullptr;
-    const double value = std::strtod(ascii, &end);
-    if (!Num_IsFinite(value)) return 0;
-    *valueOut = value;
-    if (decimalsOut) *decimalsOut = decimals < 0 ? 0 : decimals;
-    return 1;
-}

@@ -43,9 +43,3 @@ Bool Num_PiFraction(int32_t* numeratorOut, int32_t* denominatorOut, Bool* negati
 // Neither NaN nor infinite.
 Bool Num_IsFinite(double x);
 
-// Reads a typed number: 1 and the value when the text is a finite number;
-// *decimalsOut (may be null) gets the digits typed after the decimal
-// separator.  Until typed expressions are evaluated, the text must be a
-// plain decimal number (an optional sign, digits, the locale's separator
-// or '.', spaces around it); anything else answers 0.
-int Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);

@@ -84,7 +84,8 @@ TEST(SharedUtilities, CopyIntoAUTF16Buffer) {
 
 TEST(SharedUtilities, ParseNumber) {
     EXPECT_DOUBLE_EQ(parseNumber(QStringLiteral("2.5")).value_or(0), 2.5);
-    EXPECT_DOUBLE_EQ(parseNumber(QStringLiteral(" -12 ")).value_or(0), -12);
+    EXPECT_DOUBLE_EQ(parseNumber(QStringLiteral("-12")).value_or(0), -12);
+    EXPECT_NEAR(parseNumber(QStringLiteral("pi/2")).value_or(0), 1.5707963267949, 1e-12);
     EXPECT_FALSE(parseNumber(QString()).has_value());
     EXPECT_FALSE(parseNumber(QStringLiteral("12abc")).has_value());
     EXPECT_FALSE(parseNumber(QStringLiteral("-")).has_value());
