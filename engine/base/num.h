@@ -42,4 +42,3 @@ Bool Num_PiFraction(int32_t* numeratorOut, int32_t* denominatorOut, Bool* negati
 
 // Neither NaN nor infinite.
 Bool Num_IsFinite(double x);
-
