@@ -158,6 +158,11 @@ struct OSShellHooks {
     void* (*trackPopupMenu)(void* menu, INT_Point point, void* checkedItem);
     void (*disposePopupMenu)(void* menu);
     int32_t (*trackTextVariantsMenu)(INT_Point point, int32_t count, int32_t checked, GObjRef obj);
+
+    // The book's window learns that its page switched from one index to
+    // another (-1: none), redraws and posts the page-flip notice.
+    // Default: does nothing.
+    void (*bookDidSwitchPage)(BookRecord* book, int32_t oldIndex, int32_t newIndex);
 };
 
 // The process-wide table; never null.

@@ -130,8 +130,8 @@ Bool OS_StartEngine() {
     Prefs_InitAppPrefs(&Prefs_App(), 1);
     Step(10, "start 10 Prefs_Load");
     Prefs_Load();
-    Step(11, "start 11 change counter");
-    ++Prefs_App().changeCounter;
+    Step(11, "start 11 launch count");
+    ++Prefs_App().launchCount;
     if (Step(12, "start 12 OS_ResetDrawingMetrics OS_InitGraphics") || !OS_ResetDrawingMetrics() || !OS_InitGraphics())
         return Fail(12);
     Step(13, "start 13 Status_Init");
@@ -143,7 +143,8 @@ Bool OS_StartEngine() {
     Step(16, "start 16 KindName_Init");
     KindName_InitTable();
     if (Step(17, "start 17 SharedStore_New")) return Fail(17);
-    SharedStore* store = SharedStore_New(&Picture_StoreEqual, &Picture_StoreHash, &Picture_StoreFree, kPictureStoreSlots);
+    SharedStore* store =
+        SharedStore_New(&Picture_ImagesEqual, &Picture_HashImage, &Picture_FreeImage, kPictureStoreSlots);
     if (!store) return Fail(17);
     Picture_SetStore(store);
     Step(18, "start 18 OS_ScanToolFolder");
@@ -177,6 +178,7 @@ void OS_ShutdownEngine() {
     Note("shutdown 6 SharedStore_Dispose");
     if (SharedStore* store = Picture_GetStore()) SharedStore_Dispose(store);
     Picture_SetStore(nullptr);
+    Picture_DisposeImageStore();  // one the pictures made for themselves, if any
     Note("shutdown 7 UIC_DisposeEntries");
     UIC_DisposeEntries();
     Note("shutdown 8 Stream_Shutdown");

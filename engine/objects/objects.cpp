@@ -2,7 +2,9 @@
 
 #include "engine/calc/calc.h"
 #include "engine/calc/measure.h"
-
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
+#include "engine/documents/sketchrec.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/figures.h"
@@ -23,4 +25,9 @@ void Objects_RegisterAll() {
     Calc_Register();
     Arc_Register();
     Figures_RegisterScaledDrawing();
+    GObjSharedKindProcs shared{};
+    shared.defaultClassRecord = GObj_DefaultClassRecord;
+    GObj_RegisterSharedProcs(shared);
+    // The relations' data threads of fixed layouts, once their computes are in.
+    SketchRec_RegisterRelationData();
 }

@@ -1,6 +1,5 @@
 #include "engine/objects/picture.h"
 
-#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 #include "engine/core/imageclass.h"
 #include "engine/objects/classdata.h"
@@ -11,23 +10,11 @@ constexpr uint32_t kRelationPictureFree = 0;
 constexpr uint32_t kRelationPictureCropped = 96;
 constexpr uint32_t kRelationPicturePlaced = 97;
 
-SharedStore* gPictureStore = nullptr;
-
 }  // namespace
 
 Bool Picture_AllowsMoving(GObjRef) { return 0; }
 
 void Picture_UpdateAnchoredFlag(GObjRef) {}
-
-SharedStore* Picture_GetStore() { return gPictureStore; }
-
-void Picture_SetStore(SharedStore* store) { gPictureStore = store; }
-
-Bool Picture_StoreEqual(const void* a, const void* b) { return a == b ? 1 : 0; }
-
-uint64_t Picture_StoreHash(const void* item) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(item)); }
-
-void Picture_StoreFree(void* item) { Mem_Free(item); }
 
 Bool Picture_GetCropHandleRange(GObjRef picture, int32_t* first, int32_t* last) {
     if (!picture || picture->d.kind != kKindPicture || picture->nextSelGObj == kNotListed || !picture->geomExists)
