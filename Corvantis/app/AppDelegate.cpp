@@ -207,6 +207,13 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& documents) {
 }
 
 void AppDelegate::showStartupSplash() {
+    // The launch timer waits for a modal alert or panel to end (one about a
+    // document named on the command line, say), as timers of the default
+    // run-loop mode do; the splash would otherwise cover it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kSplashRetryMilliseconds, this, &AppDelegate::showStartupSplash);
+        return;
+    }
     note("splash shown");
     SplashWindowController::sharedInstance()->startWith(false);
     QTimer::singleShot(splashClose_, this, [this] {

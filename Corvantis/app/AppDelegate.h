@@ -36,7 +36,8 @@ public:
     bool applicationWillFinishLaunching(const QStringList& arguments);
     // Opens the documents named on the command line, or a new untitled one.
     void applicationDidFinishLaunching(const QStringList& documents);
-    // Shows the splash without scrolling; it closes 5.0 s later.
+    // Shows the splash without scrolling (once no modal window is up); it
+    // closes 5.0 s later.
     void showStartupSplash();
 
     // The whole quit, as the application's terminate runs it: modal
@@ -98,6 +99,7 @@ public:
 
     static constexpr int kSplashDelayMilliseconds = 1000;
     static constexpr int kSplashCloseMilliseconds = 5000;
+    static constexpr int kSplashRetryMilliseconds = 100;
     // Tests shorten the splash's times.
     void setSplashTimes(int delayMilliseconds, int closeMilliseconds) {
         splashDelay_ = delayMilliseconds;
