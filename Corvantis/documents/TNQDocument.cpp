@@ -159,6 +159,7 @@ TnqErr TNQDocument::loadBookFromStream(StreamID stream) {
     UniChar* message = nullptr;
     TnqErr err = Book_Read(stream, &book, &copy, nullptr, &message, 0);
     Mem_Free(message);
+    readAsCopy_ = book && copy;
     // A read that gave no book leaves the document's book as it was, so
     // that a failed revert still shows the book it had.
     if (book) setBook(book);

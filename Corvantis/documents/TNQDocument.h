@@ -87,7 +87,10 @@ public:
     void setFileURL(const QUrl& url);
     const QString& fileType() const { return fileType_; }
     void setFileType(const QString& type) { fileType_ = type; }
-    // A draft (a downloaded document) has no file: saving asks for one.
+    // Whether the last read opened an older document as a copy.
+    bool readAsCopy() const { return readAsCopy_; }
+    // A draft (a downloaded document, or one opened as a copy) has no file:
+    // saving asks for one.
     bool isDraft() const { return draft_; }
     void setDraft(bool draft) { draft_ = draft; }
     // The file's name without its extension, else "Untitled N".
@@ -119,4 +122,5 @@ private:
     QString untitledName_;
     bool draft_ = false;
     bool edited_ = false;
+    bool readAsCopy_ = false;
 };

@@ -142,9 +142,11 @@ TNQDocument* TNQDocumentController::openDocumentWithContentsOfURL(const QUrl& ur
         delete document;
         return nullptr;
     }
-    if (url.isLocalFile()) {
+    if (url.isLocalFile() && !document->readAsCopy()) {
         document->setFileURL(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath()));
     } else {
+        // A download, or an older document opened as a copy: an untitled
+        // draft, so that saving never overwrites what was read.
         document->setDraft(true);
         document->setUntitledName(QFileInfo(url.path()).completeBaseName());
     }

@@ -3,9 +3,9 @@
 // replace, the review of unsaved documents, revert, and the documents
 // opened from links.
 //
-// Downloaded documents open as untitled drafts, so that Save asks for a
-// name.  A file is a native document by its extension (.tnq) or by its
-// magic (TNQ4, TNQk, TNQc).
+// Downloaded documents, and older ones opened as copies, open as untitled
+// drafts, so that Save asks for a name.  A file is a native document by its
+// extension (.tnq) or by its magic (TNQ4, TNQk, TNQc).
 //
 // The panels and the review question go through the scripted responder
 // while a test has one.
