@@ -57,6 +57,8 @@ private:
 
     QTimer* timer_ = nullptr;
     int64_t suspendCount_ = 0;
+    // The edited states are synchronised every tick: the counter reaches
+    // its interval of 1 each time; the tick count is kept and not read.
     int64_t ticksTilNextDocumentResynch_ = 0;
     int16_t documentResynchTickCount_ = 0;
     bool shiftIsDown_ = false;
