@@ -137,6 +137,30 @@ TEST_F(LaunchTest, QuitReviewSavesWhatTheUserSaves) {
     EXPECT_EQ(responder.FilePanels(), std::vector<std::string>{"save"});
 }
 
+TEST_F(LaunchTest, ABookChangedBehindTheReviewIsAskedAgain) {
+    Launch();
+    TNQDocument* document = documents()->openUntitledDocumentAndDisplay(true);
+    // Changed after the platform's review: the delegate's own review asks.
+    Book_SetModified(document->book(), 1);
+    ScriptedResponder responder;
+    responder.QueueChoiceAnswer(2);  // Cancel
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(delegate.applicationShouldTerminate());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("OMG why do we still haveUnsavedChanges here???"),
+              std::string::npos);
+    EXPECT_EQ(responder.Alerts().size(), 1u);
+    EXPECT_FALSE(OS_GetQuitRequest(nullptr, nullptr));
+    EXPECT_EQ(documents()->documents().size(), 1);
+    EXPECT_TRUE(delegate.engineStarted());
+}
+
+TEST(DecimalSeparator, FromTheFormattedNumber) {
+    EXPECT_EQ(AppDelegate_DecimalSeparatorFrom(QStringLiteral("1,100000")), ',');
+    EXPECT_EQ(AppDelegate_DecimalSeparatorFrom(QStringLiteral("1.100000")), '.');
+    EXPECT_EQ(AppDelegate_DecimalSeparatorFrom(QStringLiteral("١٫١")), '.');  // not the digit 1
+    EXPECT_EQ(AppDelegate_DecimalSeparatorFrom(QStringLiteral("1")), '.');
+}
+
 // A document whose close leaves it on the list.
 class StuckDocument : public TNQDocument {
 public:
