@@ -119,6 +119,14 @@ struct OSShellHooks {
     void (*refreshToolbox)();
     void (*setToolboxLargeSize)();
 
+    // ---- The application's own panels (defaults: nothing chosen) ----
+
+    // The folder chooser: the four texts (null for none), the check box's
+    // state and the initial folder (a UTF-8 URL, may be empty); true with
+    // the chosen folder's URL (UTF-8) and the check box's state.
+    bool (*chooseDirectory)(const UniChar* title, const UniChar* message, const UniChar* okTitle,
+                            const UniChar* checkboxTitle, bool checkbox, const std::string& initialUrl,
+                            std::string* urlOut, bool* checkboxOut);
     // ---- The menus (null: the shell offers none; callers check) ----
 
     OSInterfaceMenus (*interfaceMenus)();

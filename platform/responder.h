@@ -42,7 +42,8 @@ public:
 
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
     size_t PendingAnswers() const {
-        return answers_.size() + dialogAnswers_.size() + colorAnswers_.size() + menuAnswers_.size();
+        return answers_.size() + dialogAnswers_.size() + colorAnswers_.size() + menuAnswers_.size() +
+               fileAnswers_.size() + choiceAnswers_.size();
     }
 
     // Called by the platform for each alert; answers the queued reply.
@@ -98,6 +99,25 @@ public:
     // Called by the shell for each popup; answers the chosen index or -1.
     int AnswerMenu(RecordedMenu menu);
 
+    // File panels (open, save, folder chooser): queues the path chosen
+    // (UTF-8), or an empty one for Cancel; with a folder, the state of the
+    // panel's check box.
+    struct FileAnswer {
+        std::string path;
+        bool checkbox = false;
+    };
+    void QueueFileAnswer(std::string path, bool checkbox = false);
+    // Called by the shell for each panel of the kind ("open", "save",
+    // "folder"); true and the answer unless it was Cancel.
+    bool AnswerFilePanel(const std::string& kind, FileAnswer* answerOut);
+    const std::vector<std::string>& FilePanels() const { return filePanels_; }
+
+    // Questions with more than two buttons (the review of an unsaved
+    // document: 0 Save, 1 Don't Save, 2 Cancel): queues the button's index.
+    void QueueChoiceAnswer(int index);
+    // Called by the shell for each such question; the alert is recorded.
+    int AnswerChoice(RecordedAlert alert);
+
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
 
@@ -114,6 +134,9 @@ private:
     };
     std::vector<ColorAnswer> colorAnswers_;
     size_t colorPanels_ = 0;
+    std::vector<FileAnswer> fileAnswers_;
+    std::vector<std::string> filePanels_;
+    std::vector<int> choiceAnswers_;
     std::vector<MenuAnswer> menuAnswers_;
     std::vector<RecordedMenu> menus_;
 };
