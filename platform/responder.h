@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
     void QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes);
 
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
-    size_t PendingAnswers() const { return answers_.size() + dialogAnswers_.size(); }
+    size_t PendingAnswers() const { return answers_.size() + dialogAnswers_.size() + panelAnswers_.size(); }
 
     // Called by the platform for each alert; answers the queued reply.
     bool AnswerAlert(RecordedAlert alert);
@@ -67,6 +68,19 @@ public:
     bool AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*), void* refcon);
     size_t ColorPanelsShown() const { return colorPanels_; }
 
+    // Queues the answer to the next panel of a kind that the shell opens
+    // (the print setup pane, the print panel, ...): the procedure plays the
+    // user on the panel, a pointer to the object the kind names, and
+    // answers true to confirm it, false to cancel it.  Answers are taken
+    // in order, each by the first panel of its kind.
+    using PanelAnswer = std::function<bool(void* panel)>;
+    void QueuePanelAnswer(const std::string& kind, PanelAnswer answer);
+
+    // Called by the shell for each panel; answers the queued reply.
+    bool AnswerPanel(const std::string& kind, void* panel);
+    // The kinds of the panels asked for, in order.
+    const std::vector<std::string>& Panels() const { return panels_; }
+
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
 
@@ -82,5 +96,7 @@ private:
         std::vector<RGBColorStruct> changes;
     };
     std::vector<ColorAnswer> colorAnswers_;
+    std::vector<std::pair<std::string, PanelAnswer>> panelAnswers_;
+    std::vector<std::string> panels_;
     size_t colorPanels_ = 0;
 };

@@ -32,3 +32,17 @@ void Book_SetModified(BookRecord* book, Bool modified);
 using BookPageSwitchDoneProc = void (*)(TnqErr result, void* refcon);
 Bool Book_QueuePageSwitch(BookRecord* book, uint32_t page, Bool addToHistory, BookPageSwitchDoneProc done,
                           void* refcon);
+
+// ---- What the windows ask of a book (book_least.cpp) ---------------------------------
+//
+// Until books are in, a book has no page to give, shows no tabs and
+// switches to no page.
+
+// Page n, null when n is not below the page count.
+Sketch* Book_GetPage(BookRecord* book, uint32_t n);
+// Whether the book's page tabs are shown.
+Bool Book_GetShowTabs(BookRecord* book);
+// Makes page `page` the active page at once (the page switch of a click
+// on a page tab), pushing the leaving page on the page history with
+// addToHistory; 0 or the pre-switch hook's error.
+TnqErr Book_SwitchToPage(BookRecord* book, uint32_t page, Bool addToHistory);
