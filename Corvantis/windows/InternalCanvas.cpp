@@ -1,5 +1,6 @@
 #include "Corvantis/windows/InternalCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,8 +31,14 @@ namespace {
 constexpr double kCoordLimit = 30000.0;
 constexpr int32_t kArrowCursor = 0;
 constexpr double kDebugCrossWidth = 3.0;
+// Most units one replacement deletes: an input method that names more
+// than any composition holds cannot make the view loop on it.
+constexpr uint64_t kMaxReplacementUnits = 4096;
 
 bool gPointerInSketch = false;
+
+constexpr InternalCanvas::KeyEntries kEngineKeys = {&Key_HandleSpecialKey, &Key_TypeCharacter};
+InternalCanvas::KeyEntries gKeys = kEngineKeys;
 
 std::vector<InternalCanvas*>& LiveViews() {
     static std::vector<InternalCanvas*> views;
@@ -130,6 +137,8 @@ bool InternalCanvas::isFrontSketch() const {
     Sketch* sketch = activeSketch();
     return sketch && sketch == Sketch_GetFront();
 }
+
+void InternalCanvas::SetKeyEntries(const KeyEntries* entries) { gKeys = entries ? *entries : kEngineKeys; }
 
 bool InternalCanvas::pointerInSketch() { return gPointerInSketch; }
 
@@ -259,7 +268,7 @@ void InternalCanvas::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const uint32_t code = editKeyForKeyEvent(*event);
-    if (code != kNoEditKey && Key_HandleSpecialKey(code, (event->modifiers() & Qt::ShiftModifier) ? 1 : 0)) return;
+    if (code != kNoEditKey && gKeys.specialKey(code, (event->modifiers() & Qt::ShiftModifier) ? 1 : 0)) return;
     if (IsTypedText(*event)) {
         insertText(event->text(), {kTextInputNotFound, 0});
         return;
@@ -294,12 +303,12 @@ void InternalCanvas::startOrStopMfsSessionEdit_NSTextClientBridge(bool) { cancel
 int InternalCanvas::typeString(const QString& text) {
     // The composed text typed so far leaves the engine's text first.
     while (markedTextRange_.length >= 1 && markedTextRange_.location != kTextInputNotFound) {
-        Key_HandleSpecialKey(kEditKeyDeleteBackward, 0);
+        gKeys.specialKey(kEditKeyDeleteBackward, 0);
         --markedTextRange_.length;
     }
     int sent = 0;
     for (QChar unit : text) {
-        Key_TypeCharacter(static_cast<UniChar>(unit.unicode()));
+        gKeys.typeCharacter(static_cast<UniChar>(unit.unicode()));
         ++sent;
     }
     return sent;
@@ -314,7 +323,8 @@ void InternalCanvas::insertText(const QString& text, TextInputRange replacementR
     // The replaced text is exactly the range's length of units before the
     // caret: nothing of the user's own text beyond it.
     if (replacementRange.location != kTextInputNotFound) {
-        for (uint64_t i = 0; i < replacementRange.length; ++i) Key_HandleSpecialKey(kEditKeyDeleteBackward, 0);
+        const uint64_t n = std::min(replacementRange.length, kMaxReplacementUnits);
+        for (uint64_t i = 0; i < n; ++i) gKeys.specialKey(kEditKeyDeleteBackward, 0);
     }
     typeString(text);
     markedTextRange_ = kNoMarkedText;

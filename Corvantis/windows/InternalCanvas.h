@@ -109,6 +109,16 @@ public:
     // The scroll view whose wheel handling scrolls this view (null: none).
     void setScroller(ScrollViewWithSidePanel* scroller) { scroller_ = scroller; }
 
+    // The engine's keyboard entries the view types through: the special
+    // keys and the typed-character entry (Key_HandleSpecialKey and
+    // Key_TypeCharacter unless a test puts its own in their place; null
+    // puts the engine's back).
+    struct KeyEntries {
+        Bool (*specialKey)(uint32_t code, Bool shift);
+        Bool (*typeCharacter)(UniChar unit);
+    };
+    static void SetKeyEntries(const KeyEntries* entries);
+
     // The process-wide pointer-in-sketch flag that the idle tick reads.
     static bool pointerInSketch();
     static void setPointerInSketch(bool inSketch);

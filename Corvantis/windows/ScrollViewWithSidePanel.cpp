@@ -107,11 +107,6 @@ void ScrollViewWithSidePanel::tile() {
     if (QScrollBar* bar = horizontalScrollBar()) sidePanel_->setFixedHeight(bar->sizeHint().height());
 }
 
-void ScrollViewWithSidePanel::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    tile();
-}
-
 void ScrollViewWithSidePanel::scrollContentsBy(int, int) {
     if (syncing_) return;
     const QPointF origin(horizontalScrollBar()->value() / magnification_,
@@ -124,7 +119,10 @@ void ScrollViewWithSidePanel::scrollContentsBy(int, int) {
 }
 
 bool ScrollViewWithSidePanel::viewportEvent(QEvent* event) {
+    // The viewport follows every resize of the scroll view: the side panel,
+    // the document view, the scrollers and the bounds follow it.
     if (event->type() == QEvent::Resize) {
+        tile();
         if (documentView_) documentView_->setGeometry(viewport()->rect());
         syncScrollers();
         emit boundsChanged();

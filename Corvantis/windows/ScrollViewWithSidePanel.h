@@ -77,7 +77,6 @@ signals:
     void boundsChanged();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
 
