@@ -26,6 +26,7 @@
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/documents/book.h"
+#include "engine/interact/dragmerge.h"
 #include "engine/interact/emphasis.h"
 #include "engine/interact/motion.h"
 #include "engine/interact/script.h"
@@ -619,6 +620,8 @@ void Split(uint64_t argument) { UIC_Split_actionProc(static_cast<uint32_t>(argum
 void Merge(uint64_t argument) { UIC_Merge_actionProc(static_cast<uint32_t>(argument)); }
 void StopMotions(uint64_t argument) { Motion_StopAll(static_cast<uint32_t>(argument)); }
 
+void AllowDragMerge(uint64_t argument) { UIC_AllowDragMerge_actionProc(static_cast<uint32_t>(argument)); }
+
 Bool StraightAvailable(uint64_t relation) {
     return Construct_GetComputeProc(static_cast<uint32_t>(relation)) != nullptr;
 }
@@ -647,7 +650,7 @@ Bool CropAvailable(uint64_t) { return ComputesAll({kConstraintPictureCroppedByIn
 // interiors, 53-56 the clipboard, 60 new parameters, 61-64 iteration and
 // tables, 70 parameter steps, 71 locus resolution, 72-74 iteration depth
 // and custom transforms, 76 arrowheads, 77 functions from pictures, 78 and
-// 79 Graph commands, 80 redefining buttons, 81 dragging to merge.
+// 79 Graph commands, 80 redefining buttons.
 const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {UIC_Construct_actionProc, UIC_RecipeIsAvailable},             // 0
     {UIC_ConstructStraight_actionProc, StraightAvailable},         // 1
@@ -730,7 +733,7 @@ const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {nullptr, nullptr},                                            // 78 UIC_DottedGrid_actionProc
     {nullptr, nullptr},                                            // 79 UIC_PlotParametricCurve_actionProc
     {nullptr, nullptr},                                            // 80 UIC_RedefineButton_actionProc
-    {nullptr, nullptr},                                            // 81 UIC_AllowDragMerge_actionProc
+    {AllowDragMerge, nullptr},                                     // 81 UIC_AllowDragMerge_actionProc
 };
 
 Bool UIC_ActionAvailable(uint32_t slot, uint64_t argument) {

@@ -155,6 +155,13 @@ inline ClassData* GObj_ClassData(GObjRef obj) {
 
 // ---- Object life ------------------------------------------------------------------
 
+// What the listeners of an object's listeningQueue hear, as their argument.
+enum : intptr_t {
+    kObjectDisposed = 1,
+    kObjectUnlinked = 2,
+    kObjectLinked = 3,
+};
+
 // Allocates kind's instance size, zero-filled (record and class data), and
 // sets: the list links, u and nextMotionAffected to kNotListed;
 // arrowSelectable 1; SObjIndex -1; kind; and from the template relation,

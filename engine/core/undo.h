@@ -247,6 +247,14 @@ using UndoClosureProc = void (*)(void* data, Bool isUndo);
 Bool Undo_RecordClosure(const void* data, size_t size, UndoClosureProc callback, uint16_t titleCode,
                         Bool performNow);
 
+// Joins the newest done record and the one done before it into one step,
+// named as the newest: undoing it undoes the newest's items and then the
+// older's, redoing redoes them the other way round, and dropping it
+// releases what both owned.  For a step that completes the one before it
+// (a drag that ends in a merge).  False, and nothing changed, without two
+// done records, with a redo side, or without memory.
+Bool Undo_JoinNewest();
+
 // ---- Steps ----------------------------------------------------------------------------------
 
 // Undoes the newest done record (isUndo) or redoes the next undone one:

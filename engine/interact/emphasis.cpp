@@ -14,6 +14,8 @@ void Emphasis_DrawMarquee(const INT_Rect*, Sketch*, GCtx*) {}
 
 void Emphasis_DrawTextFrame(const INT_Rect*, Sketch*, GCtx*, Bool) {}
 
+void Emphasis_DrawMergeStar(GCtx*, const INT_Rect*, RealPoint, double) {}
+
 void Mark_DrawArcShape(GCtx*, RealPoint, double, double, double, uint32_t, const RGBColorStruct*,
                        const RGBColorStruct*, uint32_t, double, double) {}
 

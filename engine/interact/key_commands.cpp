@@ -45,6 +45,11 @@ void Key_HandleEscape() {
         Track_CancelMode(kModalToolplay);
         return;
     }
+    // A drag under way ends where it is, without the merge it may offer.
+    if (Motion_DragIsActive(Sketch_GetFront())) {
+        Track_EndTracking();
+        return;
+    }
     if (!Track_EnsureIdle()) return;
     const uint32_t tool = Tool_GetCurrentTool();
     Tool_ResyncToolbox();

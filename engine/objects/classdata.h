@@ -28,6 +28,7 @@
 struct PointData {
     double x;
     double y;  // downward
+    uint8_t allowDragMerge = 0;  // a drag may merge the point into what it is dropped on; not stored
 };
 
 // Kind 2 (and the start of an axis, kind 9).  Parameter t names p0 + t·d.
