@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kMenuItemEnabled = 3;
 constexpr uint32_t kPrefGroupStatus = 6;
 constexpr uint32_t kPrefGroupColors = 7;
 
@@ -110,23 +109,6 @@ void OS_ScriptView_StatusChanged() {
 
 void OS_ScriptView_Show(Bool show) {
     if (auto shown = OS_ShellHooks().scriptViewShow) shown(show != 0);
-}
-
-// ---- Menus the engine builds -----------------------------------------------------------
-
-Bool OS_Menu_AddItem(void* menu, uint32_t kind, const UniChar* title, Bool checked, intptr_t, intptr_t,
-                     void** itemOut) {
-    auto add = OS_ShellHooks().menuAddItem;
-    void* item = menu && add ? add(menu, kind, title, checked != 0) : nullptr;
-    if (kind == kMenuItemEnabled && itemOut) *itemOut = item;
-    return 1;
-}
-
-Bool OS_Menu_AddSubmenu(void* menu, void** submenuOut, intptr_t, const UniChar* title, Bool checked) {
-    auto add = OS_ShellHooks().menuAddSubmenu;
-    void* submenu = menu && add ? add(menu, title, checked != 0) : nullptr;
-    if (submenuOut) *submenuOut = submenu;
-    return 1;
 }
 
 // ---- Sketch view, windows and books ----------------------------------------------------

@@ -56,20 +56,6 @@ void OS_ScriptView_StatusChanged();
 // icon where the palette can say where that is) or closes it.
 void OS_ScriptView_Show(Bool show);
 
-// ---- Menus the engine builds -----------------------------------------------------------
-//
-// Menus are platform references the engine received from the shell.
-
-// Kind 0 appends a separator; any other kind an item with the title, no
-// action and no key equivalent, checked by the flag; only kind 3 is
-// enabled, and only for kind 3 is the item stored through itemOut (which
-// is left alone otherwise).  The two values are ignored.  True.
-Bool OS_Menu_AddItem(void* menu, uint32_t kind, const UniChar* title, Bool checked, intptr_t ignored1,
-                     intptr_t ignored2, void** itemOut);
-// Appends an item carrying a new submenu of that title (checked by the
-// flag) and stores the submenu; the value is ignored.  True.
-Bool OS_Menu_AddSubmenu(void* menu, void** submenuOut, intptr_t ignored, const UniChar* title, Bool checked);
-
 // ---- Sketch view, windows and books ----------------------------------------------------
 //
 // (OS_ScrollCanvasTo and OS_UpdateSketchRect are in platform/os.h.)

@@ -14,6 +14,16 @@
 struct ColorPalette;
 struct DialogDataRecord;
 struct BookRecord;
+struct MFS_Style;
+
+// The interface file's menus that the menu bar is built into (platform
+// menus and items; any may be null).
+struct OSInterfaceMenus {
+    void* mainMenu;               // the menus of every menu bar, as the items of one menu
+    void* fileMenu;               // its own File menu, holding the item tagged 999
+    void* preferencesPlaceholder; // the Preferences item the command item replaces
+    void* textStyleSubmenuItem;   // the item carrying the Text Style submenu
+};
 
 struct OSGeneralMessage {
     const UniChar* title;
@@ -81,7 +91,8 @@ struct OSShellHooks {
     // Whether the document of the book has a file on disk.
     bool (*bookHasFile)(const BookRecord* book);
     // The modal colour panel: true and the colour when confirmed; each
-    // change while it is open goes to live (when given) with refcon.
+    // change while it is open goes to live (when given) with refcon.  Null
+    // by default (the responder, or nothing, answers).
     bool (*pickColor)(RGBColorStruct* color, void (*live)(const RGBColorStruct* color, void* refcon),
                       void* refcon);
 
@@ -108,9 +119,8 @@ struct OSShellHooks {
     void (*refreshToolbox)();
     void (*setToolboxLargeSize)();
 
-    // ---- The book windows, their sketch views, the script window and the
-    // menus the engine builds (platform/bridges.h; defaults do nothing,
-    // answer false, zero or null) ----
+    // ---- The book windows, their sketch views and the script window
+    // (platform/bridges.h; null: do nothing, answer false, zero or null) ----
 
     // The sketch view of the book's window enters (start) or leaves
     // in-place text input; the book window makes its caret view ready.
@@ -145,11 +155,37 @@ struct OSShellHooks {
     void (*scriptViewStatusChanged)();
     void (*scriptViewShow)(bool show);
 
-    // Menus the engine builds (a platform menu reference): an item
-    // (kind 0 a separator) answering its reference, a submenu answering the
-    // new menu's reference.
-    void* (*menuAddItem)(void* menu, uint32_t kind, const UniChar* title, bool checked);
-    void* (*menuAddSubmenu)(void* menu, const UniChar* title, bool checked);
+    // ---- The menus (null: the shell offers none; callers check) ----
+
+    OSInterfaceMenus (*interfaceMenus)();
+    // A new command item for the command (a platform menu item the caller
+    // owns) with its key equivalent, registered in the command table; null
+    // when no entry could be registered.
+    void* (*newCommandItem)(uint32_t command);
+    // The item shown instead of the command item while Shift is held,
+    // registered for the same command; null when it cannot be registered.
+    void* (*newShiftedAlternate)(void* item);
+    // The colour menus: the menu whose swatches start at its current end;
+    // colour index (from 0) of the palette; a new popup of swatches.
+    void (*registerColorMenu)(void* menu);
+    bool (*colorTableColor)(int32_t index, RGBColorStruct* out);
+    void* (*newColorPopupMenu)(bool includeOther, const RGBColorStruct* checked);
+    // The custom transformations' items live in the menu; all enabled or not.
+    void (*registerCustomTransformMenu)(void* menu);
+    void (*enableCustomTransformItems)(bool enable);
+    // The Arc Interior item's submenu of sector and segment.
+    void (*addArcInteriorSubmenu)(void* item);
+    void (*removeArcInteriorSubmenu)(void* item);
+    void (*updateArcInteriorText)(bool plural);
+    // The Text Style submenu's check marks, and the text style palette,
+    // show the style (null: none is current).
+    void (*checkTextStyleItems)(const MFS_Style* style);
+    void (*showStyleInTextPalette)(const MFS_Style* style);
+    // Popups at a point of the current book's sketch view.
+    void* (*newPopupMenu)();
+    void* (*trackPopupMenu)(void* menu, INT_Point point, void* checkedItem);
+    void (*disposePopupMenu)(void* menu);
+    int32_t (*trackTextVariantsMenu)(INT_Point point, int32_t count, int32_t checked, GObjRef obj);
 };
 
 // The process-wide table; never null.

@@ -1,4 +1,5 @@
 #include "platform/os.h"
+#include "platform/menubar.h"
 
 #include <chrono>
 #include <cstring>
@@ -138,14 +139,6 @@ Bool OS_CheckStringResourceVersion() {
 
 // ---- The foundation's platform procedures ------------------------------------
 
-namespace {
-
-// The shell fills the hook table after start, so the colour menus are
-// looked up at each installation.
-void RebuildColorMenus(const ColorPalette* palette) { OS_ShellHooks().rebuildColorMenus(palette); }
-
-}  // namespace
-
 void OS_RegisterBaseProcs() {
     const TnqErrAlertProcs alerts = {&OS_ErrorMessageDialog, &OS_MessageDialog};
     TnqErr_SetAlertProcs(&alerts);
@@ -153,7 +146,9 @@ void OS_RegisterBaseProcs() {
     const JobClock clock = {&OS_SetTickDeadline, &OS_TickDeadlinePassed};
     Job_SetClock(&clock);
     ThreadPool_SetProcessorCount(OS_ProcessorCount());
-    Color_SetPaletteInstalledProc(&RebuildColorMenus);
+    // The shell fills the hook table after start, so the colour menus are
+    // looked up at each installation (platform/menubar.h).
+    Color_SetPaletteInstalledProc(&OS_Menu_RegisterNewColors);
 }
 
 // ---- Dialogs ------------------------------------------------------------------

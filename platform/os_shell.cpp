@@ -13,11 +13,6 @@ constexpr uint32_t kFeatureFlagEntry = 6;
 constexpr int32_t kLastCursorId = 36;
 }  // namespace
 
-void OS_Menu_UpdateCommandItem(uint64_t item, uint32_t titleId, uint32_t format, uint32_t previousFormat,
-                               Bool enabled, Bool titleChanged) {
-    OS_ShellHooks().updateCommandItem(item, titleId, format, previousFormat, enabled != 0, titleChanged != 0);
-}
-
 void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color) {
     OS_ShellHooks().updateColorMenus(enable != 0, color);
 }
@@ -52,9 +47,12 @@ Bool OS_MotionControllerIsVisible() { return OS_ShellHooks().motionControllerIsV
 
 Bool OS_PickColorModal(RGBColorStruct* color, OSColorLiveProc live, void* refcon) {
     if (!color) return 0;
+    // The shell's panel answers from the responder itself, through its
+    // own controls; without a shell the responder answers directly.
+    if (OS_ShellHooks().pickColor) return OS_ShellHooks().pickColor(color, live, refcon) ? 1 : 0;
     if (ScriptedResponder* responder = ScriptedResponder::Active())
         return responder->AnswerColorPanel(color, live, refcon) ? 1 : 0;
-    return OS_ShellHooks().pickColor(color, live, refcon) ? 1 : 0;
+    return 0;
 }
 
 void OS_SetCursor(int32_t cursorId) {

@@ -94,6 +94,42 @@ bool ScriptedResponder::AnswerPanel(const std::string& kind, void* panel) {
     return false;
 }
 
+bool ScriptedResponder::TakeColorAnswer(bool* ok, std::vector<RGBColorStruct>* changes) {
+    ++colorPanels_;
+    if (colorAnswers_.empty()) {
+        Handler()("colour panel");
+        return false;
+    }
+    ColorAnswer answer = std::move(colorAnswers_.front());
+    colorAnswers_.erase(colorAnswers_.begin());
+    if (ok) *ok = answer.ok;
+    if (changes) *changes = std::move(answer.changes);
+    return true;
+}
+
+void ScriptedResponder::QueueMenuAnswer(MenuAnswer answer) { menuAnswers_.push_back(std::move(answer)); }
+
+void ScriptedResponder::QueueMenuChoice(std::u16string title) {
+    QueueMenuAnswer([title](const RecordedMenu& menu) {
+        for (size_t i = 0; i < menu.items.size(); ++i)
+            if (menu.items[i].enabled && !menu.items[i].separator && menu.items[i].title == title)
+                return static_cast<int>(i);
+        return -1;
+    });
+}
+
+int ScriptedResponder::AnswerMenu(RecordedMenu menu) {
+    menus_.push_back(menu);
+    if (menuAnswers_.empty()) {
+        Handler()("popup menu (" + menu.kind + ")");
+        return -1;
+    }
+    MenuAnswer answer = std::move(menuAnswers_.front());
+    menuAnswers_.erase(menuAnswers_.begin());
+    const int chosen = answer(menus_.back());
+    return chosen >= 0 && static_cast<size_t>(chosen) < menus_.back().items.size() ? chosen : -1;
+}
+
 void ScriptedResponder::SetUnansweredHandler(UnansweredHandler handler) {
     Handler() = std::move(handler);
 }

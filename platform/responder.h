@@ -42,7 +42,10 @@ public:
     void QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes);
 
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
-    size_t PendingAnswers() const { return answers_.size() + dialogAnswers_.size() + panelAnswers_.size(); }
+    size_t PendingAnswers() const {
+        return answers_.size() + dialogAnswers_.size() + colorAnswers_.size() + menuAnswers_.size() +
+               panelAnswers_.size();
+    }
 
     // Called by the platform for each alert; answers the queued reply.
     bool AnswerAlert(RecordedAlert alert);
@@ -67,6 +70,35 @@ public:
     // Called by the platform for each colour panel opened at *color.
     bool AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*), void* refcon);
     size_t ColorPanelsShown() const { return colorPanels_; }
+    // The next colour answer for a panel that plays it through its own
+    // controls: false (and a test failure) when none is queued.
+    bool TakeColorAnswer(bool* ok, std::vector<RGBColorStruct>* changes);
+
+    // Popup menus (the context menu, the engine's popups, the palette's
+    // menus): what each showed, and the item the user chooses.
+    struct MenuItem {
+        std::u16string title;
+        int depth = 0;        // 0 for the menu's own items, 1 inside a submenu, ...
+        bool separator = false;
+        bool submenu = false;
+        bool checked = false;
+        bool enabled = true;
+    };
+    struct RecordedMenu {
+        std::string kind;              // "context", "popup", "variants", "custom tools", ...
+        std::vector<MenuItem> items;   // depth first, a submenu's items after its item
+        int globalX = 0, globalY = 0;  // where the menu was asked to open
+        int atItem = -1;               // the item placed there, -1 for the top-left corner
+    };
+    // Queues the answer to the next popup menu: it gets what the menu shows
+    // and answers the index of the chosen item, or -1 to dismiss it.
+    using MenuAnswer = std::function<int(const RecordedMenu& menu)>;
+    void QueueMenuAnswer(MenuAnswer answer);
+    // Chooses the first enabled item with the title (dismisses when none).
+    void QueueMenuChoice(std::u16string title);
+    const std::vector<RecordedMenu>& Menus() const { return menus_; }
+    // Called by the shell for each popup; answers the chosen index or -1.
+    int AnswerMenu(RecordedMenu menu);
 
     // Queues the answer to the next panel of a kind that the shell opens
     // (the print setup pane, the print panel, ...): the procedure plays the
@@ -99,4 +131,6 @@ private:
     std::vector<std::pair<std::string, PanelAnswer>> panelAnswers_;
     std::vector<std::string> panels_;
     size_t colorPanels_ = 0;
+    std::vector<MenuAnswer> menuAnswers_;
+    std::vector<RecordedMenu> menus_;
 };

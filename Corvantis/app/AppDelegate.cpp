@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include "Corvantis/dialogs/DialogGeneralMessageController.h"
+#include "Corvantis/menus/MainMenu.h"
+#include "Corvantis/palettes/ToolboxController.h"
 #include "engine/base/color.h"
 #include "engine/base/err.h"
 #include "engine/base/idletask.h"
@@ -54,12 +56,16 @@ bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     Num_SetDecimalSeparator(AppDelegate_DecimalSeparatorFrom(QLocale::system().toString(1.1, 'f', 6)));
     if (!OS_StartEngine()) return false;
     engineStarted_ = true;
+    MainMenu_Launch();
+    ToolboxController_Launch();
     return true;
 }
 
 void AppDelegate::applicationWillTerminate() {
     if (!engineStarted_) return;
     engineStarted_ = false;
+    ToolboxController_Shutdown();
+    MainMenu_Shutdown();
     OS_ShutdownEngine();
 }
 

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QPalette>
 #include <QResizeEvent>
 
+#include "Corvantis/palettes/ToolboxController.h"
+#include "Corvantis/palettes/ToolboxPanel.h"
 #include "Corvantis/windows/InternalCanvas.h"
 #include "Corvantis/windows/NotificationCenter.h"
 #include "Corvantis/windows/StandIns.h"
@@ -39,12 +40,11 @@ std::vector<BookWindowController*>& LiveControllers() {
 
 BookRecord* gStatusMessageBook = nullptr;
 
-// The right edge of the tool palette's window; 0 when it has none.
+// The right edge of the tool palette's window; 0 while it is not shown.
 int ToolPaletteRightEdge() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->inherits("ToolboxController") && w->isVisible()) return w->frameGeometry().right() + 1;
-    }
-    return 0;
+    ToolboxController* palette = ToolboxController::sharedInstance();
+    if (!palette->isVisible()) return 0;
+    return palette->window()->frameGeometry().right() + 1;
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QString>
 
+#include "Corvantis/menus/PopupMenuRunner.h"
 #include "Corvantis/windows/BookWindowController.h"
 #include "Corvantis/windows/InternalCanvas.h"
 #include "Corvantis/windows/TNQCanvas.h"
@@ -17,17 +16,12 @@
 
 namespace {
 
-constexpr uint32_t kMenuSeparator = 0;
-constexpr uint32_t kMenuEnabledItem = 3;
-
 BookWindowController* WindowOf(const BookRecord* book) { return BookWindowController::forBook(book); }
 
 TNQCanvas* CanvasOf(const BookRecord* book) {
     BookWindowController* window = WindowOf(book);
     return window ? window->canvas() : nullptr;
 }
-
-QString Text(const UniChar* s) { return s ? QString::fromUtf16(s) : QString(); }
 
 void InvalidateCanvasRect(void* view, const INT_Rect* rect) {
     if (TNQCanvas* canvas = TNQCanvas::FromView(view); canvas && rect) canvas->invalidateSketchRect(*rect);
@@ -118,27 +112,15 @@ void BookDisplayName(BookRecord* book, UniChar* buffer, size_t capacity) {
     buffer[n] = 0;
 }
 
-// An item with the title, no action and no key equivalent, enabled only
-// for kind 3; kind 0 a separator.
-void* MenuAddItem(void* menu, uint32_t kind, const UniChar* title, bool checked) {
-    auto* m = static_cast<QMenu*>(menu);
-    if (kind == kMenuSeparator) {
-        m->addSeparator();
-        return nullptr;
-    }
-    QAction* item = m->addAction(Text(title));
-    item->setCheckable(checked);
-    item->setChecked(checked);
-    item->setEnabled(kind == kMenuEnabledItem);
-    return item;
-}
-
-void* MenuAddSubmenu(void* menu, const UniChar* title, bool checked) {
-    auto* m = static_cast<QMenu*>(menu);
-    QMenu* submenu = m->addMenu(Text(title));
-    submenu->menuAction()->setCheckable(checked);
-    submenu->menuAction()->setChecked(checked);
-    return submenu;
+// A point of the current book's sketch (the front book's when none is
+// current) on the screen, for the popups that open there.
+QPoint SketchPointToGlobal(INT_Point point) {
+    BookRecord* book = Sketch_GetCurrentBook();
+    TNQCanvas* canvas = CanvasOf(book ? book : Sketch_GetFrontBook());
+    if (!canvas) return QPoint(point.x, point.y);
+    InternalCanvas* view = canvas->primalView();
+    const QPointF local = view->toWidget(QRectF(point.x, point.y, 0, 0)).topLeft();
+    return view->mapToGlobal(local.toPoint());
 }
 
 void RedisplayView(void* view) {
@@ -166,9 +148,8 @@ void Windows_InstallShellHooks() {
     hooks.bookDidSwitchPage = &BookDidSwitchPage;
     hooks.bookPagesChanged = &BookPagesChanged;
     hooks.bookDisplayName = &BookDisplayName;
-    hooks.menuAddItem = &MenuAddItem;
-    hooks.menuAddSubmenu = &MenuAddSubmenu;
     MFS_OS_SetRedisplayProc(&RedisplayView);
     MfsCursorView::setViewProc(&CaretChanged);
     OS_InstallBridgeProcs();
+    PopupMenuRunner::setSketchPlacer(&SketchPointToGlobal);
 }

@@ -46,3 +46,16 @@ Bool Book_GetShowTabs(BookRecord* book);
 // on a page tab), pushing the leaving page on the page history with
 // addToHistory; 0 or the pre-switch hook's error.
 TnqErr Book_SwitchToPage(BookRecord* book, uint32_t page, Bool addToHistory);
+
+// ---- The menu bar (book_menubar.cpp) ------------------------------------------------
+
+// Builds the menu bar from the book's own menus when it has any (until
+// books keep menus: never), else from the built-in menu resource; a source
+// whose build fails (a result above 2) gives way to the next.  Without the
+// force flag nothing is rebuilt while the bar already shows the built-in
+// menus.  Answers the last build's result.
+TnqErr Book_BuildMenuBar(BookRecord* book, Bool force);
+
+// Forgets that the built-in menus are shown (the platform's menu bar was
+// taken down; tests).
+void Book_ForgetMenuBar();

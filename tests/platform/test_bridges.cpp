@@ -1,5 +1,5 @@
 // The window bridges: what reaches the shell's hooks and what comes back,
-// the engine's menus, the covering-window iterator, the script window's
+// the covering-window iterator, the script window's
 // least forms, preference groups and the list data of list dialogs.
 #include <gtest/gtest.h>
 
@@ -32,15 +32,6 @@ Recorded& Record() {
     return r;
 }
 
-struct FakeMenu {
-    struct Item {
-        uint32_t kind;
-        std::u16string title;
-        bool checked;
-    };
-    std::vector<Item> items;
-};
-
 class BridgesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,17 +43,6 @@ protected:
         h.invalidateCanvasRect = [](void*, const INT_Rect* r) { Record().invalidated.push_back(*r); };
         h.updateStatusMessage = [](BookRecord*) { Record().calls.push_back("status"); };
         h.updateStatusMessageColor = [](BookRecord*) { Record().calls.push_back("status colour"); };
-        h.menuAddItem = [](void* menu, uint32_t kind, const UniChar* title, bool checked) -> void* {
-            auto* m = static_cast<FakeMenu*>(menu);
-            m->items.push_back({kind, title ? std::u16string(title) : std::u16string(), checked});
-            return &m->items.back();
-        };
-        h.menuAddSubmenu = [](void* menu, const UniChar* title, bool checked) -> void* {
-            auto* m = static_cast<FakeMenu*>(menu);
-            m->items.push_back({99, title ? std::u16string(title) : std::u16string(), checked});
-            static FakeMenu submenu;
-            return &submenu;
-        };
         h.coveringWindowRects = [](BookRecord*, INT_Rect* rects, int32_t max) {
             const int32_t n = std::min(Record().coveringCount, max);
             for (int32_t i = 0; i < n; ++i) rects[i] = Record().covering[i];
@@ -71,40 +51,6 @@ protected:
     }
     void TearDown() override { OS_ResetShellHooks(); }
 };
-
-TEST_F(BridgesTest, MenuItemsAreEnabledAndHandedOutOnlyForKindThree) {
-    struct Case {
-        uint32_t kind;
-        bool stored;
-    };
-    const Case cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {7, false}};
-    for (const Case& c : cases) {
-        FakeMenu menu;
-        void* sentinel = &menu;
-        void* item = sentinel;
-        EXPECT_EQ(OS_Menu_AddItem(&menu, c.kind, u"Title", 1, 5, 6, &item), 1) << c.kind;
-        ASSERT_EQ(menu.items.size(), 1u);
-        EXPECT_EQ(menu.items[0].kind, c.kind);
-        if (c.stored)
-            EXPECT_EQ(item, &menu.items[0]) << c.kind;
-        else
-            EXPECT_EQ(item, sentinel) << "kind " << c.kind << " left the slot alone";
-    }
-    // No menu: nothing is added, the call still answers true.
-    void* item = nullptr;
-    EXPECT_EQ(OS_Menu_AddItem(nullptr, 3, u"Title", 0, 0, 0, &item), 1);
-    EXPECT_EQ(item, nullptr);
-}
-
-TEST_F(BridgesTest, SubmenusAreStoredWithTheirCheckMark) {
-    FakeMenu menu;
-    void* submenu = nullptr;
-    EXPECT_EQ(OS_Menu_AddSubmenu(&menu, &submenu, 0, u"More", 1), 1);
-    ASSERT_EQ(menu.items.size(), 1u);
-    EXPECT_EQ(menu.items[0].title, u"More");
-    EXPECT_TRUE(menu.items[0].checked);
-    EXPECT_NE(submenu, nullptr);
-}
 
 TEST_F(BridgesTest, CoveringWindowsComeOneACallAndAtMostTen) {
     Sketch* sketch = Sketch_New(0, nullptr);
