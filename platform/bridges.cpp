@@ -178,21 +178,15 @@ void OS_InstallBridgeProcs() {
 
 // ---- The book window of a book -----------------------------------------------------------
 
-TnqErr OS_BookWillSwitchPage(BookRecord* book, uint32_t) {
-    if (Sketch* leaving = book ? Book_GetActivePage(book) : nullptr) Sketch_EraseTraces(leaving);
-    return 0;
-}
-
-void OS_BookDidSwitchPage(BookRecord* book, int32_t oldIndex, int32_t newIndex) {
-    if (!book) return;
-    if (auto switched = OS_ShellHooks().bookDidSwitchPage) switched(book, oldIndex, newIndex);
-}
-
 void OS_BookWindow_PageNamesChanged(BookRecord* book) { OS_BookWindow_PagesChanged(book); }
 
 void OS_BookWindow_PagesChanged(BookRecord* book) {
     if (!book) return;
     if (auto changed = OS_ShellHooks().bookPagesChanged) changed(book);
+}
+
+void OS_BookWindow_Forget(BookRecord* book) {
+    if (book) book->BookOS_Ptr = nullptr;
 }
 
 void OS_GetBookDisplayName(BookRecord* book, UniChar* buffer, uint32_t capacity) {

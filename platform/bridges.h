@@ -100,15 +100,16 @@ void OS_InstallBridgeProcs();
 
 // ---- The book window of a book -----------------------------------------------------------
 
-// Before a page switch: the leaving active page's traces are erased; 0
-// (the switch goes on).
-TnqErr OS_BookWillSwitchPage(BookRecord* book, uint32_t newIndex);
-// After a page switch: the book's window shows the new page.
-void OS_BookDidSwitchPage(BookRecord* book, int32_t oldIndex, int32_t newIndex);
+// (The page-switch functions OS_BookWillSwitchPage and OS_BookDidSwitchPage
+// are in platform/os.h.)
+
 // The page names, or the pages themselves, changed: the window lays its
 // page tabs out again.
 void OS_BookWindow_PageNamesChanged(BookRecord* book);
 void OS_BookWindow_PagesChanged(BookRecord* book);
+// The engine disposes the book: it forgets its window controller
+// (BookOS_Ptr cleared).
+void OS_BookWindow_Forget(BookRecord* book);
 // The display name of the book's document, at most capacity - 1 units,
 // terminated (empty without a window or a document).
 void OS_GetBookDisplayName(BookRecord* book, UniChar* buffer, uint32_t capacity);

@@ -38,6 +38,8 @@ bool DefaultBookHasFile(const BookRecord*) { return false; }
 
 void DefaultInvalidateCanvasRect(void*, const INT_Rect*) {}
 
+void DefaultBookDidSwitchPage(BookRecord*, int32_t, int32_t) {}
+
 // Hooks without a default here are null and do nothing (callers check).
 OSShellHooks DefaultHooks() {
     OSShellHooks h{};
@@ -59,6 +61,7 @@ OSShellHooks DefaultHooks() {
     h.motionControllerIsVisible = &DefaultNotShown;
     h.bookHasFile = &DefaultBookHasFile;
     h.invalidateCanvasRect = &DefaultInvalidateCanvasRect;
+    h.bookDidSwitchPage = &DefaultBookDidSwitchPage;
     return h;
 }
 

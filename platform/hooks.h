@@ -138,8 +138,7 @@ struct OSShellHooks {
     // Up to max rectangles, in sketch coordinates, where the application's
     // windows above the book's window cover its sketch view; the count.
     int32_t (*coveringWindowRects)(BookRecord* book, INT_Rect* rects, int32_t max);
-    // The book window after a page switch, after its pages changed.
-    void (*bookDidSwitchPage)(BookRecord* book, int32_t oldIndex, int32_t newIndex);
+    // The book window after its pages (or their names) changed.
     void (*bookPagesChanged)(BookRecord* book);
     // The display name of the book's document: at most capacity - 1 units,
     // terminated.
@@ -186,6 +185,11 @@ struct OSShellHooks {
     void* (*trackPopupMenu)(void* menu, INT_Point point, void* checkedItem);
     void (*disposePopupMenu)(void* menu);
     int32_t (*trackTextVariantsMenu)(INT_Point point, int32_t count, int32_t checked, GObjRef obj);
+
+    // The book's window learns that its page switched from one index to
+    // another (-1: none), redraws and posts the page-flip notice.
+    // Default: does nothing.
+    void (*bookDidSwitchPage)(BookRecord* book, int32_t oldIndex, int32_t newIndex);
 };
 
 // The process-wide table; never null.

@@ -11,8 +11,6 @@
 
 struct BookRecord;
 
-struct BookRecord;
-
 // ---- Alerts -------------------------------------------------------------------
 
 // Button sets of the general message alert (titles from string list 16).
@@ -195,3 +193,10 @@ void OS_SetToolboxLargeSize();
 void OS_UpdateStatusMessage(BookRecord* book);
 void OS_UpdateStatusMessageColor(BookRecord* book);
 
+// ---- Book windows -------------------------------------------------------------
+//
+// Before a book switches its page: erases the traces of the active page and
+// answers 0 (a non-zero answer would stop the switch).
+TnqErr OS_BookWillSwitchPage(BookRecord* book, int32_t newIndex);
+// After the switch: the book's window is told through the shell hook.
+void OS_BookDidSwitchPage(BookRecord* book, int32_t oldIndex, int32_t newIndex);

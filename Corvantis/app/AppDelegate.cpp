@@ -25,6 +25,7 @@
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/objects.h"
+#include "engine/objects/picture.h"
 #include "platform/canvas.h"
 #include "platform/drawmetrics.h"
 #include "platform/pictures.h"
@@ -136,6 +137,7 @@ void OS_ShutdownEngine() {
     IdleTask_FlushAll();
     OS_FlushObjectImageCache();
     OS_DisposeUIImages();
+    Picture_DisposeImageStore();
     // The shutdown list's listeners (the worker pool) stop as they are removed.
     Stream_Shutdown();
     Color_SetCurrentPalette(nullptr);

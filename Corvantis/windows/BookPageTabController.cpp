@@ -53,8 +53,8 @@ void BookPageTabController::recomputeTabMetrics() {
     const QFontMetricsF bold(textFormat_activeTab_);
     const QFontMetricsF regular(textFormat_nonActiveTab_);
     double x = kTabPanel_GlobalMarginBeyondOuterTabs;
-    const uint32_t n = Book_GetPageCount(canvas_->book());
-    for (uint32_t i = 0; i < n; ++i) {
+    const int32_t n = Book_GetPageCount(canvas_->book());
+    for (int32_t i = 0; i < n; ++i) {
         const QString title = titleOf(i);
         const double wA = bold.horizontalAdvance(title);
         const double wN = regular.horizontalAdvance(title);
@@ -183,7 +183,7 @@ void BookPageTabController::mouseReleaseEvent(QMouseEvent* event) {
     scrollTabs(false);
     const int64_t page = mouseTrackedPageNum_;
     if (page >= 0 && mouseTrackedStillInTab_ && inTab(page, contentX(event)) && canvas_->book())
-        Book_SwitchToPage(canvas_->book(), static_cast<uint32_t>(page), 1);
+        Book_SwitchToPage(canvas_->book(), static_cast<int32_t>(page), 1);
     mouseTrackedPageNum_ = -1;
     mouseTrackedStillInTab_ = false;
     update();

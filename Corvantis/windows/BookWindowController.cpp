@@ -103,14 +103,14 @@ void BookWindowController::launchNewBookInWindow() {
     Sketch* page = book_ ? Book_GetActivePage(book_) : nullptr;
     if (!book_ || !canvas_) return;
     SketchCurrentGuard current(page);
-    StandIn_SetBookWindowController(book_, this);
+    book_->BookOS_Ptr = this;
     canvas_->setBook(book_);
     if (page) {
         OS_UpdateHighlightColors(canvas_->drawContext());
         const INT_Rect r = page->d.sketchRect;
         const int width = int32_t{r.right} - r.left;
         const int height = int32_t{r.bottom} - r.top;
-        StandIn_SetBookWindowSize(book_, INT_Point{INT_Saturate16(height), INT_Saturate16(width)});
+        book_->windowSize = INT_Point{INT_Saturate16(height), INT_Saturate16(width)};
         if (QLayout* l = layout()) l->activate();
         const QSize frame = canvas_->canvasSizeFromDesiredPrimalSize(QSize(std::max(width, 0), std::max(height, 0)));
         const int newWidth = frame.width();

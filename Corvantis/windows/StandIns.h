@@ -45,7 +45,7 @@ inline uint32_t editKeyForKeyEvent(const QKeyEvent& event) {
 // The page's name, or its number counted from 1 when it has none.
 inline QString pageTitle(BookRecord* book, int64_t index) {
     if (index < 0 || index > INT32_MAX) return QString();
-    Sketch* page = Book_GetPage(book, static_cast<uint32_t>(index));
+    Sketch* page = Book_GetPage(book, static_cast<int32_t>(index));
     if (page && page->sketchName && page->sketchName[0]) {
         const UniChar* name = page->sketchName;
         qsizetype length = 0;
@@ -54,12 +54,6 @@ inline QString pageTitle(BookRecord* book, int64_t index) {
     }
     return QString::number(index + 1);
 }
-
-// The book's windowSize (y the height, x the width of the sketch area) and
-// BookOS_Ptr (the window controller showing the book), which the windows
-// keep in the book record once books hold them.
-inline void StandIn_SetBookWindowSize(BookRecord*, INT_Point) {}
-inline void StandIn_SetBookWindowController(BookRecord*, void*) {}
 
 // The colour of an RGBColorStruct: each channel times 1/65535, opaque.
 inline QColor StandIn_ColorFromRGB(const RGBColorStruct& c) {

@@ -142,8 +142,7 @@ void TNQCanvas::updateSketchRectFromResizedContentView() {
     const INT_Rect r = InternalCanvas::EngineRect(scrollView_->clipBounds());
     page->d.sketchRect = r;
     if (BookRecord* b = book())
-        StandIn_SetBookWindowSize(b, INT_Point{INT_Saturate16(int32_t{r.bottom} - r.top),
-                                               INT_Saturate16(int32_t{r.right} - r.left)});
+        b->windowSize = INT_Point{INT_Saturate16(int32_t{r.bottom} - r.top), INT_Saturate16(int32_t{r.right} - r.left)};
 }
 
 void TNQCanvas::updateDocumentFrame() {
@@ -205,7 +204,7 @@ void TNQCanvas::setDrawContext(CanvasDrawContext* record) {
 
 void TNQCanvas::setBook(BookRecord* newBook) {
     if (BookRecord* old = documentView_->book(); old && old != newBook) {
-        for (uint32_t i = 0, n = Book_GetPageCount(old); i < n; ++i) {
+        for (int32_t i = 0, n = Book_GetPageCount(old); i < n; ++i) {
             if (Sketch* page = Book_GetPage(old, i)) page->SketchOS_ptr = nullptr;
         }
     }
@@ -215,7 +214,7 @@ void TNQCanvas::setBook(BookRecord* newBook) {
 
 void TNQCanvas::mirrorBookWindowDrawingContextToSketchPages() {
     if (BookRecord* b = book()) {
-        for (uint32_t i = 0, n = Book_GetPageCount(b); i < n; ++i) {
+        for (int32_t i = 0, n = Book_GetPageCount(b); i < n; ++i) {
             if (Sketch* page = Book_GetPage(b, i)) page->SketchOS_ptr = drawContext();
         }
     }

@@ -771,3 +771,20 @@ void GObj_BodyTextRestyleProc(GObjRef obj);
 // Puts the two procedures into the kind table's shared word 6 (kinds 0, 7,
 // 11 and kinds 1-6, 9, 10, 12, 13, 18); once at engine start.
 void GObj_RegisterTextStyleProcs();
+
+// ---- Default class records (gobj_record.cpp) ------------------------------------------
+
+// Word 11 of kinds 0, 7, 10, 11, 17: the version gate with record sizes
+// (8, 8), then geomBounds as one 8-byte field through GObj_SwapRectHalves
+// ({left, top, right, bottom}, signed 16-bit each).
+TnqErr GObj_DefaultClassRecord(CodecContext* codec, GObjRef obj);
+
+// A class record moved by a field procedure over the whole stored block:
+// field(archive block, class data, direction, codec) with direction 0 write
+// from the object, 1 read into it, 2 archive to archive.  The size pass
+// records archiveSize for an archive destination, memorySize otherwise; the
+// stored block is read from a zero-filled copy of archiveSize bytes, so a
+// short record reads as zeros (notice 3) and a longer one notes 4.
+using GObjClassFieldProc = TnqErr (*)(uint8_t* archive, uint8_t* classData, uint32_t direction, CodecContext* codec);
+TnqErr GObj_DefaultClassStreamProc(CodecContext* codec, GObjRef obj, uint32_t memorySize, uint32_t archiveSize,
+                                   GObjClassFieldProc field);

@@ -93,5 +93,5 @@ void Key_GoToPage(uint32_t which) {
     }
     const int32_t target = Key_PageKeyTarget(which, current, Book_GetPageCount(book));
     if (target < 0) return;
-    if (!Book_QueuePageSwitch(book, static_cast<uint32_t>(target), 1, PageSwitched, nullptr)) OS_Beep();
+    if (!Book_QueuePageSwitch(book, target, 1, PageSwitched, nullptr)) OS_Beep();
 }

@@ -185,9 +185,19 @@ struct IteratedImageData {
 };
 
 // Kinds 0, 7 and 11, text-bearing objects: their class data starts with
-// the formula text they show (their description), drawn with its origin
-// at r.origin (the baseline's left end) in sketch pixels.
+// the text-bearing common part.  The class style comes first because the
+// construction's text style (GObj_InitTextStyle) copies the style to the
+// start of the class data of these kinds; r.style holds the same style.
+// The formula text they show (their description) is drawn with its origin
+// at r.origin (the baseline's left end) in sketch pixels.  The link slots
+// are an object list whose items are nodes of the text (cached for
+// refreshes and hit tests) or 0; their number comes from the relation.
 struct TextObjData {
+    MFS_Style classStyle;
+    GObjListHandle links;
+    GObjListHandle highlights;  // slot numbers of links drawn highlighted
+    uint8_t editLock;
+    uint8_t stale;              // the last compute was skipped
     MFS_NodeStruct* text;
 };
 

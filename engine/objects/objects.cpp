@@ -1,5 +1,10 @@
 #include "engine/objects/objects.h"
 
+#include "engine/calc/calc.h"
+#include "engine/calc/measure.h"
+#include "engine/core/gobj.h"
+#include "engine/core/imageclass.h"
+#include "engine/documents/sketchrec.h"
 #include "engine/objects/arc.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/figures.h"
@@ -16,6 +21,13 @@ void Objects_RegisterAll() {
     Straight_Register();
     Circle_Register();
     Polygon_Register();
+    Measure_Register();
+    Calc_Register();
     Arc_Register();
     Figures_RegisterScaledDrawing();
+    GObjSharedKindProcs shared{};
+    shared.defaultClassRecord = GObj_DefaultClassRecord;
+    GObj_RegisterSharedProcs(shared);
+    // The relations' data threads of fixed layouts, once their computes are in.
+    SketchRec_RegisterRelationData();
 }

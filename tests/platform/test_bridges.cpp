@@ -167,7 +167,6 @@ TEST_F(BridgesTest, TheScriptWindowIsNeverShownUntilItExists) {
 
 TEST_F(BridgesTest, TheNoOpHooksAnswerAsThisPlatformDoes) {
     EXPECT_EQ(OS_TextEditEndedHook(), 0u);
-    EXPECT_EQ(OS_BookWillSwitchPage(nullptr, 2), 0u);
     OS_ScrollTextCaretIntoView(nullptr);
     OS_BeginObjectDrawing(nullptr, nullptr, nullptr);
     OS_EndObjectDrawing(nullptr, nullptr);

@@ -76,7 +76,7 @@ protected:
         Picture_SetStore(nullptr);
         MFS_ResetNodeKinds();
         MFS_SetServices(&savedServices);
-        Prefs_App().printArrowheads = 0;
+        Prefs_App().exportArrowheads = 0;
         CircleArcFixture::TearDown();
     }
 
@@ -152,7 +152,7 @@ TEST_F(KindsTest, AHighlightedPointTakesItsHighlightStyleAndRing) {
 // area beyond its second point; a line gets two; a segment, and any
 // straight on screen, none.
 TEST_F(KindsTest, ArrowheadsAreDrawnOnlyWhilePrintingRaysAndLines) {
-    Prefs_App().printArrowheads = 1;
+    Prefs_App().exportArrowheads = 1;
     GObjRef ray = Straight(kConstraintRay, {20, 100}, {60, 100});
     GObjRef line = Straight(kConstraintLine, {100, 20}, {100, 60});
     GObjRef segment = Straight(kConstraintSegment, {20, 150}, {199, 150});
@@ -180,7 +180,7 @@ TEST_F(KindsTest, ArrowheadsAreDrawnOnlyWhilePrintingRaysAndLines) {
     EXPECT_EQ(barbs(100, 195, true), 2);   // the line: beyond both points
     EXPECT_EQ(barbs(100, 5, true), 2);
     EXPECT_EQ(barbs(195, 150, false), 0);  // the segment ends without one
-    Prefs_App().printArrowheads = 0;
+    Prefs_App().exportArrowheads = 0;
     Clear();
     Draw(ray);
     EXPECT_EQ(barbs(195, 100, false), 0);
