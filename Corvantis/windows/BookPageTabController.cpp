@@ -166,10 +166,12 @@ void BookPageTabController::mousePressEvent(QMouseEvent* event) {
 
 void BookPageTabController::mouseMoveEvent(QMouseEvent* event) {
     if (!mouseDragging_) return;
-    // The content point pressed stays under the pointer.
-    setBoundsOriginX(mouseTrackedOriginPoint_.x() - event->position().x());
+    // The location in the strip's coordinates before it moves; the
+    // content point pressed then comes under the pointer.
+    const double at = contentX(event);
+    setBoundsOriginX(boundsOriginX_ + mouseTrackedOriginPoint_.x() - at);
     if (mouseTrackedPageNum_ >= 0) {
-        const bool still = inTab(mouseTrackedPageNum_, contentX(event));
+        const bool still = inTab(mouseTrackedPageNum_, at);
         if (still != mouseTrackedStillInTab_) {
             mouseTrackedStillInTab_ = still;
             update();

@@ -111,7 +111,10 @@ void BookWindowController::launchNewBookInWindow() {
         const int width = int32_t{r.right} - r.left;
         const int height = int32_t{r.bottom} - r.top;
         book_->windowSize = INT_Point{INT_Saturate16(height), INT_Saturate16(width)};
+        // The chrome around the canvas is measured with the layouts in
+        // force, also before the window is first shown.
         if (QLayout* l = layout()) l->activate();
+        if (QWidget* central = centralWidget(); central && central->layout()) central->layout()->activate();
         const QSize frame = canvas_->canvasSizeFromDesiredPrimalSize(QSize(std::max(width, 0), std::max(height, 0)));
         const int newWidth = frame.width();
         const int newHeight = frame.height() + (this->height() - canvas_->height());

@@ -53,8 +53,9 @@ void PrintPanelAccessoryViewController::loadView() {
     printAreaChoices_ = {currentSketchView_printAreaChoice_, objsNoLargePlots_printAreaChoice_,
                          objsPlusLargePlots_printAreaChoice_};
     if (!setup) return;
-    actualSizeButton_->setChecked(setup->printSize() == SketchPrintSetupProtocol::kPrintActualSize);
-    scaleToFitButton_->setChecked(!actualSizeButton_->isChecked());
+    // Radio buttons of one group: turning one on turns the other off.
+    const bool actual = setup->printSize() == SketchPrintSetupProtocol::kPrintActualSize;
+    (actual ? actualSizeButton_ : scaleToFitButton_)->setChecked(true);
     objsPlusLargePlots_printAreaChoice_->setEnabled(setup->hasLargePlots() == 1);
     updateAreaButtons();
 }
@@ -63,8 +64,8 @@ void PrintPanelAccessoryViewController::updateAreaButtons() {
     SketchPrintSetupProtocol* setup = delegate();
     if (!setup) return;
     const int32_t region = setup->printRegion();
-    for (size_t i = 0; i < printAreaChoices_.size(); ++i)
-        printAreaChoices_[i]->setChecked(static_cast<int32_t>(i) == region);
+    if (region >= 0 && region < static_cast<int32_t>(printAreaChoices_.size()))
+        printAreaChoices_[static_cast<size_t>(region)]->setChecked(true);
 }
 
 void PrintPanelAccessoryViewController::pressSizeButton(QRadioButton* sender) {
