@@ -255,11 +255,15 @@ void BookWindowController::updateStatusMsg() {
         statusMsg_->hide();
         return;
     }
-    statusMsg_->setText(QString::fromUtf16(text));
+    gStatusMessageBook = current;
+    // The same text again (every hover step asks) changes nothing on the
+    // screen.
+    const QString shown = QString::fromUtf16(text);
+    if (shown == statusMsg_->text() && statusMsg_->isVisibleTo(this)) return;
+    statusMsg_->setText(shown);
     placeStatusMsg();
     statusMsg_->show();
     statusMsg_->raise();
-    gStatusMessageBook = current;
 }
 
 void BookWindowController::updateStatusMsgColor() {
