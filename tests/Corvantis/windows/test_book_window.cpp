@@ -200,6 +200,17 @@ TEST_F(BookWindowTest, AnEditSessionResetsTheViewsTextInputAndShowsTheBookCaret)
     EXPECT_TRUE(window->optionalSketchMfsCursor()->hidden);
 }
 
+TEST_F(BookWindowTest, FormulaTextIsMeasuredWithThePagesSketchView) {
+    MakeBook(2);
+    OpenWindow();
+    EXPECT_EQ(OS_MfsBeginMeasuring(Page(0)), View());
+    EXPECT_EQ(OS_MfsBeginMeasuring(Page(1)), View()) << "every page draws in the same view";
+    Sketch* loose = Sketch_New(0, nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(OS_MfsBeginMeasuring(loose), nullptr);
+    Sketch_Dispose(loose);
+}
+
 TEST_F(BookWindowTest, TheEnginesBooksAreVisitedInOrderUntilTheVisitSaysStop) {
     MakeBook(1);
     OpenWindow();

@@ -4,9 +4,15 @@
 // window's pixels checked where the objects must be, and must no longer be.
 #include <QMouseEvent>
 
+#include "Corvantis/menus/MainMenu.h"
+#include "Corvantis/menus/MenuHooks.h"
+#include "Corvantis/menus/TNQContextMenu.h"
 #include "Corvantis/windows/BookPageTabController.h"
+#include "engine/commands/uic.h"
+#include "platform/responder.h"
 #include "engine/core/undo.h"
 #include "engine/objects/classdata.h"
+#include "engine/interact/motion.h"
 #include "engine/objects/point.h"
 #include "tests/Corvantis/windows/windows_fixture.h"
 
@@ -183,6 +189,90 @@ TEST_F(EndToEndTest, LeavingTheViewAbandonsAConstructionButNotADrag) {
     EXPECT_FALSE(InternalCanvas::pointerInSketch());
     Flush();
     EXPECT_EQ(Count(Page(0), kKindStraight), 0);
+}
+
+TEST_F(EndToEndTest, LeavingTheViewDuringADragLetsTheDragGoOn) {
+    {
+        SketchCurrentGuard current(Page(0));
+        FreePoint(300, 300);
+        ASSERT_TRUE(Tool_SetCurrentTool(kToolArrowTranslate));
+    }
+    QTest::mouseMove(View(), QPoint(300, 300));
+    Flush();
+    QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(320, 300), View()->mapToGlobal(QPointF(320, 300)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(View(), &move);
+    Flush();
+    ASSERT_TRUE(Motion_DragIsActive(Page(0)));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(View(), &leave);
+    EXPECT_TRUE(Motion_DragIsActive(Page(0))) << "a drag outlives the pointer leaving";
+    QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, QPoint(320, 300));
+    Flush();
+    testing_support::ExpectPoint(testing_support::At(Page(0)->firstGObj), 320, 300, 1e-6);
+}
+
+// Press, release, the double click's second press, release: the polygon
+// closes on the double click.
+TEST_F(EndToEndTest, ADoubleClickInTheViewClosesAPolygon) {
+    {
+        SketchCurrentGuard current(Page(0));
+        ASSERT_TRUE(Tool_SetCurrentTool(kToolPolygon));
+    }
+    ClickAt(QPoint(100, 100));
+    ClickAt(QPoint(200, 100));
+    QTest::mouseMove(View(), QPoint(200, 200));
+    Flush();
+    const QPointF at(200, 200), global = View()->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(View(), &e);
+    }
+    Flush();
+    GObjRef polygon = Last(Page(0), kKindPolygon);
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(GObjList_Count(polygon->parents), 3u);
+    EXPECT_TRUE(Inked(Grab(), QPoint(200, 150)));
+}
+
+// The right button (as Ctrl with the left one) asks the engine for the
+// context menu, which opens where the click was, scrolled and zoomed.
+TEST_F(EndToEndTest, ARightClickOpensTheContextMenuAtThePointer) {
+    UIC_DisposeEntries();
+    Menus_InstallShellHooks();
+    Windows_InstallShellHooks();
+    Color_SetCurrentPalette(Color_NewDefaultPalette());
+    ASSERT_EQ(MainMenu::shared()->buildFromEngine(true), 0u);
+    {
+        SketchCurrentGuard current(Page(0));
+        ASSERT_TRUE(Tool_SetCurrentTool(kToolArrowTranslate));
+    }
+    Canvas()->scrollView()->setMagnification(2.0, QPointF(0, 0));
+    Canvas()->scrollTo(QPointF(-50, -20));
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Case& c : {Case{Qt::RightButton, Qt::NoModifier}, Case{Qt::LeftButton, Qt::ControlModifier}}) {
+        ScriptedResponder responder;
+        responder.QueueMenuAnswer([](const ScriptedResponder::RecordedMenu&) { return -1; });
+        QTest::mouseMove(View(), QPoint(120, 80));
+        Flush();
+        QTest::mouseClick(View(), c.button, c.modifiers, QPoint(120, 80));
+        Flush();
+        ASSERT_EQ(responder.Menus().size(), 1u);
+        EXPECT_EQ(responder.Menus()[0].kind, "context");
+        const QPoint expected = View()->mapToGlobal(QPoint(120, 80));
+        EXPECT_NEAR(responder.Menus()[0].globalX, expected.x(), 1);
+        EXPECT_NEAR(responder.Menus()[0].globalY, expected.y(), 1);
+    }
+    MainMenu::shared()->takeDown();
+    TNQContextMenu::disposeContextOnlyMenu();
+    Color_SetCurrentPalette(nullptr);
+    UIC_DisposeEntries();
 }
 
 }  // namespace
