@@ -110,6 +110,22 @@ int ScriptedResponder::AnswerChoice(RecordedAlert alert) {
     return index;
 }
 
+void ScriptedResponder::QueuePanelAnswer(const std::string& kind, PanelAnswer answer) {
+    panelAnswers_.emplace_back(kind, std::move(answer));
+}
+
+bool ScriptedResponder::AnswerPanel(const std::string& kind, void* panel) {
+    panels_.push_back(kind);
+    for (auto it = panelAnswers_.begin(); it != panelAnswers_.end(); ++it) {
+        if (it->first != kind) continue;
+        PanelAnswer answer = std::move(it->second);
+        panelAnswers_.erase(it);
+        return answer ? answer(panel) : false;
+    }
+    Handler()("panel \"" + kind + "\"");
+    return false;
+}
+
 bool ScriptedResponder::TakeColorAnswer(bool* ok, std::vector<RGBColorStruct>* changes) {
     ++colorPanels_;
     if (colorAnswers_.empty()) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
     size_t PendingAnswers() const {
         return answers_.size() + dialogAnswers_.size() + colorAnswers_.size() + menuAnswers_.size() +
-               fileAnswers_.size() + choiceAnswers_.size();
+               fileAnswers_.size() + choiceAnswers_.size() + panelAnswers_.size();
     }
 
     // Called by the platform for each alert; answers the queued reply.
@@ -118,6 +119,19 @@ public:
     // Called by the shell for each such question; the alert is recorded.
     int AnswerChoice(RecordedAlert alert);
 
+    // Queues the answer to the next panel of a kind that the shell opens
+    // (the print setup pane, the print panel, ...): the procedure plays the
+    // user on the panel, a pointer to the object the kind names, and
+    // answers true to confirm it, false to cancel it.  Answers are taken
+    // in order, each by the first panel of its kind.
+    using PanelAnswer = std::function<bool(void* panel)>;
+    void QueuePanelAnswer(const std::string& kind, PanelAnswer answer);
+
+    // Called by the shell for each panel; answers the queued reply.
+    bool AnswerPanel(const std::string& kind, void* panel);
+    // The kinds of the panels asked for, in order.
+    const std::vector<std::string>& Panels() const { return panels_; }
+
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
 
@@ -133,6 +147,8 @@ private:
         std::vector<RGBColorStruct> changes;
     };
     std::vector<ColorAnswer> colorAnswers_;
+    std::vector<std::pair<std::string, PanelAnswer>> panelAnswers_;
+    std::vector<std::string> panels_;
     size_t colorPanels_ = 0;
     std::vector<FileAnswer> fileAnswers_;
     std::vector<std::string> filePanels_;

@@ -22,6 +22,7 @@
 #include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/palettes/ToolboxController.h"
 #include "Corvantis/widgets/SharedUtilities.h"
+#include "Corvantis/windows/WindowBridges.h"
 #include "engine/base/err.h"
 #include "engine/base/mem.h"
 #include "engine/base/num.h"
@@ -156,6 +157,7 @@ void AppDelegate::note(const char* step) {
 
 bool AppDelegate::applicationWillFinishLaunching(const QStringList&) {
     AppDelegate_InstallShellHooks();
+    Windows_InstallShellHooks();
     OS_StartInputTracking();
 
     // 1. The separator of the user's locale; the engine's own number text

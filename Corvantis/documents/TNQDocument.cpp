@@ -209,7 +209,7 @@ void TNQDocument::close() {
 bool TNQDocument::syncDocDirtyFromBook(BookRecord* book) {
     if (!book) return false;
     const bool modified = Book_IsModified(book);
-    if (auto* controller = static_cast<BookWindowController*>(book->BookOS_Ptr)) {
+    if (BookWindowController* controller = BookWindowController::forBook(book)) {
         if (controller->isWindowModified() != modified) {
             controller->setWindowModified(modified);
             if (TNQDocument* document = controller->document())
@@ -229,8 +229,8 @@ bool TNQDocument::syncAllOpenDocsDirtyStatusToTheirBooks() {
 }
 
 TNQDocument* TNQDocument::getDocFromOwningBook(BookRecord* book) {
-    if (!book || !book->BookOS_Ptr) return nullptr;
-    return static_cast<BookWindowController*>(book->BookOS_Ptr)->document();
+    BookWindowController* controller = BookWindowController::forBook(book);
+    return controller ? controller->document() : nullptr;
 }
 
 void TNQDocument::setFileURL(const QUrl& url) {

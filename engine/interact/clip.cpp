@@ -2,8 +2,14 @@
 
 #include <cstring>
 
+#include "engine/base/intgeom.h"
 #include "engine/commands/uic.h"
+#include "engine/core/pick.h"
 #include "engine/core/sketch.h"
+#include "engine/interact/track.h"
+#include "platform/canvas.h"
+#include "platform/drawprims.h"
+#include "platform/gctx.h"
 
 namespace {
 
@@ -19,6 +25,13 @@ constexpr uint32_t kPasteSlot = 55;
 constexpr uint32_t kTitlePaste = 219;
 constexpr uint32_t kTitlePastePicture = 241;
 constexpr uint32_t kTitlePasteText = 245;
+
+constexpr int kBackgroundColor = 7;
+
+// The sketch a drag is tracked over (tracking mode 9), or none.
+Sketch* gDragSketch = nullptr;
+
+bool IsWhite(const RGBColorStruct& c) { return c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF; }
 
 }  // namespace
 
@@ -70,15 +83,46 @@ void UIC_Paste_actionProc(uint32_t) {}
 
 void UIC_DeleteSelection_actionProc(uint32_t) {}
 
-void Clip_DrawPrintableBackground() {}
+// The update area of the current sketch's draw record in the Background
+// colour unless that is white (white paper stays unpainted), then trace
+// layer 0 scaled from the print source rectangle onto it.
+void Clip_DrawPrintableBackground() {
+    Sketch* sketch = Sketch_GetCurrent();
+    auto* record = sketch ? static_cast<CanvasDrawContext*>(sketch->SketchOS_ptr) : nullptr;
+    if (!record || !record->graphicsContext) return;
+    const RGBColorStruct background = sketch->d.pref.colors.component[kBackgroundColor];
+    if (!IsWhite(background)) {
+        const INT_Rect& r = record->updateRect;
+        OS_SetFillRGB(record->graphicsContext, &background, 1.0);
+        GCtx_FillRect(record->graphicsContext, r.left, r.top, double(r.right) - r.left, double(r.bottom) - r.top);
+    }
+    OS_DrawTraceLayer(kCanvasTraceLayer0);
+}
 
-Bool DragDrop_BeginSession(Sketch*) { return 0; }
+// Until drops highlight their targets, a drag session only keeps the
+// sketch and the tracking mode, and hands out the object under the point.
+Bool DragDrop_BeginSession(Sketch* sketch) {
+    if (!sketch) return 0;
+    Track_EndTracking();
+    gDragSketch = sketch;
+    Track_SetMode(kTrackModeDragHighlight);
+    return 1;
+}
 
-void DragDrop_EndSession() {}
+void DragDrop_EndSession() {
+    if (Track_GetMode(nullptr, 0) == kTrackModeDragHighlight) Track_SetMode(kTrackModeIdle);
+    gDragSketch = nullptr;
+}
 
-Bool DragDrop_TrackPoint(INT_Point, Bool, GObjRef* targetOut) {
+Bool DragDrop_TrackPoint(INT_Point point, Bool pick, GObjRef* targetOut) {
     if (targetOut) *targetOut = nullptr;
-    return 0;
+    if (!gDragSketch || Track_GetMode(nullptr, 0) != kTrackModeDragHighlight) return 0;
+    if (!INT_PtInRect(point, &gDragSketch->d.sketchRect)) return 0;
+    if (pick && targetOut) {
+        SketchCurrentGuard current(gDragSketch);
+        *targetOut = Pick_ObjectAtPoint(point, nullptr, 1, nullptr, nullptr);
+    }
+    return 1;
 }
 
 Bool DragDrop_IdleStep() { return 0; }
