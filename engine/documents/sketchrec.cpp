@@ -587,9 +587,33 @@ TnqErr WriteObject(StreamID stream, GObjRef obj, int32_t styleIndex, const Archi
 
 }  // namespace
 
+namespace {
+
+// SObjIndex of an object that is not being read or written.
+constexpr int32_t kNotInTransfer = -1;
+
+// The objects keep their numbers while their sketch is written, and lose
+// them on every way out: a numbered object is neither computed nor laid
+// out.
+class NumberedWhileWritten {
+public:
+    explicit NumberedWhileWritten(Sketch* sketch) : sketch_(sketch) {}
+    ~NumberedWhileWritten() {
+        for (GObjRef obj = sketch_->firstGObj; obj; obj = obj->nextGObj) obj->SObjIndex = kNotInTransfer;
+    }
+    NumberedWhileWritten(const NumberedWhileWritten&) = delete;
+    NumberedWhileWritten& operator=(const NumberedWhileWritten&) = delete;
+
+private:
+    Sketch* sketch_;
+};
+
+}  // namespace
+
 TnqErr SketchRec_WriteSketch(StreamID stream, Sketch* sketch, Bool isPage, Bool markSaved, uint32_t format,
                              void*) {
     SketchCurrentGuard current(sketch);
+    NumberedWhileWritten numbered(sketch);
     TnqErr err = 0;
 
     // 1. Number the objects, and collect their fonts and styles.

@@ -211,6 +211,23 @@ TEST_F(BookFigures, ABookKeepsItsCaptionsImagesAndMarkers) {
         ExpectSame(before[i], after[i], 0);
     }
     EXPECT_EQ(SaveBook(opened.book).bytes, saved.bytes);
+
+    // The vertex the markers, the rotation and the merged caption hang on
+    // dragged in both books: the two sketches stay the same.
+    for (BookRecord* b : {book, opened.book}) {
+        Sketch* page = Book_GetPage(b, 0);
+        SketchCurrentGuard guard(page);
+        testing_support::Drag(page->firstGObj->nextGObj, 181.4, 139.6);
+    }
+    const std::vector<Kept> built = Keep(Book_GetPage(book, 0)), read = Keep(Book_GetPage(opened.book, 0));
+    size_t moved = 0;
+    for (size_t i = 0; i < built.size(); ++i)
+        moved += std::memcmp(&built[i].bounds, &before[i].bounds, sizeof(INT_Rect)) != 0;
+    EXPECT_GE(moved, 8u);  // the vertex, four markers, the rotated segment and more
+    for (size_t i = 0; i < built.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "object " << i << " after the drag");
+        ExpectSame(built[i], read[i], 0);
+    }
     Book_Dispose(opened.book);
     Book_Dispose(book);
 }
