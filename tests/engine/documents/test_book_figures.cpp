@@ -234,10 +234,10 @@ TEST_F(BookFigures, ABookKeepsItsCaptionsImagesAndMarkers) {
 
 // Older archives hold less: markers (and what is built on them) and, in
 // the oldest, captions merged to points and coloured images are left out
-// (13); a caption with
-// references is written as its plain text; the oldest keeps a
-// transformation's parameters in the compact form, its typed values read
-// back in the sketch's units.  The book in memory keeps everything.
+// (13); a caption with references is written as its plain text; the
+// oldest keeps a transformation's parameters in the compact form, its
+// typed values read back in the sketch's units.  The book in memory keeps
+// everything.
 TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
     struct Case {
         const char* name;
