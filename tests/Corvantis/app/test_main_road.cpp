@@ -1,0 +1,428 @@
+// The main road, as a person walks it from the launch on the offscreen
+// platform: the segment tool chosen in the palette, a triangle dragged out
+// in the sketch view, Construct → Midpoint on one side, the midpoint
+// coloured from Display → Color, a vertex dragged with the midpoint
+// following, Undo and Redo from the Edit menu, the book saved, closed and
+// opened again, and the window's pixels checked.  Every command comes from
+// a menu bar or the palette, every modal answer from the scripted
+// responder.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidgetAction>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Corvantis/app/TNQIdler.h"
+#include "Corvantis/documents/TNQDocument.h"
+#include "Corvantis/documents/TNQDocumentController.h"
+#include "Corvantis/menus/ColorMenuItemView.h"
+#include "Corvantis/palettes/ToolboxController.h"
+#include "Corvantis/palettes/ToolboxPanel.h"
+#include "Corvantis/windows/BookWindowController.h"
+#include "Corvantis/windows/InternalCanvas.h"
+#include "engine/core/genus.h"
+#include "engine/core/gobjlist.h"
+#include "engine/core/select.h"
+#include "engine/core/sketch.h"
+#include "engine/documents/book.h"
+#include "engine/base/color.h"
+#include "engine/interact/tool.h"
+#include "engine/objects/classdata.h"
+#include "platform/responder.h"
+#include "tests/Corvantis/app/app_fixture.h"
+#include "tests/support/sketch_support.h"
+
+using app_testing::LifecycleProbe;
+using app_testing::StepRecorder;
+using testing_support::At;
+using testing_support::ExpectPoint;
+
+namespace {
+
+// What the saved book must give back: each object's kind, genus, colour
+// and where it lies (a point's place, a segment's ends), in sketch order.
+struct Shape {
+    uint32_t kind = 0;
+    uint32_t genus = 0;
+    RGBColorStruct color{};
+    std::vector<double> at;
+    bool operator==(const Shape& o) const {
+        if (kind != o.kind || genus != o.genus || !Color_RGBEqual(color, o.color) || at.size() != o.at.size())
+            return false;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (std::abs(at[i] - o.at[i]) > 1e-6) return false;
+        return true;
+    }
+};
+
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << "kind " << s.kind << " genus " << s.genus << " colour " << s.color.red << "/" << s.color.green << "/"
+        << s.color.blue << " at";
+    for (double v : s.at) *os << " " << v;
+}
+
+std::vector<Shape> Shapes(Sketch* page) {
+    std::vector<Shape> out;
+    for (GObjRef obj = page->firstGObj; obj; obj = obj->nextGObj) {
+        if (obj->isToolplayTentativeMatch) continue;
+        Shape s{obj->d.kind, obj->d.genus, obj->d.color, {}};
+        if (obj->d.kind == kKindPoint) s.at = {Point_Data(obj)->x, Point_Data(obj)->y};
+        if (obj->d.kind == kKindStraight) {
+            const StraightData* d = Straight_Data(obj);
+            s.at = {d->p0.x, d->p0.y, d->p1.x, d->p1.y};
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<GObjRef> Objects(Sketch* page, uint32_t kind) {
+    std::vector<GObjRef> out;
+    for (GObjRef obj = page->firstGObj; obj; obj = obj->nextGObj)
+        if (obj->d.kind == kind && !obj->isToolplayTentativeMatch) out.push_back(obj);
+    return out;
+}
+
+// Lists live in their sketch's arena: it is made current to read them.
+std::vector<GObjRef> Parents(Sketch* page, GObjRef obj) {
+    SketchCurrentGuard current(page);
+    return testing_support::Items(obj->parents);
+}
+uint32_t SelectedCount(Sketch* page) {
+    SketchCurrentGuard current(page);
+    return Sel_Count();
+}
+
+// A title as a menu shows it: the mnemonic marks gone.
+QString Shown(const QAction* a) {
+    return a->text().replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// The visible item titled so, or whose title goes on after it ("Undo"
+// finds "Undo Drag Point").
+QAction* ItemTitled(const QList<QAction*>& items, const QString& title) {
+    for (QAction* a : items)
+        if (a->isVisible() && !a->isSeparator() &&
+            (Shown(a) == title || Shown(a).startsWith(title + QLatin1Char(' '))))
+            return a;
+    return nullptr;
+}
+
+double Distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+class MainRoad : public ::testing::Test {
+protected:
+    MainRoad() : probe(&recorder) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(delegate.applicationWillFinishLaunching({}));
+        delegate.applicationDidFinishLaunching({});
+        Tick(4);
+    }
+
+    void TearDown() override {
+        // Everything was saved: the quit asks nothing.
+        EXPECT_TRUE(delegate.terminate());
+        EXPECT_TRUE(responder.Alerts().empty());
+        EXPECT_EQ(responder.PendingAnswers(), 0u) << "an answer was queued for a modal that never came";
+    }
+
+    TNQDocumentController* Documents() { return delegate.documentController(); }
+
+    // The front document's window, its view and its page.
+    BookWindowController* Window() {
+        TNQDocument* front = Documents()->documents().isEmpty() ? nullptr : Documents()->documents().front();
+        return front && !front->windowControllers().empty() ? front->windowControllers().front() : nullptr;
+    }
+    InternalCanvas* View() { return Window()->canvas()->primalView(); }
+    Sketch* Page() { return Book_GetActivePage(Window()->book()); }
+
+    // Runs the event loop until the idle timer has ticked n more times, as
+    // the running application would between a person's actions.
+    void Tick(int n = 2) {
+        TNQIdler* idler = TNQIdler::sharedInstance();
+        const uint64_t until = idler->ticksRun() + static_cast<uint64_t>(n);
+        QElapsedTimer clock;
+        clock.start();
+        while (idler->ticksRun() < until && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_GE(idler->ticksRun(), until) << "the idle timer stopped";
+    }
+
+    // The palette's button of the tool (pressing its top entry).
+    void ChooseTool(FundamentalTools tool) {
+        ToolboxController* palette = ToolboxController::sharedInstance();
+        ASSERT_TRUE(palette->isVisible());
+        ToolButton* button = nullptr;
+        for (ToolButton* b : palette->toolButtons())
+            if (b->tool() == tool) button = b;
+        ASSERT_NE(button, nullptr) << tool;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        Tick();
+        EXPECT_EQ(Tool_GetCurrentTool(), tool);
+        EXPECT_EQ(button->state(), ToolButtonState::pressed);
+    }
+
+    // Opens the menus of the path from the window's menu bar as a click
+    // on each title does, and answers the last item, enabled and visible.
+    // The menus stay open: Choose closes them.
+    QAction* Reach(const QStringList& path) {
+        QMenuBar* bar = Window()->menuBar();
+        QList<QAction*> items = bar->actions();
+        QAction* item = nullptr;
+        QPoint at = bar->mapToGlobal(QPoint(0, bar->height()));
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            item = ItemTitled(items, path[i]);
+            if (!item) {
+                ADD_FAILURE() << "no item " << path[i].toStdString() << " in " << path.join(" → ").toStdString();
+                return nullptr;
+            }
+            QMenu* menu = item->menu<QMenu*>();
+            if (i + 1 == path.size()) break;
+            if (!menu) {
+                ADD_FAILURE() << path[i].toStdString() << " is no menu";
+                return nullptr;
+            }
+            menu->popup(at);
+            if (!QTest::qWaitForWindowExposed(menu)) ADD_FAILURE() << path[i].toStdString() << " did not open";
+            at = menu->mapToGlobal(menu->rect().topRight());
+            items = menu->actions();
+        }
+        EXPECT_TRUE(item->isEnabled()) << path.join(" → ").toStdString() << " is disabled";
+        return item;
+    }
+    static void CloseMenus() {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    // Chooses the item; the command runs, and the idle ticks after it.
+    void Choose(const QStringList& path) {
+        QAction* item = Reach(path);
+        CloseMenus();
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        Tick(3);
+    }
+
+    // What a person's hand does in the sketch view: move there, press,
+    // drag in steps, release.
+    void Move(QPoint to, Qt::MouseButtons held) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), View()->mapToGlobal(QPointF(to)), Qt::NoButton, held,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(View(), &move);
+        Tick(1);
+    }
+    void Drag(QPoint from, QPoint to) {
+        Move(from, Qt::NoButton);
+        QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, from);
+        Tick(1);
+        constexpr int kSteps = 6;
+        for (int i = 1; i <= kSteps; ++i) Move(from + (to - from) * i / kSteps, Qt::LeftButton);
+        QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, to);
+        Tick();
+    }
+    void Click(QPoint at) {
+        Move(at, Qt::NoButton);
+        QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, at);
+        Tick();
+    }
+
+    // Where a sketch point shows in the view, and in the whole window.
+    QPoint InView(RealPoint p) {
+        const QPointF origin = View()->viewOrigin();
+        const double m = View()->magnification();
+        return QPoint(static_cast<int>(std::lround((p.x - origin.x()) * m)),
+                      static_cast<int>(std::lround((p.y - origin.y()) * m)));
+    }
+    QPoint InWindow(RealPoint p) { return View()->mapTo(Window(), InView(p)); }
+
+    StepRecorder recorder;
+    LifecycleProbe probe;
+    ScriptedResponder responder;  // outlives the delegate: the quit's questions come to it
+    AppDelegate delegate;
+    QTemporaryDir folder;
+};
+
+// Some pixel within two of p is near the colour.
+bool Shows(const QImage& image, QPoint p, QColor color, double within = 90) {
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (image.rect().contains(p + QPoint(dx, dy)) &&
+                Distance(image.pixelColor(p + QPoint(dx, dy)), color) <= within)
+                return true;
+    return false;
+}
+// Some pixel within two of p is far from the background.
+bool Inked(const QImage& image, QPoint p, QColor background) {
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (image.rect().contains(p + QPoint(dx, dy)) &&
+                Distance(image.pixelColor(p + QPoint(dx, dy)), background) > 120)
+                return true;
+    return false;
+}
+
+RealPoint Mid(RealPoint a, RealPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
+    ASSERT_EQ(Documents()->documents().size(), 1);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(Window()->isVisible());
+    Sketch* page = Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Sketch_GetFront(), page);
+
+    // A triangle: each side dragged out from the last side's end.
+    ChooseTool(kToolSegment);
+    const QPoint a(150, 380), b(450, 380), c(300, 120);
+    Drag(a, b);
+    Drag(b, c);
+    Drag(c, a);
+    const std::vector<GObjRef> points = Objects(page, kKindPoint);
+    const std::vector<GObjRef> sides = Objects(page, kKindStraight);
+    ASSERT_EQ(points.size(), 3u) << "the sides share their vertices";
+    ASSERT_EQ(sides.size(), 3u);
+    GObjRef pa = points[0], pb = points[1], pc = points[2];
+    const RealPoint sa = {View()->toSketch(a).x(), View()->toSketch(a).y()};
+    const RealPoint sb = {View()->toSketch(b).x(), View()->toSketch(b).y()};
+    const RealPoint sc = {View()->toSketch(c).x(), View()->toSketch(c).y()};
+    ExpectPoint(At(pa), sa, 1e-6);
+    ExpectPoint(At(pb), sb, 1e-6);
+    ExpectPoint(At(pc), sc, 1e-6);
+    EXPECT_EQ(Parents(page, sides[0]), (std::vector<GObjRef>{pa, pb}));
+    EXPECT_EQ(Parents(page, sides[1]), (std::vector<GObjRef>{pb, pc}));
+    EXPECT_EQ(Parents(page, sides[2]), (std::vector<GObjRef>{pc, pa}));
+    GObjRef ab = sides[0];
+
+    // The side AB alone selected, then its midpoint from the menu bar.
+    ChooseTool(kToolArrowTranslate);
+    Click(QPoint(40, 40));
+    EXPECT_EQ(SelectedCount(page), 0u);
+    Click(InView(Mid(sa, sb)) + QPoint(30, 0));
+    ASSERT_EQ(SelectedCount(page), 1u);
+    ASSERT_TRUE(Sel_IsSelected(ab));
+    Choose({"Construct", "Midpoint"});
+    ASSERT_EQ(Objects(page, kKindPoint).size(), 4u);
+    GObjRef mid = Objects(page, kKindPoint).back();
+    EXPECT_EQ(mid->d.genus, uint32_t{kGenusMidpoint});
+    EXPECT_EQ(Parents(page, mid), std::vector<GObjRef>{ab});
+    ExpectPoint(At(mid), Mid(sa, sb), 1e-6);
+    ASSERT_TRUE(Sel_IsSelected(mid)) << "the new midpoint is the selection";
+
+    // Its colour: the reddest swatch of Display → Color.
+    QAction* swatch = nullptr;
+    QColor red;
+    {
+        QAction* color = Reach({"Display", "Color"});
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(color->menu<QMenu*>(), nullptr);
+        for (QAction* item : color->menu<QMenu*>()->actions())
+            if (auto* w = qobject_cast<QWidgetAction*>(item))
+                if (auto* view = qobject_cast<ColorMenuItemView*>(w->defaultWidget()))
+                    if (!swatch || view->color().red() - view->color().green() - view->color().blue() >
+                                       red.red() - red.green() - red.blue()) {
+                        swatch = item;
+                        red = view->color();
+                    }
+        CloseMenus();
+    }
+    ASSERT_NE(swatch, nullptr);
+    ASSERT_GT(red.red() - red.green() - red.blue(), 100) << "the palette has a red";
+    ASSERT_FALSE(Color_RGBEqual(mid->d.color, (RGBColorStruct{static_cast<uint16_t>(red.rgba64().red()),
+                                                              static_cast<uint16_t>(red.rgba64().green()),
+                                                              static_cast<uint16_t>(red.rgba64().blue())})));
+    ASSERT_TRUE(swatch->isEnabled());
+    swatch->trigger();
+    Tick(3);
+    const RGBColorStruct chosen{static_cast<uint16_t>(red.rgba64().red()), static_cast<uint16_t>(red.rgba64().green()),
+                                static_cast<uint16_t>(red.rgba64().blue())};
+    EXPECT_TRUE(Color_RGBEqual(mid->d.color, chosen));
+    EXPECT_FALSE(Color_RGBEqual(ab->d.color, chosen)) << "only the selection takes the colour";
+    QImage shown = Window()->grab().toImage();
+    EXPECT_TRUE(Shows(shown, InWindow(At(mid)), red)) << "the midpoint shows in its colour";
+
+    // B dragged down and right: the midpoint of AB follows it.
+    Click(QPoint(40, 40));
+    const RealPoint sb2 = {sb.x + 60, sb.y + 90};
+    Drag(b, InView(sb2));
+    ExpectPoint(At(pb), sb2, 1e-6);
+    ExpectPoint(At(mid), Mid(sa, sb2), 1e-6);
+    ExpectPoint(At(pa), sa, 1e-6);
+    shown = Window()->grab().toImage();
+    EXPECT_TRUE(Shows(shown, InWindow(Mid(sa, sb2)), red)) << "the midpoint is drawn where it went";
+    EXPECT_FALSE(Shows(shown, InWindow(Mid(sa, sb)), red)) << "and no longer where it was";
+
+    // Undo and Redo from the Edit menu.
+    Choose({"Edit", "Undo"});
+    ExpectPoint(At(pb), sb, 1e-6);
+    ExpectPoint(At(mid), Mid(sa, sb), 1e-6);
+    EXPECT_TRUE(Shows(Window()->grab().toImage(), InWindow(Mid(sa, sb)), red));
+    Choose({"Edit", "Redo"});
+    ExpectPoint(At(pb), sb2, 1e-6);
+    ExpectPoint(At(mid), Mid(sa, sb2), 1e-6);
+    EXPECT_TRUE(Window()->isWindowModified());
+
+    // Saved into the folder, closed, and opened again from the palette's
+    // menus (no book window is left to carry a menu bar).
+    const std::vector<Shape> saved = Shapes(page);
+    ASSERT_EQ(saved.size(), 7u);
+    const QString path = folder.filePath(QStringLiteral("triangle.tnq"));
+    responder.QueueFileAnswer(path.toStdString());
+    Choose({"File", "Save"});
+    EXPECT_EQ(responder.FilePanels(), std::vector<std::string>{"save"});
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(Window()->isWindowModified());
+    QPointer<BookWindowController> closing = Window();
+    Choose({"File", "Close"});
+    EXPECT_TRUE(Documents()->documents().isEmpty());
+    EXPECT_TRUE(closing.isNull()) << "the window went with its document";
+
+    responder.QueueMenuChoice(u"Open…");
+    responder.QueueFileAnswer(path.toStdString());
+    ToolboxPanel* palette = ToolboxController::sharedInstance()->window();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), palette->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(palette, &rightClick);
+    Tick(4);
+    ASSERT_EQ(responder.Menus().size(), 1u);
+    EXPECT_EQ(responder.Menus()[0].kind, "palette menus");
+    EXPECT_EQ(responder.FilePanels(), (std::vector<std::string>{"save", "open"}));
+    ASSERT_EQ(Documents()->documents().size(), 1);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Documents()->documents().front()->fileURL(), QUrl::fromLocalFile(path));
+    EXPECT_FALSE(Window()->isWindowModified());
+    page = Page();
+    ASSERT_EQ(Sketch_GetFront(), page);
+    EXPECT_EQ(Shapes(page), saved);
+    const std::vector<GObjRef> reopened = Objects(page, kKindStraight);
+    ASSERT_EQ(reopened.size(), 3u);
+    EXPECT_EQ(Parents(page, Objects(page, kKindPoint).back()), std::vector<GObjRef>{reopened[0]})
+        << "the midpoint still hangs on its side";
+
+    // What the window shows: the sides, the vertices, the red midpoint.
+    shown = Window()->grab().toImage();
+    const QColor paper = shown.pixelColor(InWindow({sa.x - 100, sa.y + 100}));
+    for (RealPoint p : {Mid(sa, sb2), Mid(sb2, sc), Mid(sc, sa), sa, sb2, sc})
+        EXPECT_TRUE(Inked(shown, InWindow(p), paper)) << p.x << "," << p.y;
+    EXPECT_TRUE(Shows(shown, InWindow(Mid(sa, sb2)), red));
+    EXPECT_FALSE(Shows(shown, InWindow(Mid(sa, sb)), red));
+    const RealPoint inside = {(sa.x + sb2.x + sc.x) / 3, (sa.y + sb2.y + sc.y) / 3};
+    EXPECT_FALSE(Inked(shown, InWindow(inside), paper)) << "the triangle has no interior";
+    EXPECT_FALSE(Inked(shown, InWindow(sb), paper)) << "nothing is left where B first was";
+}
+
+}  // namespace
