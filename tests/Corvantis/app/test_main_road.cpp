@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -135,9 +136,11 @@ protected:
     }
 
     void TearDown() override {
-        // Everything was saved: the quit asks nothing.
-        EXPECT_TRUE(delegate.terminate());
-        EXPECT_TRUE(responder.Alerts().empty());
+        // A road cut short still quits, its questions answered Don't Save.
+        if (delegate.engineStarted()) {
+            for (int i = 0; i < Documents()->documents().size(); ++i) responder.QueueChoiceAnswer(1);
+            delegate.terminate();
+        }
         EXPECT_EQ(responder.PendingAnswers(), 0u) << "an answer was queued for a modal that never came";
     }
 
@@ -177,45 +180,54 @@ protected:
         EXPECT_EQ(button->state(), ToolButtonState::pressed);
     }
 
-    // Opens the menus of the path from the window's menu bar as a click
-    // on each title does, and answers the last item, enabled and visible.
-    // The menus stay open: Choose closes them.
-    QAction* Reach(const QStringList& path) {
+    // Clicks the menus of the path open from the window's menu bar, one
+    // title after another as a person does; answers the last one, open.
+    QMenu* Open(const QStringList& path) {
         QMenuBar* bar = Window()->menuBar();
-        QList<QAction*> items = bar->actions();
-        QAction* item = nullptr;
-        QPoint at = bar->mapToGlobal(QPoint(0, bar->height()));
-        for (qsizetype i = 0; i < path.size(); ++i) {
-            item = ItemTitled(items, path[i]);
-            if (!item) {
-                ADD_FAILURE() << "no item " << path[i].toStdString() << " in " << path.join(" → ").toStdString();
-                return nullptr;
-            }
-            QMenu* menu = item->menu<QMenu*>();
-            if (i + 1 == path.size()) break;
+        QMenu* open = nullptr;
+        for (const QString& title : path) {
+            QAction* item = ItemTitled(open ? open->actions() : bar->actions(), title);
+            QMenu* menu = item ? item->menu<QMenu*>() : nullptr;
             if (!menu) {
-                ADD_FAILURE() << path[i].toStdString() << " is no menu";
+                ADD_FAILURE() << "no menu " << title.toStdString() << " in " << path.join(" → ").toStdString();
                 return nullptr;
             }
-            menu->popup(at);
-            if (!QTest::qWaitForWindowExposed(menu)) ADD_FAILURE() << path[i].toStdString() << " did not open";
-            at = menu->mapToGlobal(menu->rect().topRight());
-            items = menu->actions();
+            QWidget* owner = open ? static_cast<QWidget*>(open) : bar;
+            const QPoint at = open ? open->actionGeometry(item).center() : bar->actionGeometry(item).center();
+            QTest::mouseMove(owner, at);
+            QTest::mouseClick(owner, Qt::LeftButton, {}, at);
+            if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) {
+                ADD_FAILURE() << title.toStdString() << " did not open";
+                return nullptr;
+            }
+            open = menu;
         }
-        EXPECT_TRUE(item->isEnabled()) << path.join(" → ").toStdString() << " is disabled";
-        return item;
+        return open;
     }
     static void CloseMenus() {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     }
-    // Chooses the item; the command runs, and the idle ticks after it.
-    void Choose(const QStringList& path) {
-        QAction* item = Reach(path);
+    // Clicks the widget or the menu's item, which closes the menus.
+    static void ClickIn(QWidget* w, QPoint at) {
+        QTest::mouseMove(w, at);
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the click closed the menus";
         CloseMenus();
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
-        item->trigger();
+    }
+    // Clicks the item at the end of the path; its command runs, and the
+    // idle ticks after it.
+    void Choose(const QStringList& path) {
+        ClickItem(path);
         Tick(3);
+    }
+    void ClickItem(const QStringList& path) {
+        QMenu* menu = Open(path.first(path.size() - 1));
+        QAction* item = menu ? ItemTitled(menu->actions(), path.last()) : nullptr;
+        if (!item || !item->isEnabled()) {
+            CloseMenus();
+            FAIL() << path.join(" → ").toStdString() << " cannot be chosen";
+        }
+        ClickIn(menu, menu->actionGeometry(item).center());
     }
 
     // What a person's hand does in the sketch view: move there, press,
@@ -276,6 +288,11 @@ bool Inked(const QImage& image, QPoint p, QColor background) {
     return false;
 }
 
+RGBColorStruct RGB(QColor c) {
+    const QRgba64 c64 = c.rgba64();
+    return {c64.red(), c64.green(), c64.blue()};
+}
+
 RealPoint Mid(RealPoint a, RealPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
 TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
@@ -324,32 +341,29 @@ TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
     ASSERT_TRUE(Sel_IsSelected(mid)) << "the new midpoint is the selection";
 
     // Its colour: the reddest swatch of Display → Color.
-    QAction* swatch = nullptr;
+    ColorMenuItemView* swatch = nullptr;
     QColor red;
     {
-        QAction* color = Reach({"Display", "Color"});
-        ASSERT_NE(color, nullptr);
-        ASSERT_NE(color->menu<QMenu*>(), nullptr);
-        for (QAction* item : color->menu<QMenu*>()->actions())
+        QMenu* colors = Open({"Display", "Color"});
+        ASSERT_NE(colors, nullptr);
+        for (QAction* item : colors->actions())
             if (auto* w = qobject_cast<QWidgetAction*>(item))
                 if (auto* view = qobject_cast<ColorMenuItemView*>(w->defaultWidget()))
                     if (!swatch || view->color().red() - view->color().green() - view->color().blue() >
                                        red.red() - red.green() - red.blue()) {
-                        swatch = item;
+                        swatch = view;
                         red = view->color();
                     }
-        CloseMenus();
+        if (!swatch) CloseMenus();
+        ASSERT_NE(swatch, nullptr);
+        ASSERT_TRUE(swatch->isVisible());
+        ASSERT_TRUE(swatch->action()->isEnabled());
+        ASSERT_GT(red.red() - red.green() - red.blue(), 100) << "the palette has a red";
+        ASSERT_FALSE(Color_RGBEqual(mid->d.color, RGB(red)));
+        ClickIn(swatch, swatch->rect().center());
+        Tick(3);
     }
-    ASSERT_NE(swatch, nullptr);
-    ASSERT_GT(red.red() - red.green() - red.blue(), 100) << "the palette has a red";
-    ASSERT_FALSE(Color_RGBEqual(mid->d.color, (RGBColorStruct{static_cast<uint16_t>(red.rgba64().red()),
-                                                              static_cast<uint16_t>(red.rgba64().green()),
-                                                              static_cast<uint16_t>(red.rgba64().blue())})));
-    ASSERT_TRUE(swatch->isEnabled());
-    swatch->trigger();
-    Tick(3);
-    const RGBColorStruct chosen{static_cast<uint16_t>(red.rgba64().red()), static_cast<uint16_t>(red.rgba64().green()),
-                                static_cast<uint16_t>(red.rgba64().blue())};
+    const RGBColorStruct chosen = RGB(red);
     EXPECT_TRUE(Color_RGBEqual(mid->d.color, chosen));
     EXPECT_FALSE(Color_RGBEqual(ab->d.color, chosen)) << "only the selection takes the colour";
     QImage shown = Window()->grab().toImage();
@@ -386,12 +400,22 @@ TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
     EXPECT_EQ(responder.FilePanels(), std::vector<std::string>{"save"});
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(Window()->isWindowModified());
+    EXPECT_EQ(Window()->windowTitle(), QStringLiteral("triangle[*]"));
     QPointer<BookWindowController> closing = Window();
     Choose({"File", "Close"});
     EXPECT_TRUE(Documents()->documents().isEmpty());
     EXPECT_TRUE(closing.isNull()) << "the window went with its document";
 
-    responder.QueueMenuChoice(u"Open…");
+    // The palette's menus are the menu bar's: Open… of its File menu.
+    responder.QueueMenuAnswer([](const ScriptedResponder::RecordedMenu& menu) {
+        bool inFile = false;
+        for (size_t i = 0; i < menu.items.size(); ++i) {
+            const ScriptedResponder::MenuItem& item = menu.items[i];
+            if (item.depth == 0) inFile = item.title == u"File";
+            if (inFile && item.depth == 1 && item.title == u"Open…" && item.enabled) return static_cast<int>(i);
+        }
+        return -1;
+    });
     responder.QueueFileAnswer(path.toStdString());
     ToolboxPanel* palette = ToolboxController::sharedInstance()->window();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), palette->mapToGlobal(QPoint(5, 5)));
@@ -423,6 +447,34 @@ TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
     const RealPoint inside = {(sa.x + sb2.x + sc.x) / 3, (sa.y + sb2.y + sc.y) / 3};
     EXPECT_FALSE(Inked(shown, InWindow(inside), paper)) << "the triangle has no interior";
     EXPECT_FALSE(Inked(shown, InWindow(sb), paper)) << "nothing is left where B first was";
+
+    // The opened construction is live: A dragged, the midpoint follows.
+    GObjRef pa2 = Objects(page, kKindPoint)[0];
+    GObjRef mid2 = Objects(page, kKindPoint).back();
+    const RealPoint sa2 = {sa.x - 50, sa.y - 200};
+    Drag(InView(sa), InView(sa2));
+    ExpectPoint(At(pa2), sa2, 1e-6);
+    ExpectPoint(At(mid2), Mid(sa2, sb2), 1e-6);
+    EXPECT_TRUE(Shows(Window()->grab().toImage(), InWindow(Mid(sa2, sb2)), red));
+    EXPECT_TRUE(Window()->isWindowModified());
+
+    // File → Quit: the review asks about the change, Don't Save leaves
+    // the file as it was saved.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(responder.Alerts().empty()) << "nothing on the road asked a question";
+    responder.QueueChoiceAnswer(1);
+    ClickItem({"File", "Quit"});
+    QTest::qWaitFor([this] { return !delegate.engineStarted(); }, 5000);
+    EXPECT_FALSE(delegate.engineStarted());
+    EXPECT_TRUE(Documents()->documents().isEmpty());
+    ASSERT_EQ(responder.Alerts().size(), 1u);
+    EXPECT_NE(QString::fromStdU16String(responder.Alerts()[0].message).indexOf(QLatin1String("triangle")), -1)
+        << QString::fromStdU16String(responder.Alerts()[0].message).toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
 }
 
 }  // namespace
