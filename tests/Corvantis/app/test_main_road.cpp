@@ -138,7 +138,8 @@ protected:
     void TearDown() override {
         // A road cut short still quits, its questions answered Don't Save.
         if (delegate.engineStarted()) {
-            for (int i = 0; i < Documents()->documents().size(); ++i) responder.QueueChoiceAnswer(1);
+            for (TNQDocument* document : Documents()->documents())
+                if (document->isDocumentEdited()) responder.QueueChoiceAnswer(1);
             delegate.terminate();
         }
         EXPECT_EQ(responder.PendingAnswers(), 0u) << "an answer was queued for a modal that never came";
@@ -204,11 +205,19 @@ protected:
         }
         return open;
     }
-    static void CloseMenus() {
+    // Closes what is still open; the window the menus came from is the
+    // active one again, as the window system makes it when they go (the
+    // offscreen platform leaves the last menu active).
+    void CloseMenus() {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QCoreApplication::processEvents();
+        if (BookWindowController* window = Window(); window && QApplication::activeWindow() != window) {
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+        }
     }
     // Clicks the widget or the menu's item, which closes the menus.
-    static void ClickIn(QWidget* w, QPoint at) {
+    void ClickIn(QWidget* w, QPoint at) {
         QTest::mouseMove(w, at);
         QTest::mouseClick(w, Qt::LeftButton, {}, at);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the click closed the menus";
@@ -467,14 +476,40 @@ TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
     ASSERT_TRUE(responder.Alerts().empty()) << "nothing on the road asked a question";
     responder.QueueChoiceAnswer(1);
     ClickItem({"File", "Quit"});
-    QTest::qWaitFor([this] { return !delegate.engineStarted(); }, 5000);
-    EXPECT_FALSE(delegate.engineStarted());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !delegate.engineStarted(); }, 5000));
     EXPECT_TRUE(Documents()->documents().isEmpty());
     ASSERT_EQ(responder.Alerts().size(), 1u);
     EXPECT_NE(QString::fromStdU16String(responder.Alerts()[0].message).indexOf(QLatin1String("triangle")), -1)
         << QString::fromStdU16String(responder.Alerts()[0].message).toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
+}
+
+// A key equivalent asks about the document as it is when the key is
+// pressed, not as it was when its menu last opened: Save, disabled while
+// the new book had no changes, saves it by Ctrl+S once it has one.
+TEST_F(MainRoad, AKeyEquivalentSeesTheDocumentAsItIsNow) {
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    QMenu* file = Open({"File"});
+    ASSERT_NE(file, nullptr);
+    QAction* save = ItemTitled(file->actions(), QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled()) << "nothing to save yet";
+    CloseMenus();
+
+    ChooseTool(kToolSegment);
+    Drag(QPoint(100, 100), QPoint(300, 200));
+    ASSERT_EQ(Objects(Page(), kKindStraight).size(), 1u);
+    EXPECT_TRUE(Window()->isWindowModified());
+
+    const QString path = folder.filePath(QStringLiteral("keyed.tnq"));
+    responder.QueueFileAnswer(path.toStdString());
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    Tick(3);
+    EXPECT_EQ(responder.FilePanels(), std::vector<std::string>{"save"});
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(Window()->isWindowModified());
 }
 
 }  // namespace
