@@ -31,12 +31,12 @@
 #include "Corvantis/palettes/ToolboxPanel.h"
 #include "Corvantis/windows/BookWindowController.h"
 #include "Corvantis/windows/InternalCanvas.h"
+#include "engine/base/color.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/book.h"
-#include "engine/base/color.h"
 #include "engine/interact/tool.h"
 #include "engine/objects/classdata.h"
 #include "platform/responder.h"
@@ -111,7 +111,7 @@ QString Shown(const QAction* a) {
 }
 
 // The visible item titled so, or whose title goes on after it ("Undo"
-// finds "Undo Drag Point").
+// finds "Undo Translate Point").
 QAction* ItemTitled(const QList<QAction*>& items, const QString& title) {
     for (QAction* a : items)
         if (a->isVisible() && !a->isSeparator() &&
@@ -263,12 +263,7 @@ protected:
     }
 
     // Where a sketch point shows in the view, and in the whole window.
-    QPoint InView(RealPoint p) {
-        const QPointF origin = View()->viewOrigin();
-        const double m = View()->magnification();
-        return QPoint(static_cast<int>(std::lround((p.x - origin.x()) * m)),
-                      static_cast<int>(std::lround((p.y - origin.y()) * m)));
-    }
+    QPoint InView(RealPoint p) { return View()->toWidget(QRectF(QPointF(p.x, p.y), QSizeF())).topLeft().toPoint(); }
     QPoint InWindow(RealPoint p) { return View()->mapTo(Window(), InView(p)); }
 
     StepRecorder recorder;
@@ -278,23 +273,20 @@ protected:
     QTemporaryDir folder;
 };
 
-// Some pixel within two of p is near the colour.
-bool Shows(const QImage& image, QPoint p, QColor color, double within = 90) {
+// Some pixel within two of p passes the test.
+template <class Test>
+bool AnyNear(const QImage& image, QPoint p, Test test) {
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
-            if (image.rect().contains(p + QPoint(dx, dy)) &&
-                Distance(image.pixelColor(p + QPoint(dx, dy)), color) <= within)
-                return true;
+            if (image.rect().contains(p + QPoint(dx, dy)) && test(image.pixelColor(p + QPoint(dx, dy)))) return true;
     return false;
 }
-// Some pixel within two of p is far from the background.
+// Near the colour, or far from the background.
+bool Shows(const QImage& image, QPoint p, QColor color) {
+    return AnyNear(image, p, [&](QColor c) { return Distance(c, color) <= 90; });
+}
 bool Inked(const QImage& image, QPoint p, QColor background) {
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-            if (image.rect().contains(p + QPoint(dx, dy)) &&
-                Distance(image.pixelColor(p + QPoint(dx, dy)), background) > 120)
-                return true;
-    return false;
+    return AnyNear(image, p, [&](QColor c) { return Distance(c, background) > 120; });
 }
 
 RGBColorStruct RGB(QColor c) {
