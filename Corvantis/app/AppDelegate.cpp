@@ -76,6 +76,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     if (!gShared) gShared = this;
     documentController_ = new TNQDocumentController;
     documentController_->setParent(this);
+    connect(documentController_, &TNQDocumentController::documentsChanged, this, &AppDelegate::updateMenuBarWindow);
 
     // The outlets are the main menu's items.
     MainMenu* menus = MainMenu::shared();
@@ -213,6 +214,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& documents) {
         if (documentController_->openDocumentWithContentsOfURL(url, true)) opened = true;
     }
     if (!opened && documents.isEmpty()) documentController_->openUntitledDocumentAndDisplay(true);
+    updateMenuBarWindow();
 }
 
 void AppDelegate::showStartupSplash() {
@@ -277,8 +279,14 @@ bool AppDelegate::applicationShouldTerminate() {
     return true;
 }
 
+void AppDelegate::updateMenuBarWindow() {
+    MainMenu::shared()->showMenuBarWindow(engineStarted_ && !terminating_ &&
+                                          documentController_->documents().isEmpty());
+}
+
 void AppDelegate::applicationWillTerminate() {
     if (!engineStarted_) return;
+    MainMenu::shared()->showMenuBarWindow(false);
     // Documents still open (a run that ends without the quit review) go
     // before the engine that holds their books.
     documentController_->discardAllDocuments();

@@ -117,6 +117,9 @@ protected:
 
 private:
     void note(const char* step);
+    // The menus in a window of their own while the application runs
+    // without documents.
+    void updateMenuBarWindow();
     // Save and Revert to Saved only for a document with unsaved changes.
     void validateFileMenu();
 

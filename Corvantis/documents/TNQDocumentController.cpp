@@ -73,15 +73,21 @@ TNQDocumentController::~TNQDocumentController() {
 }
 
 void TNQDocumentController::addDocument(TNQDocument* document) {
-    if (!documents_.contains(document)) documents_.append(document);
+    if (documents_.contains(document)) return;
+    documents_.append(document);
+    emit documentsChanged();
 }
 
 void TNQDocumentController::removeDocument(TNQDocument* document) {
-    if (documents_.removeOne(document)) delete document;
+    if (!documents_.removeOne(document)) return;
+    delete document;
+    emit documentsChanged();
 }
 
 void TNQDocumentController::discardAllDocuments() {
+    if (documents_.isEmpty()) return;
     while (!documents_.isEmpty()) delete documents_.takeFirst();
+    emit documentsChanged();
 }
 
 TNQDocument* TNQDocumentController::currentDocument() const {

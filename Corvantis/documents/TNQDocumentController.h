@@ -83,6 +83,10 @@ public:
     // the current document's folder, whether a book has a file).
     void installShellHooks();
 
+signals:
+    // A document came or went.
+    void documentsChanged();
+
 private:
     // Asks about an edited document (Save saves it), then closes it; false
     // when the user cancelled or the save failed.

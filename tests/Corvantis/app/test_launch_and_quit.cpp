@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include "Corvantis/app/PasteboardContentsPoller.h"
@@ -11,6 +13,7 @@
 #include "Corvantis/app/TNQIdler.h"
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
+#include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/palettes/ToolboxController.h"
 #include "engine/documents/book.h"
 #include "engine/interact/tool.h"
@@ -78,6 +81,29 @@ TEST_F(LaunchTest, WithoutDocumentsAnUntitledBookOpens) {
     EXPECT_TRUE(document->fileURL().isEmpty());
     EXPECT_TRUE(document->displayName().startsWith(QStringLiteral("Untitled ")));
     ASSERT_EQ(document->windowControllers().size(), 1u);
+}
+
+// With its last book window closed the application keeps its menus in
+// reach: New and Open work from them, and the bar goes with the next window.
+TEST_F(LaunchTest, TheMenusStayInReachWithoutBookWindows) {
+    Launch();
+    delegate.applicationDidFinishLaunching({});
+    QMainWindow* bar = MainMenu::shared()->menuBarWindow();
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_EQ(documents()->documents().size(), 1);
+    documents()->closeDocument(documents()->documents().front());
+    ASSERT_TRUE(documents()->documents().isEmpty());
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_NE(bar->menuBar(), nullptr);
+    const QList<QAction*> menus = bar->menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.front()->text(), MainMenu::shared()->fileMenu()->title());
+    MainMenu::shared()->item("newDocument")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return documents()->documents().size() == 1; }));
+    EXPECT_FALSE(bar->isVisible());
+    // The quit's closing of documents never brings it back.
+    EXPECT_TRUE(delegate.terminate());
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(LaunchTest, QuitReviewCancelKeepsRunningWithNoQuitPending) {
