@@ -3,14 +3,16 @@
 // in the sketch view, Construct → Midpoint on one side, the midpoint
 // coloured from Display → Color, a vertex dragged with the midpoint
 // following, Undo and Redo from the Edit menu, the book saved, closed and
-// opened again, and the window's pixels checked.  Every command comes from
-// a menu bar or the palette, every modal answer from the scripted
-// responder.
+// opened again from the menus' own window, the opened construction dragged
+// and the quit's question answered, and the window's pixels checked.
+// Every command comes from a menu bar or the palette, every modal answer
+// from the scripted responder.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -27,8 +29,8 @@
 #include "Corvantis/documents/TNQDocument.h"
 #include "Corvantis/documents/TNQDocumentController.h"
 #include "Corvantis/menus/ColorMenuItemView.h"
+#include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/palettes/ToolboxController.h"
-#include "Corvantis/palettes/ToolboxPanel.h"
 #include "Corvantis/windows/BookWindowController.h"
 #include "Corvantis/windows/InternalCanvas.h"
 #include "engine/base/color.h"
@@ -153,6 +155,12 @@ protected:
         return front && !front->windowControllers().empty() ? front->windowControllers().front() : nullptr;
     }
     InternalCanvas* View() { return Window()->canvas()->primalView(); }
+    // The window whose menu bar a person clicks: the front book window, or
+    // the menus' own window while no book window is open.
+    QMainWindow* MenuWindow() {
+        if (BookWindowController* window = Window()) return window;
+        return MainMenu::shared()->menuBarWindow();
+    }
     Sketch* Page() { return Book_GetActivePage(Window()->book()); }
 
     // Runs the event loop until the idle timer has ticked n more times, as
@@ -184,7 +192,7 @@ protected:
     // Clicks the menus of the path open from the window's menu bar, one
     // title after another as a person does; answers the last one, open.
     QMenu* Open(const QStringList& path) {
-        QMenuBar* bar = Window()->menuBar();
+        QMenuBar* bar = MenuWindow()->menuBar();
         QMenu* open = nullptr;
         for (const QString& title : path) {
             QAction* item = ItemTitled(open ? open->actions() : bar->actions(), title);
@@ -211,7 +219,7 @@ protected:
     void CloseMenus() {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         QCoreApplication::processEvents();
-        if (BookWindowController* window = Window(); window && QApplication::activeWindow() != window) {
+        if (QMainWindow* window = MenuWindow(); window->isVisible() && QApplication::activeWindow() != window) {
             window->activateWindow();
             EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
         }
@@ -407,29 +415,19 @@ TEST_F(MainRoad, BuildStyleDragUndoSaveOpenAndLook) {
     EXPECT_TRUE(Documents()->documents().isEmpty());
     EXPECT_TRUE(closing.isNull()) << "the window went with its document";
 
-    // The palette's menus are the menu bar's: Open… of its File menu.
-    responder.QueueMenuAnswer([](const ScriptedResponder::RecordedMenu& menu) {
-        bool inFile = false;
-        for (size_t i = 0; i < menu.items.size(); ++i) {
-            const ScriptedResponder::MenuItem& item = menu.items[i];
-            if (item.depth == 0) inFile = item.title == u"File";
-            if (inFile && item.depth == 1 && item.title == u"Open…" && item.enabled) return static_cast<int>(i);
-        }
-        return -1;
-    });
+    // With no book window the menus keep a window of their own.
+    QMainWindow* menus = MainMenu::shared()->menuBarWindow();
+    ASSERT_TRUE(menus->isVisible());
+    ASSERT_EQ(MenuWindow(), menus);
     responder.QueueFileAnswer(path.toStdString());
-    ToolboxPanel* palette = ToolboxController::sharedInstance()->window();
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), palette->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(palette, &rightClick);
-    Tick(4);
-    ASSERT_EQ(responder.Menus().size(), 1u);
-    EXPECT_EQ(responder.Menus()[0].kind, "palette menus");
+    Choose({"File", "Open…"});
     EXPECT_EQ(responder.FilePanels(), (std::vector<std::string>{"save", "open"}));
     ASSERT_EQ(Documents()->documents().size(), 1);
     ASSERT_NE(Window(), nullptr);
     ASSERT_TRUE(Window()->isVisible());
     EXPECT_EQ(Documents()->documents().front()->fileURL(), QUrl::fromLocalFile(path));
     EXPECT_FALSE(Window()->isWindowModified());
+    EXPECT_FALSE(menus->isVisible()) << "the book window's bar took over";
     page = Page();
     ASSERT_EQ(Sketch_GetFront(), page);
     EXPECT_EQ(Shapes(page), saved);
