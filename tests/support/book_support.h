@@ -308,8 +308,8 @@ inline GObjListHandle XformThread(std::initializer_list<std::vector<double>> rec
 // A page of captions, transformed images and markers, in degrees and
 // centimetres: angle markers of the four relations (one labelled), tick
 // marks of two styles; images of a point, a segment and a circle under
-// every transformation whose parameters are stored and under parameters
-// taken from points, measurements and a marker, and a point coloured by a
+// each of the 22 transformations (their parameters stored or taken from
+// points, measurements and a marker), and a point coloured by a
 // measurement; a free caption in a style
 // of its own, one referring to a marker and a point, one merged to a point.
 inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
@@ -330,6 +330,8 @@ inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
     b.TickMark(circle, MarkTickState{0.75, 3, 3, 0});
     GObjRef length = b.Construct(kConstraintMeasurementLength, {vd});
     GObjRef angle = b.Construct(kConstraintMeasurementAngle, {a, v, c});
+    GObjRef ratio = b.Construct(kConstraintMeasurementRatio, {vd, ac});
+    GObjRef middle = b.Construct(kConstraintMidpoint, {ac});
 
     // Every stored layout, then parameters of other objects only.
     b.Construct(kConstraintTranslateFixXFixY, {a}, XformThread({XformLengthWords(2.5), XformLengthWords(-1.25)}));
@@ -343,9 +345,16 @@ inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
     b.Construct(kConstraintRotate, {ac, v}, XformThread({XformAngleWords(30)}));
     b.Construct(kConstraintDilateFixFactor, {circle, v}, XformThread({{-0.5}}));
     b.Construct(kConstraintTranslateVector, {d, a, c});
+    b.Construct(kConstraintTranslateMeasureXMeasureY, {v, length, length});
+    b.Construct(kConstraintTranslateMeasureDist3PtAngle, {circle, a, v, d, length});
+    b.Construct(kConstraintTranslateMeasureDistMeasureAngle, {d, angle, length});
+    b.Construct(kConstraintTranslateMeasureDistAngleMarker, {a, cw, length});
     b.Construct(kConstraintRotate3, {c, v, a, v, d});
+    b.Construct(kConstraintRotateMeasureAngle, {vd, a, angle});
     b.Construct(kConstraintRotateAngleMarker, {a, d, simple});
     b.Construct(kConstraintDilate2SegRatio, {vd, a, ac, vd});
+    b.Construct(kConstraintDilate3PtRatio, {v, d, a, middle, c});
+    b.Construct(kConstraintDilateMeasureFactor, {ac, d, ratio});
     b.Construct(kConstraintReflect, {circle, mirror});
     b.Construct(kConstraintColorizeUnivariate, {c, length}, XformThread({{XformUnitWord(0x10), 0, 10}}));
 

@@ -79,7 +79,7 @@ struct Kept {
     INT_Rect bounds{};
     RealPoint at{};               // points
     std::string markup, plain;    // captions
-    bool plainLayout = false;     // laid out anew from its plain text: only its position is kept
+    bool plainLayout = false;     // laid out anew when read: only its position is kept
     MFS_Style style{}, classStyle{};
     uint32_t links = 0;
     int32_t arcs = 0;             // angle markers
@@ -190,7 +190,7 @@ TEST_F(BookFigures, ABookKeepsItsCaptionsImagesAndMarkers) {
     ASSERT_NE(book, nullptr);
     FillWithCaptionsImagesAndMarkers(Book_GetPage(book, 0));
     const std::vector<Kept> before = Keep(Book_GetPage(book, 0));
-    ASSERT_EQ(before.size(), 35u);
+    ASSERT_EQ(before.size(), 44u);
     for (const Kept& k : before) EXPECT_TRUE(k.exists) << "kind " << k.kind << ", relation " << k.relation;
     const Saved saved = SaveBook(book);
     ASSERT_EQ(saved.err, 0u);
@@ -248,7 +248,7 @@ TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
     const std::vector<uint32_t> onMarkers = {kConstraintAngleMarker_Simple, kConstraintAngleMarker_Reflex,
                                              kConstraintAngleMarker_CCW,    kConstraintAngleMarker_CW,
                                              kConstraintPathMarker,         kConstraintTranslateFixDistAngleMarker,
-                                             kConstraintRotateAngleMarker};
+                                             kConstraintTranslateMeasureDistAngleMarker, kConstraintRotateAngleMarker};
     std::vector<uint32_t> oldest = onMarkers;
     oldest.push_back(kConstraintPegged);
     oldest.push_back(kConstraintColorizeUnivariate);
@@ -276,6 +276,9 @@ TEST_F(BookFigures, OlderArchivesKeepWhatTheyCanHold) {
         std::vector<int> renumbered(before.size(), -1);
         for (size_t i = 0; i < before.size(); ++i) {
             Kept k = before[i];
+            // Older sketches set no mathematical italics: measurements are
+            // laid out anew.
+            if (k.kind == kKindMeasurement) k.plainLayout = true;
             if (k.kind == kKindText) {
                 k.markup.clear();  // plain text: compared as such
                 if (k.relation == kConstraintCompositeText) {
