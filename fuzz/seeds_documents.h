@@ -1,6 +1,8 @@
 // The seeds of the document fuzz target (fuzz_documents.cpp), written by
 // the book writer: a new book, books of every built kind, several pages,
-// menu resources, a kept tool section and a picture table.
+// menu resources, a kept tool section and a picture table; captions,
+// transformed images and markers in the native format, and in the two
+// older formats (named by their format: they open with a notice).
 #pragma once
 
 #include <functional>
@@ -55,6 +57,14 @@ inline void ForEachSeed(const SeedSink& sink) {
         header.U32(0).U32(0).U32(0);
         toolBody.Chunk(1002, header).Chunk(1204, Bytes().U32(0)).Empty(1003).Empty(kTagSectionEnd);
         sink("with_tool.tnq", WithSections(saved, toolBody, 1, 1));
+        Book_Dispose(book);
+    }
+    {
+        BookRecord* book = NewBook(1);
+        FillWithCaptionsImagesAndMarkers(Book_GetPage(book, 0));
+        sink("captions_images_markers.tnq", SaveBook(book).bytes);
+        sink("captions_images_markers.format4", SaveBook(book, kFormatOlder).bytes);
+        sink("captions_images_markers.format1", SaveBook(book, kFormatConverted).bytes);
         Book_Dispose(book);
     }
 }

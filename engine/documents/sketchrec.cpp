@@ -23,6 +23,7 @@
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/path.h"
+#include "engine/objects/textobj.h"
 #include "platform/os.h"
 #include "platform/textenc.h"
 
@@ -70,6 +71,8 @@ constexpr KindFamily kKindFamilies[] = {
     {kGenusCircleInterior, kKindCircleInterior},
     {kGenusArc, kKindArc},
     {kGenusArcInterior, kKindArcInterior},
+    {kGenusAngleMarker, kKindAngleMarker},
+    {kGenusTickMark, kKindPathMarker},
 };
 
 // Kinds whose class data the built modules read (coordinate systems, axes,
@@ -584,9 +587,33 @@ TnqErr WriteObject(StreamID stream, GObjRef obj, int32_t styleIndex, const Archi
 
 }  // namespace
 
+namespace {
+
+// SObjIndex of an object that is not being read or written.
+constexpr int32_t kNotInTransfer = -1;
+
+// The objects keep their numbers while their sketch is written, and lose
+// them on every way out: a numbered object is neither computed nor laid
+// out.
+class NumberedWhileWritten {
+public:
+    explicit NumberedWhileWritten(Sketch* sketch) : sketch_(sketch) {}
+    ~NumberedWhileWritten() {
+        for (GObjRef obj = sketch_->firstGObj; obj; obj = obj->nextGObj) obj->SObjIndex = kNotInTransfer;
+    }
+    NumberedWhileWritten(const NumberedWhileWritten&) = delete;
+    NumberedWhileWritten& operator=(const NumberedWhileWritten&) = delete;
+
+private:
+    Sketch* sketch_;
+};
+
+}  // namespace
+
 TnqErr SketchRec_WriteSketch(StreamID stream, Sketch* sketch, Bool isPage, Bool markSaved, uint32_t format,
                              void*) {
     SketchCurrentGuard current(sketch);
+    NumberedWhileWritten numbered(sketch);
     TnqErr err = 0;
 
     // 1. Number the objects, and collect their fonts and styles.
@@ -975,7 +1002,25 @@ bool ObjectIsConsistent(const GObjPersistent_InternalStruct& h, GObjListHandle p
     return Construct_CheckParentTemplate(h.relation, parents);
 }
 
-void SketchRec_ApplyStyle(GObjRef obj, const MFS_Style& style) { obj->r.style = style; }
+// A text-bearing kind takes the style through its optional text methods
+// (its text's class style too); any other keeps it as its render style.
+void SketchRec_ApplyStyle(GObjRef obj, const MFS_Style& style) {
+    using SetStyleProc = void (*)(GObjRef, const MFS_Style*);
+    const GObjOptionalMethods* methods = GObj_KindRow(obj->d.kind).optionalMethods;
+    if (methods && methods->procs[2]) reinterpret_cast<SetStyleProc>(methods->procs[2])(obj, &style);
+    else obj->r.style = style;
+}
+
+// After its style and class record: a text in a style of its own is laid
+// out again, unless it is read into a tool or its references are not
+// bound yet (captions with references are laid out when computed).
+void RelayoutStyledText(GObjRef obj) {
+    const Sketch* sketch = Sketch_GetCurrent();
+    if (GObj_KindRow(obj->d.kind).textCategory >= kTextTypeCount) return;
+    if (sketch && (sketch->newGObjSource == kNewGObjReadingOld || sketch->newGObjSource == kNewGObjMakingTool)) return;
+    if (TextObj_IsRefCaptionRelation(obj->d.relation)) return;
+    GObj_RelayoutText(obj, 0);
+}
 
 // One object, number i; the code of the object (12: left out).
 TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
@@ -1061,6 +1106,9 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
         if (err == kSketchNoticeUnknown) return leaveOut(err);
         TnqErr_Note(&code, err);
     }
+    // Every object of a kind with a text record is written with it: one
+    // without it is not one of ours.
+    if (GObj_KindRow(h.kind).textRecord && !creation.Data()) return leaveOut(kSketchNoticeUnknown);
     if (PeekTag(stream) == kTagLabel) {
         haveLabel = true;
         TnqErr err = ReadRecord(LabelProc, &labelled, &labelled, stream, kTagLabel);
@@ -1136,6 +1184,7 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
         if ((err = SkipChunk(stream))) return fail(err);
     if ((err = SketchRec_ReadObjectTrailer(stream, obj)) && TnqErr_IsFatal(err)) return fail(err);
     TnqErr_Note(&code, err);
+    if (styled) RelayoutStyledText(obj);
 
     if (obj->l.isShowing && row.labelFollowsGeometry == nullptr) obj->l.isShowing = 0;
     if (v.partVersion >= 2) {

@@ -26,6 +26,11 @@
 // u16 render word | {r, g, b, 0} | u16 opacity x 65535 | u16 0 |
 // u32 layer order | u32 format flags.
 //
+// An object of a kind with a text record (captions, measurements,
+// calculations, markers) is built from that record, which it must carry;
+// a text-bearing kind takes its stored style through its text methods and
+// is laid out again in it.
+//
 // Documents are hostile: every count (objects, parents, givens) is checked
 // against what the stream or its record holds, every stored number against
 // the index table, every object's kind, genus and parents against its

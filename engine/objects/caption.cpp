@@ -348,6 +348,9 @@ void Caption_ComputePegged(GObjRef obj, GObjRef const* parents, Bool) {
         return;
     }
     MFSLink_RefreshCaptionReferences(obj, 1);
+    // Centred by the size of its text as laid out now (a caption just read
+    // has its position only).
+    TextObj_Relayout(obj);
     INT_Rect& r = obj->geomBounds;
     const int32_t width = int32_t{r.right} - r.left, height = int32_t{r.bottom} - r.top;
     r.left = INT_Saturate16(int32_t{x} - width / 2);

@@ -278,6 +278,13 @@ void Mark_ComputeAngleMarker(GObjRef obj, GObjRef const* parents, Bool) {
     m->radius = OS_PointStyleMetrics(obj->d.render.point.style).trackingLength;
     m->spacing = OS_PointStyleMetrics(obj->d.render.point.style).markerGap + OS_PenMetrics(obj->d.render.line.width).width;
     const RealPoint A = Location(a), B = Location(b), C = Location(c);
+    // Points so far out that their arms have no finite direction (or that
+    // are no numbers, as a document may hold) mark nothing.
+    const RealPoint arm1 = {A.x - B.x, A.y - B.y}, arm2 = {C.x - B.x, C.y - B.y};
+    if (!std::isfinite(arm1.x) || !std::isfinite(arm1.y) || !std::isfinite(arm2.x) || !std::isfinite(arm2.y)) {
+        obj->geomExists = 0;
+        return;
+    }
     double param = 0;
     int32_t side = 0;
     // B on A: the arm from B to A has no direction.
@@ -287,7 +294,6 @@ void Mark_ComputeAngleMarker(GObjRef obj, GObjRef const* parents, Bool) {
     }
     double related = 0;
     if (side != 0) Geom_RelatePointToLine(A, B, C, &related, nullptr, nullptr, nullptr, nullptr);
-    const RealPoint arm1 = {A.x - B.x, A.y - B.y}, arm2 = {C.x - B.x, C.y - B.y};
     m->vertex = B;
     m->startAngle = std::atan2(arm1.y, arm1.x);
     m->endAngle = std::atan2(arm2.y, arm2.x);
@@ -296,6 +302,10 @@ void Mark_ComputeAngleMarker(GObjRef obj, GObjRef const* parents, Bool) {
     m->sweep = s;
     m->isRightAngle = std::fabs(std::fabs(s) - tnq::kHalfPi) < kRightAngleTolerance ? 1 : 0;
     double startPseudo = Geom_PseudoAngle(B, A), endPseudo = Geom_PseudoAngle(B, C);
+    if (!std::isfinite(startPseudo) || !std::isfinite(endPseudo) || !std::isfinite(s)) {
+        obj->geomExists = 0;
+        return;
+    }
     if (s < 0) {
         std::swap(startPseudo, endPseudo);
         std::swap(m->startAngle, m->endAngle);

@@ -174,9 +174,9 @@ uint32_t UnresolvedPlaceholder(MFS_NodeStruct** out, const void*, int32_t, MFS_N
 }
 
 TnqErr ReadIntoCreationData(const CodecSide& source, TextCreationData* data) {
+    // The older layout holds plain text as format 2 does, without the
+    // block head: a caption saved in it reads back as it was written.
     const uint32_t format = TextFormatOf(source.version);
-    // The older layout is only ever copied, never read into an object.
-    if (format < kTextFormatPlain) return kCodecErrDamaged;
     StoredText stored;
     if (TnqErr err = ParseStored(source, format, &stored)) return err;
     const Sketch* sketch = Sketch_GetCurrent();

@@ -4,13 +4,16 @@
 //
 //   EngineForDocuments   the engine services a document needs, once
 //   PageBuilder          objects built as the commands build them
-//   SaveBook, OpenBook   Book_Write / Book_Read through memory streams
+//   SaveBook, OpenBook   Book_Write (in a format) / Book_Read through memory streams
 //   Bytes                little-endian chunks for hand-made documents
 //   SampleBook           a book of several pages holding every built kind
+//   FillWithCaptionsImagesAndMarkers
+//                        a page of captions, transformed images and markers
 //
 // Free of the test framework, so that programs outside the tests use it.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +22,7 @@
 
 #include "engine/base/err.h"
 #include "engine/base/mem.h"
+#include "engine/base/units.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/construct.h"
 #include "engine/core/gobj.h"
@@ -29,8 +33,13 @@
 #include "engine/documents/stream.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
+#include "engine/mfs/mfslink.h"
+#include "engine/objects/caption.h"
+#include "engine/objects/classdata.h"
+#include "engine/objects/mark.h"
 #include "engine/objects/objects.h"
 #include "engine/objects/point.h"
+#include "engine/objects/textobj.h"
 #include "platform/drawmetrics.h"
 #include "platform/fontregistry.h"
 #include "tests/support/list_support.h"
@@ -54,12 +63,12 @@ struct Saved {
     std::vector<uint8_t> bytes;
 };
 
-inline Saved SaveBook(BookRecord* book) {
+inline Saved SaveBook(BookRecord* book, uint32_t format = kFormatNative) {
     Saved saved;
     StreamID out = 0;
     saved.err = Stream_OpenMemory(0, 1, &out);
     if (saved.err) return saved;
-    saved.err = Book_Write(out, book, kFormatNative);
+    saved.err = Book_Write(out, book, format);
     uint32_t length = 0;
     void* bytes = Stream_TakeContents(out, &length);
     if (bytes) saved.bytes.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + length);
@@ -119,6 +128,67 @@ public:
         return obj;
     }
 
+    // A free caption of the template markup at (x, y), laid out.
+    GObjRef Caption(const char16_t* markup, int32_t x, int32_t y) {
+        MFS_Style style{};
+        MFS_Style_GetDefaultForTextType(&style, kTextTypeCaptions, Sketch_GetCurrent());
+        TextCreationData data{nullptr, style, x, y};
+        if (MFSTemplate_Parse(&data.text, markup, nullptr) >= kMFSParseOutOfMemory) return nullptr;
+        GObjPersistent_InternalStruct t{};
+        t.relation = kConstraintFree;
+        t.kind = kKindText;
+        t.genus = kGenusCaption;
+        t.alpha = 1.0f;
+        t.layerOrder = kLayerOrderUnassigned;
+        uint16_t status = 0;
+        GObjRef caption = GObj_ConstructFromTemplate(&t, &data, 0, 0, nullptr, &status, 0);
+        if (!caption) return nullptr;
+        caption->geomExists = 1;
+        TextObj_Relayout(caption);
+        return caption;
+    }
+
+    // The caption's text becomes the markup followed by a reference to each
+    // object, as an edit makes it (a referencing caption, relation 87).
+    static Bool Refer(GObjRef caption, const char16_t* markup, std::initializer_list<GObjRef> objects) {
+        MFS_NodeStruct* text = nullptr;
+        if (MFSTemplate_Parse(&text, markup, nullptr) >= kMFSParseOutOfMemory) return 0;
+        GObjListHandle parents = 0;
+        for (GObjRef obj : objects) {
+            MFS_NodeStruct* reference = MFSLink_NewReference(obj, 0, &parents);
+            if (!reference) {
+                MFS_DisposeNode(text);
+                GObjList_Dispose(&parents);
+                return 0;
+            }
+            MFS_AppendChild(text, reference);
+        }
+        const uint32_t n = MFSLink_CountEntryWords(text, parents);
+        GObjListHandle links = 0;
+        if (n && GObjList_New(n, n, &links)) std::memset(GObjList_Items(links), 0, n * sizeof(GObjRef));
+        return Caption_ApplyTextEdit(caption, text, parents, links, 0) == 0;
+    }
+
+    // The text merged to the point, as the merge command does it (a
+    // caption of relation 104); the new caption.
+    static GObjRef Merge(GObjRef text, GObjRef point) {
+        Sketch* sketch = Sketch_GetCurrent();
+        GObjRef last = sketch->lastGObj;
+        Sel_DeselectAll();
+        Sel_SelectObject(text);
+        Sel_SelectObject(point);
+        UIC_SplitMerge_actionProc(0);
+        Sel_DeselectAll();
+        return sketch->lastGObj != last ? sketch->lastGObj : nullptr;
+    }
+
+    GObjRef AngleMarker(uint32_t relation, GObjRef a, GObjRef vertex, GObjRef c, int32_t arcs, Bool arrow) {
+        MarkAngleState state{arcs, static_cast<uint8_t>(arrow)};
+        return Made(relation, &state, {a, vertex, c});
+    }
+
+    GObjRef TickMark(GObjRef path, MarkTickState state) { return Made(kConstraintPathMarker, &state, {path}); }
+
     // Gives the object a user's label, shown or not.  A shown label is
     // placed as showing it places it, then moved up and right as a drag
     // would leave it.
@@ -129,6 +199,13 @@ public:
     }
 
 private:
+    GObjRef Made(uint32_t relation, void* classData, std::initializer_list<GObjRef> parents) {
+        uint16_t status = 0;
+        GObjRef obj = GObj_Construct(relation, classData, testing_support::List(parents), 0, 1, 0, &status);
+        if (obj) GObj_Recompute(obj, nullptr, 1);
+        return obj;
+    }
+
     SketchCurrentGuard guard_;
 };
 
@@ -200,6 +277,97 @@ inline BookRecord* SampleBook() {
     }
     book->activePage = Book_GetPage(book, 1);
     return book;
+}
+
+// The stored words of a transformation's parameters (the data thread of
+// its image): an angle in degrees, a length in centimetres, a unit.
+inline double XformUnitWord(uint32_t unit) {
+    const uint64_t bits = unit;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline std::vector<double> XformAngleWords(double degrees) {
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    return {-std::sin(a), std::cos(a), degrees, XformUnitWord(kUnitsDegrees)};
+}
+inline std::vector<double> XformLengthWords(double centimetres) {
+    double pixels = centimetres;
+    Units_UnitsToPixels(&pixels, kUnitsCentimetres);
+    return {pixels, centimetres, XformUnitWord(kUnitsCentimetres)};
+}
+inline GObjListHandle XformThread(std::initializer_list<std::vector<double>> records) {
+    std::vector<double> words;
+    for (const std::vector<double>& r : records) words.insert(words.end(), r.begin(), r.end());
+    GObjListHandle thread = 0;
+    const uint32_t n = static_cast<uint32_t>(words.size());
+    if (n && GObjList_New(n, n, &thread)) std::memcpy(GObjList_Items(thread), words.data(), n * sizeof(double));
+    return thread;
+}
+
+// A page of captions, transformed images and markers, in degrees and
+// centimetres: angle markers of the four relations (one labelled), tick
+// marks of two styles; images of a point, a segment and a circle under
+// each of the 22 transformations (their parameters stored or taken from
+// points, measurements and a marker), and a point coloured by a
+// measurement; a free caption in a style
+// of its own, one referring to a marker and a point, one merged to a point.
+inline void FillWithCaptionsImagesAndMarkers(Sketch* page) {
+    page->d.pref.units.angleUnit = kUnitsDegrees;
+    page->d.pref.units.lengthUnit = kUnitsCentimetres;
+    PageBuilder b(page);
+    GObjRef a = b.Point(100, 100), v = b.Point(160, 150), c = b.Point(240, 110), d = b.Point(60, 220);
+    GObjRef ac = b.Construct(kConstraintSegment, {a, c});
+    GObjRef vd = b.Construct(kConstraintSegment, {v, d});
+    GObjRef circle = b.Construct(kConstraintCircleFromTwoPoints, {d, a});
+    GObjRef mirror = b.Construct(kConstraintLine, {v, d});
+    GObjRef simple = b.AngleMarker(kConstraintAngleMarker_Simple, a, v, c, 2, 0);
+    b.AngleMarker(kConstraintAngleMarker_Reflex, a, v, c, 1, 1);
+    b.AngleMarker(kConstraintAngleMarker_CCW, c, v, d, 3, 0);
+    GObjRef cw = b.AngleMarker(kConstraintAngleMarker_CW, c, v, d, 4, 1);
+    PageBuilder::Label(simple, u"m1", 1);
+    b.TickMark(ac, MarkTickState{0.25, 2, kMarkStyleCrossbar, 1});
+    b.TickMark(circle, MarkTickState{0.75, 3, 3, 0});
+    GObjRef length = b.Construct(kConstraintMeasurementLength, {vd});
+    GObjRef angle = b.Construct(kConstraintMeasurementAngle, {a, v, c});
+    GObjRef ratio = b.Construct(kConstraintMeasurementRatio, {vd, ac});
+    GObjRef middle = b.Construct(kConstraintMidpoint, {ac});
+
+    // Every stored layout, then parameters of other objects only.
+    b.Construct(kConstraintTranslateFixXFixY, {a}, XformThread({XformLengthWords(2.5), XformLengthWords(-1.25)}));
+    b.Construct(kConstraintTranslateFixXMeasureY, {ac, length}, XformThread({XformLengthWords(1.5)}));
+    b.Construct(kConstraintTranslateMeasureXFixY, {c, length}, XformThread({XformLengthWords(0.75)}));
+    b.Construct(kConstraintTranslateFixDistFixAngle, {circle}, XformThread({XformAngleWords(60), XformLengthWords(2)}));
+    b.Construct(kConstraintTranslateFixDist3PtAngle, {a, c, v, d}, XformThread({XformLengthWords(3)}));
+    b.Construct(kConstraintTranslateFixDistMeasureAngle, {c, angle}, XformThread({XformLengthWords(1)}));
+    b.Construct(kConstraintTranslateFixDistAngleMarker, {ac, cw}, XformThread({XformLengthWords(2.25)}));
+    b.Construct(kConstraintTranslateMeasureDistFixAngle, {d, length}, XformThread({XformAngleWords(-135)}));
+    b.Construct(kConstraintRotate, {ac, v}, XformThread({XformAngleWords(30)}));
+    b.Construct(kConstraintDilateFixFactor, {circle, v}, XformThread({{-0.5}}));
+    b.Construct(kConstraintTranslateVector, {d, a, c});
+    b.Construct(kConstraintTranslateMeasureXMeasureY, {v, length, length});
+    b.Construct(kConstraintTranslateMeasureDist3PtAngle, {circle, a, v, d, length});
+    b.Construct(kConstraintTranslateMeasureDistMeasureAngle, {d, angle, length});
+    b.Construct(kConstraintTranslateMeasureDistAngleMarker, {a, cw, length});
+    b.Construct(kConstraintRotate3, {c, v, a, v, d});
+    b.Construct(kConstraintRotateMeasureAngle, {vd, a, angle});
+    b.Construct(kConstraintRotateAngleMarker, {a, d, simple});
+    b.Construct(kConstraintDilate2SegRatio, {vd, a, ac, vd});
+    b.Construct(kConstraintDilate3PtRatio, {v, d, a, middle, c});
+    b.Construct(kConstraintDilateMeasureFactor, {ac, d, ratio});
+    b.Construct(kConstraintReflect, {circle, mirror});
+    b.Construct(kConstraintColorizeUnivariate, {c, length}, XformThread({{XformUnitWord(0x10), 0, 10}}));
+
+    GObjRef caption = b.Caption(u"<T6xlabel\u00e9>", 30, 260);
+    if (caption) {
+        MFS_Style style = TextObj_Data(caption)->classStyle;
+        style.attr[kMFSStyleSize] = 18;
+        TextObj_SetStyle(caption, &style);
+        TextObj_Relayout(caption);
+    }
+    GObjRef referring = b.Caption(u"<T1xx>", 200, 300);
+    if (referring) PageBuilder::Refer(referring, u"<H<T7xangle: >>", {simple, a});
+    if (caption) PageBuilder::Merge(caption, v);
 }
 
 // ---- Byte builders ---------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/genus.h"
 #include "engine/documents/docfonts.h"
 #include "engine/documents/picttable.h"
 #include "engine/documents/sketchrec.h"
@@ -43,6 +44,25 @@ Bytes ObjectHeader(uint16_t relation, uint16_t kind, uint16_t genus) {
 }
 
 Bytes PointRecord(double x, double y) { return Bytes().F64(x).F64(y); }
+
+uint16_t Code(uint32_t relation) { return static_cast<uint16_t>(Construct_ConstraintToStoredCode(relation)); }
+uint16_t GenusCode(uint32_t genus) { return static_cast<uint16_t>(Genus_ToStoredCode(genus)); }
+
+// A caption's text record in text format 3: the markup at (1, 2).
+Bytes TextRecord(const std::string& markup) {
+    const uint32_t record = static_cast<uint32_t>((markup.size() + 3 + 1) & ~size_t{1});
+    Bytes b;
+    b.U32(2300).U32(16 + record).U32(4).U16(1).U16(2).U16(static_cast<uint16_t>(markup.size()));
+    b.Raw(markup.data(), markup.size()).U8(0);
+    if ((markup.size() + 3) % 2) b.U8(0);
+    while (b.data.size() % 4) b.U8(0);
+    return b;
+}
+
+// A free caption's records: its text at (1, 2), its bounds.
+void FreeCaption(Bytes& page, const std::string& markup) {
+    page.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, TextRecord(markup)).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+}
 
 // A free point's records.
 void FreePoint(Bytes& page, double x, double y) {
@@ -225,6 +245,73 @@ std::vector<HostileCase> Cases() {
         FreePoint(p, 1, 2);
         p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2307, Bytes().U32(5)).Empty(2007);
     }, 2), {12});
+    // Captions, markers and images whose records do not fit their objects.
+    const uint16_t composite = Code(kConstraintCompositeText), pegged = Code(kConstraintPegged),
+                   marker = Code(kConstraintAngleMarker_Simple), tick = Code(kConstraintPathMarker),
+                   rotate = Code(kConstraintRotate), textGenus = GenusCode(kGenusCaptionText),
+                   markerGenus = GenusCode(kGenusAngleMarker), tickGenus = GenusCode(kGenusTickMark);
+    const Bytes markerRecord = Bytes().U16(1).U16(0).U32(0).U32(0xFEFEFE);
+    add("H7 a referencing caption whose reference passes its parents", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        p.Chunk(2000, ObjectHeader(composite, 0, textGenus)).Chunk(2002, Bytes().U32(1).U32(1));
+        p.Chunk(2300, TextRecord("<H<T1xa><?9x1<T1xb>>>")).Empty(2007);
+    }, 2), {12});
+    add("H7 a free caption with a reference", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreeCaption(p, "<?1x1<T1xb>>");
+    }, 2), {0});
+    add("H7 a caption merged to a point, its reference past its parents", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreeCaption(p, "<T1xa>");
+        p.Chunk(2000, ObjectHeader(pegged, 0, textGenus)).Chunk(2002, Bytes().U32(2).U32(1).U32(2));
+        p.Chunk(2300, TextRecord("<?7x1<T1xb>>")).Empty(2007);
+    }, 3), {12});
+    add("H7 a caption merged to a caption", Document([=](Bytes& p) {
+        FreeCaption(p, "<T1xa>");
+        p.Chunk(2000, ObjectHeader(pegged, 0, textGenus)).Chunk(2002, Bytes().U32(2).U32(1).U32(1));
+        p.Chunk(2300, TextRecord("<?2x1<T1xb>>")).Empty(2007);
+    }, 2), {12});
+    add("H7 an angle marker of a caption's genus", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreePoint(p, 5, 6);
+        FreePoint(p, 9, 2);
+        p.Chunk(2000, ObjectHeader(marker, 18, 19)).Chunk(2002, Bytes().U32(3).U32(1).U32(2).U32(3));
+        p.Chunk(2318, markerRecord).Empty(2007);
+    }, 4), {12});
+    add("H7 a calculation of the angle marker's genus", Document([=](Bytes& p) {
+        p.Chunk(2000, ObjectHeader(0, 11, markerGenus)).Empty(2007);
+    }, 1), {12});
+    add("H7 a tick mark on a point", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        p.Chunk(2000, ObjectHeader(tick, 19, tickGenus)).Chunk(2002, Bytes().U32(1).U32(1));
+        p.Chunk(2319, Bytes().F64(0.5).U16(1).U16(0).U16(0).U16(0)).Empty(2007);
+    }, 2), {12});
+    add("H7 a caption without its text record", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+    }, 2), {12});
+    add("H7 an angle marker without its record", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreePoint(p, 5, 6);
+        FreePoint(p, 9, 2);
+        p.Chunk(2000, ObjectHeader(marker, 18, markerGenus)).Chunk(2002, Bytes().U32(3).U32(1).U32(2).U32(3)).Empty(2007);
+    }, 4), {12});
+    add("H7 free markers", Document([=](Bytes& p) {
+        p.Chunk(2000, ObjectHeader(0, 18, markerGenus)).Chunk(2318, markerRecord).Empty(2007);
+        p.Chunk(2000, ObjectHeader(0, 19, tickGenus)).Chunk(2319, Bytes().F64(0.5).U16(1).U16(0).U16(0).U16(0)).Empty(2007);
+    }, 2), {0});
+    add("H7 a rotation without its parameters", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreePoint(p, 5, 6);
+        p.Chunk(2000, ObjectHeader(rotate, 1, 4)).Chunk(2002, Bytes().U32(2).U32(1).U32(2)).Empty(2007);
+    }, 3), {0});
+    add("H7 a rotation whose record is a translation's", Document([=](Bytes& p) {
+        FreePoint(p, 1, 2);
+        FreePoint(p, 5, 6);
+        p.Chunk(2000, ObjectHeader(rotate, 1, 4)).Chunk(2002, Bytes().U32(2).U32(1).U32(2));
+        p.Chunk(2003, Bytes().U16(Code(kConstraintTranslateFixXFixY)).U16(0).F64(1).F64(1).U32(0).F64(1).F64(1).U32(0).U32(0).U32(0))
+            .Empty(2007);
+    }, 3), {12});
     add("H7 relation above 123", Document([](Bytes& p) {
         p.Chunk(2000, ObjectHeader(0, 1, 4)).Empty(2007);
         // Stored code 125 names relation 5; a code past the table names 124.
@@ -269,6 +356,17 @@ std::vector<HostileCase> Cases() {
         p.Chunk(2000, ObjectHeader(2, 2, 14)).Chunk(2002, Bytes().U32(2).U32(1).U32(2)).Empty(2007);
         p.Chunk(2000, ObjectHeader(3, 3, 22)).Chunk(2002, Bytes().U32(2).U32(1).U32(2)).Empty(2007);
     }, 4), {0});
+    add("H14 markers and images on points that are no numbers", Document([nan, inf](Bytes& p) {
+        FreePoint(p, nan, 4);
+        FreePoint(p, 1, 2);
+        FreePoint(p, inf, -inf);
+        p.Chunk(2000, ObjectHeader(Code(kConstraintAngleMarker_Reflex), 18, GenusCode(kGenusAngleMarker)))
+            .Chunk(2002, Bytes().U32(3).U32(1).U32(2).U32(3)).Chunk(2318, Bytes().U16(4).U16(1).U32(0).U32(0)).Empty(2007);
+        p.Chunk(2000, ObjectHeader(Code(kConstraintAngleMarker_CW), 18, GenusCode(kGenusAngleMarker)))
+            .Chunk(2002, Bytes().U32(3).U32(2).U32(3).U32(2)).Chunk(2318, Bytes().U16(4).U16(1).U32(0).U32(0)).Empty(2007);
+        p.Chunk(2000, ObjectHeader(Code(kConstraintRotateAngleMarker), 1, 4)).Chunk(2002, Bytes().U32(3).U32(2).U32(3).U32(4))
+            .Empty(2007);
+    }, 6), {0});
     // Required chunks missing or misplaced.
     add("missing object end", Document([](Bytes& p) { p.Chunk(2000, ObjectHeader(0, 1, 4)).Chunk(2201, PointRecord(1, 2)); }, 1), {39});
     add("section without 903", [] {

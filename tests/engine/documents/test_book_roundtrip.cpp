@@ -158,4 +158,23 @@ TEST_F(BookRoundTrip, PagesOfEveryKindComeBackObjectByObject) {
     Book_Dispose(book);
 }
 
+// Saving numbers the objects only while they are written: afterwards they
+// compute again, and what is built on a dragged point follows it.
+TEST_F(BookRoundTrip, ASavedPageStillFollowsADrag) {
+    BookRecord* book = SampleBook();
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(SaveBook(book).err, 0u);
+    for (int32_t i = 0; i < Book_GetPageCount(book); ++i)
+        for (GObjRef obj : Objects(Book_GetPage(book, i))) EXPECT_EQ(obj->SObjIndex, -1);
+    Sketch* page = Book_GetPage(book, 0);
+    SketchCurrentGuard guard(page);
+    GObjRef a = page->firstGObj, segment = Objects(page)[4];
+    ASSERT_EQ(segment->d.relation, kConstraintSegment);
+    ASSERT_EQ(GObjList_GetItem(segment->parents, 0), a);
+    testing_support::Drag(a, 40, 50);
+    EXPECT_EQ(segment->geomBounds.left, 40);
+    EXPECT_EQ(segment->geomBounds.top, 50);
+    Book_Dispose(book);
+}
+
 }  // namespace

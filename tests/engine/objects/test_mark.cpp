@@ -99,6 +99,18 @@ TEST_F(MarkTest, SweepsFollowTheRelationsRules) {
     GObjRef degenerate = Marker(kConstraintAngleMarker_Simple, b, b, {170, 100});
     ASSERT_NE(degenerate, nullptr);
     EXPECT_FALSE(degenerate->geomExists);
+    // Arms without a finite direction (points as far out as a document may
+    // put them, or no numbers): no marker either.
+    const double nan = std::nan(""), far = 1e308;
+    const RealPoint outside[][3] = {{{far, 0}, {-far, 0}, {0, 5}},
+                                    {{0, 5}, {0, -far}, {0, far}},
+                                    {{nan, 0}, {0, 0}, {5, 5}},
+                                    {{5, 5}, {0, 0}, {0, nan}}};
+    for (const auto& o : outside) {
+        GObjRef m = Marker(kConstraintAngleMarker_Reflex, o[0], o[1], o[2]);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->geomExists) << o[0].x << " " << o[1].x << " " << o[2].y;
+    }
 }
 
 // A full circle is bounded by the square of the outer radius; an arc by the

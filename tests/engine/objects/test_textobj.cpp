@@ -182,12 +182,22 @@ TEST_F(TextObjTest, RecordsOfEachTextFormat) {
     ASSERT_EQ(ReadText(plain.bytes, Version(4), &data), 0u);
     EXPECT_EQ(PlainText(data.text), "abcde");
     MFS_DisposeNode(data.text);
-    // Format 1: no block head; only ever copied, never read into an object.
+    // Format 1: no block head, plain text; read back as it was written.
     const Written older = WriteText(caption, Version(1));
     ASSERT_EQ(older.code, 0u);
     ASSERT_EQ(older.bytes.size(), 4u + 8u);  // position, {u16 5, "abcde", 0}
     EXPECT_EQ(Bytes_GetLE16(older.bytes.data() + 4), 5u);
-    EXPECT_EQ(ReadText(older.bytes, Version(1), &data), 39u);
+    data = TextCreationData{};
+    ASSERT_EQ(ReadText(older.bytes, Version(1), &data), 0u);
+    EXPECT_EQ(data.x, -12);
+    EXPECT_EQ(data.y, 345);
+    EXPECT_EQ(PlainText(data.text), "abcde");
+    MFS_DisposeNode(data.text);
+    // Cut inside its string record, or without its 0 byte, it is refused.
+    EXPECT_EQ(ReadText(std::vector<uint8_t>(older.bytes.begin(), older.bytes.begin() + 9), Version(1), &data), 39u);
+    std::vector<uint8_t> unterminated = older.bytes;
+    unterminated[11] = 'x';
+    EXPECT_EQ(ReadText(unterminated, Version(1), &data), 39u);
     // Copied into a newer archive it gains a block head and keeps its bytes.
     const Written copied = CopyText(older.bytes, Version(1), Version(4));
     ASSERT_EQ(copied.code, 0u);
