@@ -25,6 +25,7 @@
 #include "engine/objects/coordsys.h"
 #include "engine/objects/mark.h"
 #include "engine/objects/path.h"
+#include "engine/objects/point.h"
 #include "engine/objects/polygon.h"
 #include "platform/mfsos.h"
 #include "platform/textenc.h"
@@ -1047,6 +1048,8 @@ void Measure_Register() {
     row.copyBack = Calc_CopyBackFromClone;
     row.textRecord = Measure_TextRecordCodec;
     GObj_RegisterKind(kKindMeasurement, row);
+    // Points, circles and transformations driven by a value read it here.
+    Point_SetValueReader(Measure_GetValue);
     static constexpr uint32_t kRelations[] = {
         kConstraintMeasurementLength,           kConstraintMeasurementDistance,  kConstraintMeasurementDistanceToStraight,
         kConstraintMeasurementPerimeter,        kConstraintMeasurementCircumference, kConstraintMeasurementAngle,

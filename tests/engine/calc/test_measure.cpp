@@ -11,6 +11,7 @@
 #include "engine/calc/param.h"
 #include "engine/core/construct.h"
 #include "engine/mfs/mfs.h"
+#include "engine/objects/circle.h"
 #include "tests/engine/calc/calc_fixture.h"
 #include "tests/engine/calc/calc_text.h"
 #include "tests/support/sketch_support.h"
@@ -50,6 +51,21 @@ TEST_F(MeasureTest, LengthFollowsTheSketchUnitsAndShowsItsName) {
     EXPECT_EQ(Text(m), "100.00 pixels");
     Measure_SetLabelModeToStandard(m);
     EXPECT_EQ(Text(m), "m AB = 100.00 pixels");
+}
+
+// A circle whose radius is a measured length takes the value as the
+// measurement has it, and follows it when the measured segment is dragged.
+TEST_F(MeasureTest, ACircleTakesItsRadiusFromAMeasurement) {
+    SetUnits(kUnitsRadians, kUnitsPixels);
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
+    GObjRef m = Measure(kConstraintMeasurementDistance, {a, b});
+    ASSERT_NE(m, nullptr);
+    GObjRef circle = Construct(kConstraintCircleByRadius, {a, m});
+    ASSERT_NE(circle, nullptr);
+    EXPECT_TRUE(circle->geomExists);
+    EXPECT_NEAR(Circle_Data(circle)->radius, 50, 1e-9);
+    testing_support::Drag(b, 60, 80);
+    EXPECT_NEAR(Circle_Data(circle)->radius, 100, 1e-9);
 }
 
 TEST_F(MeasureTest, AnAngleInEachAngleUnit) {
