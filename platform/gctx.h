@@ -243,6 +243,21 @@ void GCtx_StrokeRect(GCtx* context, double x, double y, double width, double hei
 // Makes the rectangle transparent (clip and transform apply).
 void GCtx_ClearRect(GCtx* context, double x, double y, double width, double height);
 
+// ---- Batches ---------------------------------------------------------------------------
+//
+// Most of what a sketch is made of (discs, circles, segments, convex
+// polygons, rectangles in one solid colour on an image) the layer draws
+// itself rather than through the painter.  Inside a batch it keeps these
+// drawings and makes them together, band by band of the image, so that each
+// band is drawn while it is in the processor's cache: before anything else
+// is drawn through the context, before the image or the painter is handed
+// out or a pixel read, and at the latest when the batch ends.  Nothing
+// drawn through the context can tell; a caller that draws with the painter
+// behind the context's back ends the batch first.  Batches nest; the
+// outermost end draws.
+void GCtx_BeginBatch(GCtx* context);
+void GCtx_EndBatch(GCtx* context);
+
 // ---- Images ----------------------------------------------------------------------------
 
 // Draws an image of width x height pixels, ARGB32 premultiplied (one 32-bit
