@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -85,13 +86,32 @@ struct Shape {
 // device space, its colour premultiplied, and the clip in pixels (inside
 // the image).
 struct RasterCommand {
-    enum Op : uint8_t { kRect, kDisc, kCircle, kSegment, kPolygon };
+    enum Op : uint8_t { kRect, kDisc, kCircle, kSegment, kPolygon, kImage };
     Op op;
     uint32_t colour;
     int32_t clip[4];      // left, top, right, bottom
     int32_t rows[2];      // the rows it may change, [first, end)
-    double a[5];          // rect: x0 y0 x1 y1; disc: x y r; circle: x y r width; segment: x0 y0 x1 y1 width
-    uint32_t first, count;  // polygon: its points in the batch's point list
+    double a[5];          // rect: x0 y0 x1 y1; disc: x y r; circle: x y r width; segment: x0 y0 x1 y1
+                          // width; image: x y of its top-left pixel (colour: the opacity 0..255)
+    uint32_t first, count;  // polygon: its points in the batch's point list; image: its index
+};
+
+// What a batch keeps: its drawings by band of the image (one reaching
+// several bands is kept in each, so a band's drawings lie together), and
+// the polygons' points and the images beside them.  The store passes from
+// context to context, so that its room is made once.
+struct BatchStore {
+    std::vector<std::vector<RasterCommand>> bands;
+    std::vector<double> points;
+    std::vector<QImage> images;
+    size_t kept = 0;  // drawings kept, each counted once
+
+    void clear() {
+        for (std::vector<RasterCommand>& band : bands) band.clear();
+        points.clear();
+        images.clear();
+        kept = 0;
+    }
 };
 
 double Unit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
@@ -132,8 +152,7 @@ struct GCtx {
     // The open batch (GCtx_BeginBatch): how deep, and the rasterizer's
     // drawings kept for it.
     int32_t batchDepth = 0;
-    std::vector<RasterCommand> batch;
-    std::vector<double> batchPoints;
+    BatchStore* batch = nullptr;  // taken when the batch first keeps a drawing
 };
 
 namespace {
@@ -512,7 +531,18 @@ constexpr int32_t kBandRows = 64;
 // A batch holding this many drawings is drawn out before it takes more.
 constexpr size_t kMostBatched = 16384;
 
-void Execute(const RasterCommand& c, uint32_t* bits, intptr_t stride, int32_t top, int32_t bottom) {
+uint32_t* TargetBits(GCtx* context, intptr_t* stride) {
+    // The painter's own pixels: constBits does not detach the image from
+    // the buffer the painter draws into.
+    QImage* image = context->target;
+    *stride = static_cast<intptr_t>(image->bytesPerLine() / 4);
+    return const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(image->constBits()));
+}
+
+// Makes a drawing in the rows [top, bottom) of its clip; a polygon's points
+// or an image come beside it.
+void Execute(const RasterCommand& c, uint32_t* bits, intptr_t stride, int32_t top, int32_t bottom,
+             const double* points, const QImage* image) {
     const raster::Target t = {bits, stride, c.clip[0], std::max(c.clip[1], top), c.clip[2], std::min(c.clip[3], bottom)};
     if (t.top >= t.bottom) return;
     switch (c.op) {
@@ -522,95 +552,84 @@ void Execute(const RasterCommand& c, uint32_t* bits, intptr_t stride, int32_t to
         case RasterCommand::kSegment:
             raster::StrokeSegment(t, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.colour);
             break;
-        case RasterCommand::kPolygon: break;  // drawn by the caller, which has the points
+        case RasterCommand::kPolygon: raster::FillPolygon(t, points, static_cast<int32_t>(c.count), c.colour); break;
+        case RasterCommand::kImage:
+            raster::BlendImage(t, reinterpret_cast<const uint32_t*>(image->constBits()), image->width(),
+                               image->height(), static_cast<intptr_t>(image->bytesPerLine() / 4),
+                               static_cast<int32_t>(c.a[0]), static_cast<int32_t>(c.a[1]), c.colour);
+            break;
     }
 }
 
-uint32_t* TargetBits(GCtx* context, intptr_t* stride) {
-    // The painter's own pixels: constBits does not detach the image from
-    // the buffer the painter draws into.
-    QImage* image = context->target;
-    *stride = static_cast<intptr_t>(image->bytesPerLine() / 4);
-    return const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(image->constBits()));
+// The one store kept between batches.
+std::unique_ptr<BatchStore> gSpareStore;
+
+BatchStore* TakeStore() {
+    if (gSpareStore) return gSpareStore.release();
+    return new (std::nothrow) BatchStore;
 }
 
-void ExecuteIn(GCtx* context, const RasterCommand& c, uint32_t* bits, intptr_t stride, int32_t top, int32_t bottom) {
-    if (c.op != RasterCommand::kPolygon) {
-        Execute(c, bits, stride, top, bottom);
-        return;
-    }
-    const raster::Target t = {bits, stride, c.clip[0], std::max(c.clip[1], top), c.clip[2], std::min(c.clip[3], bottom)};
-    if (t.top < t.bottom)
-        raster::FillPolygon(t, context->batchPoints.data() + c.first, static_cast<int32_t>(c.count), c.colour);
+void ReturnStore(BatchStore* store) {
+    if (!store) return;
+    store->clear();
+    if (gSpareStore)
+        delete store;
+    else
+        gSpareStore.reset(store);
 }
 
 // Draws what the batch holds, band by band of the image, each drawing in
 // its order within a band.
 void FlushBatch(GCtx* context) {
-    std::vector<RasterCommand>& batch = context->batch;
-    if (batch.empty()) return;
+    BatchStore* store = context->batch;
+    if (!store || store->kept == 0) return;
     intptr_t stride = 0;
     uint32_t* bits = TargetBits(context, &stride);
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
-    for (const RasterCommand& c : batch) {
-        top = std::min(top, c.rows[0]);
-        bottom = std::max(bottom, c.rows[1]);
-    }
-    if (bottom - top <= kBandRows) {
-        for (const RasterCommand& c : batch) ExecuteIn(context, c, bits, stride, top, bottom);
-    } else {
-        // Each band's drawings, found by counting them into their bands.
-        const int32_t bands = (bottom - top + kBandRows - 1) / kBandRows;
-        std::vector<uint32_t> start(static_cast<size_t>(bands) + 1, 0);
-        for (const RasterCommand& c : batch)
-            for (int32_t b = (c.rows[0] - top) / kBandRows; b <= (c.rows[1] - 1 - top) / kBandRows; ++b) ++start[b + 1];
-        for (int32_t b = 0; b < bands; ++b) start[b + 1] += start[b];
-        std::vector<uint32_t> order(start[bands]);
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (uint32_t i = 0; i < batch.size(); ++i) {
-            const RasterCommand& c = batch[i];
-            for (int32_t b = (c.rows[0] - top) / kBandRows; b <= (c.rows[1] - 1 - top) / kBandRows; ++b)
-                order[fill[b]++] = i;
-        }
-        for (int32_t b = 0; b < bands; ++b) {
-            const int32_t bandTop = top + b * kBandRows, bandBottom = bandTop + kBandRows;
-            for (uint32_t k = start[b]; k < start[b + 1]; ++k)
-                ExecuteIn(context, batch[order[k]], bits, stride, bandTop, bandBottom);
+    for (size_t b = 0; b < store->bands.size(); ++b) {
+        const auto top = static_cast<int32_t>(b) * kBandRows;
+        for (const RasterCommand& c : store->bands[b]) {
+            const double* points = c.op == RasterCommand::kPolygon ? store->points.data() + c.first : nullptr;
+            const QImage* image = c.op == RasterCommand::kImage ? &store->images[c.first] : nullptr;
+            Execute(c, bits, stride, top, top + kBandRows, points, image);
         }
     }
-    batch.clear();
-    context->batchPoints.clear();
+    store->clear();
 }
 
-void ExecuteNow(GCtx* context, const RasterCommand& c, const double* points) {
-    intptr_t stride = 0;
-    uint32_t* bits = TargetBits(context, &stride);
-    const raster::Target t = {bits, stride, c.clip[0], c.clip[1], c.clip[2], c.clip[3]};
-    if (c.op == RasterCommand::kPolygon)
-        raster::FillPolygon(t, points, static_cast<int32_t>(c.count), c.colour);
-    else
-        Execute(c, bits, stride, c.clip[1], c.clip[3]);
-}
-
-// Draws the command now, or keeps it for the open batch.
-void Emit(GCtx* context, RasterCommand& c, const double* points) {
+// Draws the command now, or keeps it for the open batch; a polygon's points
+// or an image come beside it.
+void Emit(GCtx* context, RasterCommand& c, const double* points, const QImage* image = nullptr) {
     c.rows[0] = std::max(c.rows[0], c.clip[1]);
     c.rows[1] = std::min(c.rows[1], c.clip[3]);
     if (c.rows[0] >= c.rows[1] || c.clip[0] >= c.clip[2]) return;
-    if (context->batchDepth == 0) {
-        ExecuteNow(context, c, points);
+    intptr_t stride = 0;
+    if (context->batchDepth > 0 && !context->batch) context->batch = TakeStore();
+    BatchStore* store = context->batchDepth > 0 ? context->batch : nullptr;
+    if (!store) {
+        uint32_t* bits = TargetBits(context, &stride);
+        Execute(c, bits, stride, c.clip[1], c.clip[3], points, image);
         return;
     }
-    if (context->batch.size() >= kMostBatched) FlushBatch(context);
+    if (store->kept >= kMostBatched) FlushBatch(context);
+    const auto first = static_cast<size_t>(c.rows[0] / kBandRows), last = static_cast<size_t>((c.rows[1] - 1) / kBandRows);
+    size_t band = first;
     try {
         if (c.op == RasterCommand::kPolygon) {
-            c.first = static_cast<uint32_t>(context->batchPoints.size());
-            context->batchPoints.insert(context->batchPoints.end(), points, points + 2 * c.count);
+            c.first = static_cast<uint32_t>(store->points.size());
+            store->points.insert(store->points.end(), points, points + 2 * c.count);
+        } else if (c.op == RasterCommand::kImage) {
+            c.first = static_cast<uint32_t>(store->images.size());
+            store->images.push_back(*image);  // shares the pixels, keeping them
         }
-        context->batch.push_back(c);
+        if (store->bands.size() <= last) store->bands.resize(last + 1);
+        for (; band <= last; ++band) store->bands[band].push_back(c);
+        ++store->kept;
     } catch (const std::bad_alloc&) {
-        FlushBatch(context);  // no room to keep it: what is kept goes first, then it
-        ExecuteNow(context, c, points);
+        // No room to keep it: what is kept goes first, then it.
+        for (size_t b = first; b < band; ++b) store->bands[b].pop_back();
+        FlushBatch(context);
+        uint32_t* bits = TargetBits(context, &stride);
+        Execute(c, bits, stride, c.clip[1], c.clip[3], points, image);
     }
 }
 
@@ -621,12 +640,12 @@ void RowsOf(RasterCommand& c, double top, double bottom) {
 }
 
 // Whether the rasterizer draws as the painter would now (an image target,
-// a clip it follows, source-over, antialiased, no shadow); the command's
-// clip then.
-bool RasterReady(GCtx* context, RasterCommand* c) {
+// a clip it follows, source-over, antialiased, no shadow unless the drawing
+// casts none); the command's clip then.
+bool RasterReady(GCtx* context, RasterCommand* c, bool shadowless = false) {
     const GCtxState& st = context->state;
     QPainter* painter = context->painter;
-    if (!context->target || st.shadow || st.clipKnown == kClipUnknown ||
+    if (!context->target || (st.shadow && !shadowless) || st.clipKnown == kClipUnknown ||
         (st.clipKnown == kClipNone) == painter->hasClipping() ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         !painter->testRenderHint(QPainter::Antialiasing))
@@ -819,6 +838,8 @@ GCtx* GCtx_NewPainterContext(QPainter* painter) {
 void GCtx_Dispose(GCtx* context) {
     if (!context) return;
     FlushBatch(context);
+    ReturnStore(context->batch);
+    context->batch = nullptr;
     if (gCurrent == context) {
         gCurrent = nullptr;
         gCurrentOwner = nullptr;
@@ -1350,4 +1371,32 @@ void GCtx_BeginBatch(GCtx* context) {
 void GCtx_EndBatch(GCtx* context) {
     if (!context || context->batchDepth <= 0) return;
     if (--context->batchDepth == 0) FlushBatch(context);
+}
+
+// ---- Pictures of text ------------------------------------------------------------------
+
+Bool GCtx_DrawsOnWholePixels(GCtx* context) {
+    if (!context || !context->target) return 0;
+    const QTransform& world = context->painter->worldTransform();
+    return world.type() <= QTransform::TxTranslate && world.dx() == std::floor(world.dx()) &&
+           world.dy() == std::floor(world.dy());
+}
+
+void GCtx_DrawTextPicture(GCtx* context, const QImage& picture, int32_t x, int32_t y) {
+    if (!context || picture.isNull()) return;
+    QPainter* painter = context->painter;
+    const QPointF at = painter->worldTransform().map(QPointF(x, y));
+    RasterCommand c{};
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied && GCtx_DrawsOnWholePixels(context) &&
+        RasterReady(context, &c, true)) {
+        c.op = RasterCommand::kImage;
+        c.a[0] = at.x();
+        c.a[1] = at.y();
+        c.colour = static_cast<uint32_t>(std::lround(std::clamp(painter->opacity(), 0.0, 1.0) * 255.0));
+        RowsOf(c, at.y(), at.y() + picture.height());
+        Emit(context, c, nullptr, &picture);
+        return;
+    }
+    FlushBatch(context);
+    painter->drawImage(QPointF(x, y), picture);
 }

@@ -283,5 +283,15 @@ QPainter* GCtx_Painter(GCtx* context);
 // An image context's image (null for a painter context).
 QImage* GCtx_Image(GCtx* context);
 
+// Whether the context draws into an image at one pixel a unit, under a
+// translation by whole pixels: there a picture of text made once draws the
+// text as the painter would.
+Bool GCtx_DrawsOnWholePixels(GCtx* context);
+// Draws a picture of text (ARGB32 premultiplied, as the painter draws text
+// on transparent pixels) with its top-left corner at (x, y), under the
+// context's alpha and casting no shadow, as text drawn through the painter
+// does.
+void GCtx_DrawTextPicture(GCtx* context, const QImage& picture, int32_t x, int32_t y);
+
 // Draws an image through the transform as GCtx_DrawPixels does.
 void GCtx_DrawImage(GCtx* context, const QImage& image, const double m[6]);

@@ -2,10 +2,10 @@
 //
 // Each shape walks the rows it touches, and in each row only the one or two
 // runs of pixels its edge band crosses (a circle's ring, not its inside).
-// The rows of a sketch-sized image lie far apart in memory, so the runs of
-// the rows a little further on are prefetched while a row is drawn: most of
-// the cost of a small shape on a large image is otherwise waiting for its
-// rows to arrive.
+// The rows of a sketch-sized image lie far apart in memory: drawn one shape
+// after another, most of the cost of a small shape is waiting for its rows
+// to arrive, which is why the graphics-context layer draws a canvas pass in
+// bands (gctx.h, batches).
 #include "platform/gctx_raster.h"
 
 #include <algorithm>
@@ -15,10 +15,6 @@
 namespace raster {
 
 namespace {
-
-// Rows prefetched ahead of the row being drawn.
-constexpr int32_t kRowsAhead = 12;
-constexpr int32_t kPixelsPerLine = 16;  // 64-byte cache lines
 
 struct Run {
     int32_t x0, x1;  // pixel columns [x0, x1)
@@ -44,6 +40,33 @@ inline uint32_t Coverage(double c) {
     if (!(c > 0.0)) return 0;  // NaN too
     return c >= 1.0 ? 255 : static_cast<uint32_t>(c * 255.0 + 0.5);
 }
+
+// A colour set up for blending many pixels: its channels spread one to
+// 16 bits, and whether it is opaque, when the blend is a mix of the colour
+// and the pixel.
+struct Paint {
+    uint32_t colour;
+    uint64_t spread;
+    bool opaque;
+
+    explicit Paint(uint32_t c) : colour(c), spread((uint64_t{c} | (uint64_t{c} << 24)) & 0x00ff00ff00ff00ffULL),
+                                 opaque((c >> 24) == 255) {}
+
+    // Source-over at a coverage of 0..255.
+    void blend(uint32_t* pixel, uint32_t coverage) const {
+        if (!opaque) {
+            Blend(pixel, colour, coverage);
+            return;
+        }
+        // colour k + pixel (255 - k), divided by 255 and rounded, in one go.
+        constexpr uint64_t kMask = 0x00ff00ff00ff00ffULL;
+        const uint64_t p = (uint64_t{*pixel} | (uint64_t{*pixel} << 24)) & kMask;
+        uint64_t t = spread * coverage + p * (255 - coverage);
+        t = (t + ((t >> 8) & kMask) + 0x0080008000800080ULL) >> 8;
+        t &= kMask;
+        *pixel = static_cast<uint32_t>(t) | static_cast<uint32_t>(t >> 24);
+    }
+};
 
 // The same without branches, for the inner loops (c is a number of
 // moderate size): the clamp is made on the integer.
@@ -78,42 +101,21 @@ inline int32_t CeilInt(double v) {
 
 inline uint32_t* Row(const Target& t, int32_t y) { return t.bits + static_cast<intptr_t>(y) * t.stride; }
 
-void PrefetchRun(const Target& t, int32_t y, Run run) {
-    if (run.x0 >= run.x1) return;
-    const uint32_t* row = Row(t, y);
-    for (int32_t x = run.x0 & ~(kPixelsPerLine - 1); x < run.x1; x += kPixelsPerLine) __builtin_prefetch(row + x, 1, 3);
-    __builtin_prefetch(row + run.x1 - 1, 1, 3);
-}
-
 // Rows [y0, y1) inside the clip: runsOf(y, runs) gives a row's runs (at
 // most two, left to right) and draw(row, y, x0, x1) draws a run clipped to
-// the clip's columns.  Each row's runs are found once, kRowsAhead rows
-// before they are drawn, and their pixels prefetched then.
+// the clip's columns.
 template <typename RunsOf, typename DrawRun>
 void ForRows(const Target& t, int32_t y0, int32_t y1, RunsOf runsOf, DrawRun draw) {
     y0 = std::max(y0, t.top);
     y1 = std::min(y1, t.bottom);
-    struct Found {
-        Run runs[2];
-        int count;
-    };
-    Found ahead[kRowsAhead];
-    auto find = [&](int32_t y) {
-        Found& f = ahead[(y - y0) % kRowsAhead];
-        f.count = runsOf(y, f.runs);
-        for (int i = 0; i < f.count; ++i) {
-            f.runs[i].x0 = std::max(f.runs[i].x0, t.left);
-            f.runs[i].x1 = std::min(f.runs[i].x1, t.right);
-            PrefetchRun(t, y, f.runs[i]);
-        }
-    };
-    for (int32_t y = y0; y < y1 && y < y0 + kRowsAhead; ++y) find(y);
     for (int32_t y = y0; y < y1; ++y) {
-        const Found f = ahead[(y - y0) % kRowsAhead];
-        if (y + kRowsAhead < y1) find(y + kRowsAhead);
+        Run runs[2];
+        const int n = runsOf(y, runs);
         uint32_t* row = Row(t, y);
-        for (int i = 0; i < f.count; ++i)
-            if (f.runs[i].x0 < f.runs[i].x1) draw(row, y, f.runs[i].x0, f.runs[i].x1);
+        for (int i = 0; i < n; ++i) {
+            const int32_t x0 = std::max(runs[i].x0, t.left), x1 = std::min(runs[i].x1, t.right);
+            if (x0 < x1) draw(row, y, x0, x1);
+        }
     }
 }
 
@@ -231,19 +233,9 @@ void FillDisc(const Target& t, double cx, double cy, double radius, uint32_t col
 // each row (column) between the two pixels either side of the line.
 namespace {
 
-std::vector<float> gHalfHeights;  // of a circle, by column
-
-void HairlineCircle(const Target& t, double cx, double cy, double radius, float strength, uint32_t colour) {
+// Small circles pixel by pixel over the ring r - 1 < d < r + 1.
+void SmallHairlineCircle(const Target& t, double cx, double cy, double radius, float strength, uint32_t colour) {
     const double outer = radius + 1.0, inner = radius - 1.0, r2 = radius * radius;
-    const Run span = CentresBetween(cx - outer, cx + outer);
-    const int32_t c0 = std::max(span.x0, t.left), c1 = std::min(span.x1, t.right);
-    if (c0 >= c1) return;
-    gHalfHeights.resize(static_cast<size_t>(c1 - c0));
-    for (int32_t x = c0; x < c1; ++x) {
-        const double dx = x + 0.5 - cx;
-        gHalfHeights[static_cast<size_t>(x - c0)] = r2 > dx * dx ? static_cast<float>(std::sqrt(r2 - dx * dx)) : 0.0f;
-    }
-    const float* halfHeight = gHalfHeights.data() - c0;
     int32_t y0, y1;
     RowsBetween(cy - outer, cy + outer, &y0, &y1);
     ForRows(
@@ -256,13 +248,84 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
             const double dy = y + 0.5 - cy;
             const float ady = static_cast<float>(std::fabs(dy));
             const float halfWidth = r2 > dy * dy ? static_cast<float>(std::sqrt(r2 - dy * dy)) : 0.0f;
-            const float start = static_cast<float>(x0 + 0.5 - cx);
             for (int32_t x = x0; x < x1; ++x) {
-                const float adx = __builtin_fabsf(start + static_cast<float>(x - x0));
-                const float off = adx >= ady ? adx - halfWidth : ady - halfHeight[x];
+                const double dx = x + 0.5 - cx;
+                const float adx = static_cast<float>(std::fabs(dx));
+                const float off = adx >= ady ? adx - halfWidth
+                                             : ady - (r2 > dx * dx ? static_cast<float>(std::sqrt(r2 - dx * dx)) : 0.0f);
                 Blend(row + x, colour, CoverageOf((1.0f - __builtin_fabsf(off)) * strength));
             }
         });
+}
+
+// Larger ones the way a hairline is drawn: where the circle crosses a pixel
+// row (column), the two pixels either side share the row's (column's)
+// cover; a row's pixels are the circle's where it runs more up and down than
+// across there, a column's the others, so no pixel is drawn twice.
+void HairlineCircle(const Target& t, double cx, double cy, double radius, float strength, uint32_t colour) {
+    constexpr double kHalfRoot2 = 0.70710678118654752;
+    if (radius < 3.0) {
+        SmallHairlineCircle(t, cx, cy, radius, strength, colour);
+        return;
+    }
+    const double r2 = radius * radius, turn = radius * kHalfRoot2 + 1.5;
+    const Paint paint(colour);
+    const double scale = 255.0 * strength;
+    // Pixel x of a row inside the clip's rows, pixel y of a column inside
+    // its columns; cover in [0, 1].
+    auto plotInRow = [&](uint32_t* row, int32_t x, double cover) {
+        if (x >= t.left && x < t.right) paint.blend(row + x, static_cast<uint32_t>(cover * scale + 0.5));
+    };
+    auto plotInColumn = [&](int32_t x, int32_t y, double cover) {
+        if (y >= t.top && y < t.bottom) paint.blend(Row(t, y) + x, static_cast<uint32_t>(cover * scale + 0.5));
+    };
+    // Rows: the steep parts left and right.
+    int32_t y0, y1;
+    RowsBetween(cy - std::min(turn, radius), cy + std::min(turn, radius), &y0, &y1);
+    y0 = std::max(y0, t.top);
+    y1 = std::min(y1, t.bottom);
+    for (int32_t y = y0; y < y1; ++y) {
+        const double dy = y + 0.5 - cy, ady = std::fabs(dy);
+        const double half = std::sqrt(std::max(r2 - dy * dy, 0.0));
+        uint32_t* row = Row(t, y);
+        for (double side : {-half, half}) {
+            const double at = cx + side - 0.5;  // the crossing, from pixel centres
+            const int32_t x = FloorInt(at);
+            const double f = at - x;
+            if (std::fabs(x + 0.5 - cx) >= ady) plotInRow(row, x, 1.0 - f);
+            if (std::fabs(x + 1.5 - cx) >= ady) plotInRow(row, x + 1, f);
+        }
+    }
+    // Columns: the flat parts above and below, the columns whose crossings
+    // fall in the clip's rows.
+    for (double sign : {-1.0, 1.0}) {
+        // Heights above (below) the centre that reach the clip's rows.
+        const double nearEdge = sign < 0 ? cy - t.bottom - 1.0 : t.top - 1.0 - cy;
+        const double farEdge = sign < 0 ? cy - t.top + 1.0 : t.bottom + 1.0 - cy;
+        const double low = std::clamp(nearEdge, 0.0, radius), high = std::clamp(farEdge, 0.0, radius);
+        if (low >= high) continue;
+        const double inner = std::sqrt(std::max(r2 - high * high, 0.0));
+        const double outer = std::min(std::sqrt(std::max(r2 - low * low, 0.0)), turn);
+        if (inner > outer) continue;
+        const int32_t middle = CeilInt(cx - 0.5);  // the first column centred right of the centre
+        for (double side : {-1.0, 1.0}) {
+            const double a = side < 0 ? cx - outer : cx + inner, b = side < 0 ? cx - inner : cx + outer;
+            int32_t x0 = std::max(FloorInt(a - 0.5), t.left), x1 = std::min(CeilInt(b + 0.5), t.right);
+            if (side < 0)
+                x1 = std::min(x1, middle);
+            else
+                x0 = std::max(x0, middle);
+            for (int32_t x = x0; x < x1; ++x) {
+                const double dx = x + 0.5 - cx, adx = std::fabs(dx);
+                if (adx >= radius) continue;
+                const double at = cy + sign * std::sqrt(r2 - dx * dx) - 0.5;
+                const int32_t y = FloorInt(at);
+                const double f = at - y;
+                if (adx < std::fabs(y + 0.5 - cy)) plotInColumn(x, y, 1.0 - f);
+                if (adx < std::fabs(y + 1.5 - cy)) plotInColumn(x, y + 1, f);
+            }
+        }
+    }
 }
 
 // A ring wider than a pixel covers by reach - |d - radius|, d the distance
@@ -605,6 +668,27 @@ void FillPolygon(const Target& t, const double* xy, int32_t count, uint32_t colo
             run(first[1] + 1, std::min(second[0], acc.width));
             edge(second[0], second[1]);
             run(second[1] + 1, acc.width);
+        });
+}
+
+// ---- Images ------------------------------------------------------------------------------
+
+void BlendImage(const Target& t, const uint32_t* pixels, int32_t width, int32_t height, intptr_t rowStride,
+                int32_t x, int32_t y, uint32_t opacity) {
+    if (!pixels || width <= 0 || height <= 0 || !opacity) return;
+    const int32_t x0 = std::max(x, t.left), x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + width, t.right));
+    ForRows(
+        t, y, static_cast<int32_t>(std::min<int64_t>(int64_t{y} + height, INT32_MAX)),
+        [&](int32_t, Run runs[2]) {
+            runs[0] = {x0, x1};
+            return 1;
+        },
+        [&](uint32_t* row, int32_t yy, int32_t a, int32_t b) {
+            const uint32_t* from = pixels + static_cast<intptr_t>(yy - y) * rowStride - x;
+            for (int32_t i = a; i < b; ++i) {
+                const uint32_t s = opacity >= 255 ? from[i] : ByteMul(from[i], opacity);
+                if (s) row[i] = s + ByteMul(row[i], 255 - (s >> 24));
+            }
         });
 }
 

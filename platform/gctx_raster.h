@@ -57,4 +57,10 @@ bool IsConvexPolygon(const double* xy, int32_t count);
 // polygon IsConvexPolygon accepts.
 void FillPolygon(const Target& target, const double* xy, int32_t count, uint32_t colour);
 
+// Composites pixels of the same kind, width x height of them rowStride
+// apart, with their top-left corner on pixel (x, y), at an opacity of
+// 0..255.
+void BlendImage(const Target& target, const uint32_t* pixels, int32_t width, int32_t height, intptr_t rowStride,
+                int32_t x, int32_t y, uint32_t opacity);
+
 }  // namespace raster
