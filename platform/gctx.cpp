@@ -171,6 +171,7 @@ void FlushBatch(GCtx* context);
 
 GCtx* gCurrent = nullptr;
 void* gCurrentOwner = nullptr;
+bool gDrawsShapesItself = true;
 GCtx* gReference = nullptr;
 
 void ApplyDefaults(GCtx* context) {
@@ -516,12 +517,16 @@ bool SimilarityScale(const QTransform& t, double* scale) {
     return sx > 0.0;
 }
 
-// The colour at the opacity, premultiplied, as the rasterizer takes it.
+// The colour at the opacity, premultiplied, as the rasterizer takes it:
+// made as the painter makes its solid colours, in 16 bits a channel with
+// the opacity in 256ths, then rounded to 8 bits.
 uint32_t RasterColour(const QColor& color, double opacity) {
-    const double a = std::clamp(color.alphaF() * opacity, 0.0, 1.0);
-    auto channel = [a](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * a * 255.0)); };
-    return static_cast<uint32_t>(std::lround(a * 255.0)) << 24 | channel(color.redF()) << 16 |
-           channel(color.greenF()) << 8 | channel(color.blueF());
+    const QRgba64 c = color.rgba64();
+    const auto steps = static_cast<uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256.0));
+    const uint32_t alpha = c.alpha() * steps / 256;
+    auto eight = [](uint32_t v) { return (v - (v >> 8) + 0x80) >> 8; };  // 16 bits to 8, rounded
+    auto channel = [&](uint32_t v) { return eight((v * alpha + 0x7FFF) / 0xFFFF); };
+    return eight(alpha) << 24 | channel(c.red()) << 16 | channel(c.green()) << 8 | channel(c.blue());
 }
 
 // Rows of the image a batch draws at a time: a band of a sketch-sized image
@@ -645,7 +650,7 @@ void RowsOf(RasterCommand& c, double top, double bottom) {
 bool RasterReady(GCtx* context, RasterCommand* c, bool shadowless = false) {
     const GCtxState& st = context->state;
     QPainter* painter = context->painter;
-    if (!context->target || (st.shadow && !shadowless) || st.clipKnown == kClipUnknown ||
+    if (!gDrawsShapesItself || !context->target || (st.shadow && !shadowless) || st.clipKnown == kClipUnknown ||
         (st.clipKnown == kClipNone) == painter->hasClipping() ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         !painter->testRenderHint(QPainter::Antialiasing))
@@ -1364,6 +1369,9 @@ void GCtx_DrawPixels(GCtx* context, const uint8_t* pixels, int32_t width, int32_
 
 // ---- Batches ---------------------------------------------------------------------------
 
+void GCtx_SetDrawsShapesItself(Bool on) { gDrawsShapesItself = on != 0; }
+Bool GCtx_DrawsShapesItself() { return gDrawsShapesItself ? 1 : 0; }
+
 void GCtx_BeginBatch(GCtx* context) {
     if (context) ++context->batchDepth;
 }
@@ -1376,7 +1384,7 @@ void GCtx_EndBatch(GCtx* context) {
 // ---- Pictures of text ------------------------------------------------------------------
 
 Bool GCtx_DrawsOnWholePixels(GCtx* context) {
-    if (!context || !context->target) return 0;
+    if (!context || !context->target || !gDrawsShapesItself) return 0;
     const QTransform& world = context->painter->worldTransform();
     return world.type() <= QTransform::TxTranslate && world.dx() == std::floor(world.dx()) &&
            world.dy() == std::floor(world.dy());

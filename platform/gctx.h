@@ -258,6 +258,12 @@ void GCtx_ClearRect(GCtx* context, double x, double y, double width, double heig
 void GCtx_BeginBatch(GCtx* context);
 void GCtx_EndBatch(GCtx* context);
 
+// Whether the layer draws those shapes itself (and text from pictures of it)
+// or leaves everything to the painter; on unless switched off, which only
+// tests do, to compare the two.
+void GCtx_SetDrawsShapesItself(Bool on);
+Bool GCtx_DrawsShapesItself();
+
 // ---- Images ----------------------------------------------------------------------------
 
 // Draws an image of width x height pixels, ARGB32 premultiplied (one 32-bit

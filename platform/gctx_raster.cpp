@@ -149,6 +149,22 @@ int AnnulusRuns(double cx, double dy2, double outer, double inner, Run runs[2]) 
     return n;
 }
 
+// The rows of the annulus of radii inner < outer about (cx, cy) (inner <= 0
+// for a disc): draw(row, y, dy, x0, x1) draws a run of it, dy the row's
+// centre less cy.
+template <typename DrawRun>
+void ForAnnulusRows(const Target& t, double cx, double cy, double outer, double inner, DrawRun draw) {
+    int32_t y0, y1;
+    RowsBetween(cy - outer, cy + outer, &y0, &y1);
+    ForRows(
+        t, y0, y1,
+        [&](int32_t y, Run runs[2]) {
+            const double dy = y + 0.5 - cy;
+            return AnnulusRuns(cx, dy * dy, outer, inner, runs);
+        },
+        [&](uint32_t* row, int32_t y, int32_t x0, int32_t x1) { draw(row, y + 0.5 - cy, x0, x1); });
+}
+
 }  // namespace
 
 // ---- Rectangles ------------------------------------------------------------------------
@@ -194,35 +210,27 @@ void FillDisc(const Target& t, double cx, double cy, double radius, uint32_t col
     if (!(radius > 0.0)) return;
     const double outer = radius + 0.5;
     const double inner = radius - 0.5;  // centres inside are fully covered
-    int32_t y0, y1;
-    RowsBetween(cy - outer, cy + outer, &y0, &y1);
-    ForRows(
-        t, y0, y1,
-        [&](int32_t y, Run runs[2]) {
-            const double dy = y + 0.5 - cy;
-            return AnnulusRuns(cx, dy * dy, outer, 0.0, runs);
-        },
-        [&](uint32_t* row, int32_t y, int32_t x0, int32_t x1) {
-            const double dy = y + 0.5 - cy, dy2 = dy * dy;
-            Run full = {x1, x1};
-            if (inner > 0.0 && inner * inner > dy2) {
-                const double h = std::sqrt(inner * inner - dy2);
-                full = CentresBetween(cx - h, cx + h);
-                full.x0 = std::clamp(full.x0, x0, x1);
-                full.x1 = std::clamp(full.x1, full.x0, x1);
+    ForAnnulusRows(t, cx, cy, outer, 0.0, [&](uint32_t* row, double dy, int32_t x0, int32_t x1) {
+        const double dy2 = dy * dy;
+        Run full = {x1, x1};
+        if (inner > 0.0 && inner * inner > dy2) {
+            const double h = std::sqrt(inner * inner - dy2);
+            full = CentresBetween(cx - h, cx + h);
+            full.x0 = std::clamp(full.x0, x0, x1);
+            full.x1 = std::clamp(full.x1, full.x0, x1);
+        }
+        const float fdy2 = static_cast<float>(dy2), reach = static_cast<float>(outer);
+        const auto edge = [&](int32_t a, int32_t b) {
+            const float start = static_cast<float>(a + 0.5 - cx);
+            for (int32_t x = a; x < b; ++x) {
+                const float dx = start + static_cast<float>(x - a);
+                Blend(row + x, colour, CoverageOf(reach - __builtin_sqrtf(dx * dx + fdy2)));
             }
-            const float fdy2 = static_cast<float>(dy2), reach = static_cast<float>(outer);
-            const auto edge = [&](int32_t a, int32_t b) {
-                const float start = static_cast<float>(a + 0.5 - cx);
-                for (int32_t x = a; x < b; ++x) {
-                    const float dx = start + static_cast<float>(x - a);
-                    Blend(row + x, colour, CoverageOf(reach - __builtin_sqrtf(dx * dx + fdy2)));
-                }
-            };
-            edge(x0, full.x0);
-            FillRun(row, full.x0, full.x1, colour);
-            edge(full.x1, x1);
-        });
+        };
+        edge(x0, full.x0);
+        FillRun(row, full.x0, full.x1, colour);
+        edge(full.x1, x1);
+    });
 }
 
 // A hairline circle covers a pixel by 1 - (the distance to the circle along
@@ -236,26 +244,17 @@ namespace {
 // Small circles pixel by pixel over the ring r - 1 < d < r + 1.
 void SmallHairlineCircle(const Target& t, double cx, double cy, double radius, float strength, uint32_t colour) {
     const double outer = radius + 1.0, inner = radius - 1.0, r2 = radius * radius;
-    int32_t y0, y1;
-    RowsBetween(cy - outer, cy + outer, &y0, &y1);
-    ForRows(
-        t, y0, y1,
-        [&](int32_t y, Run runs[2]) {
-            const double dy = y + 0.5 - cy;
-            return AnnulusRuns(cx, dy * dy, outer, inner, runs);
-        },
-        [&](uint32_t* row, int32_t y, int32_t x0, int32_t x1) {
-            const double dy = y + 0.5 - cy;
-            const float ady = static_cast<float>(std::fabs(dy));
-            const float halfWidth = r2 > dy * dy ? static_cast<float>(std::sqrt(r2 - dy * dy)) : 0.0f;
-            for (int32_t x = x0; x < x1; ++x) {
-                const double dx = x + 0.5 - cx;
-                const float adx = static_cast<float>(std::fabs(dx));
-                const float off = adx >= ady ? adx - halfWidth
-                                             : ady - (r2 > dx * dx ? static_cast<float>(std::sqrt(r2 - dx * dx)) : 0.0f);
-                Blend(row + x, colour, CoverageOf((1.0f - __builtin_fabsf(off)) * strength));
-            }
-        });
+    ForAnnulusRows(t, cx, cy, outer, inner, [&](uint32_t* row, double dy, int32_t x0, int32_t x1) {
+        const float ady = static_cast<float>(std::fabs(dy));
+        const float halfWidth = r2 > dy * dy ? static_cast<float>(std::sqrt(r2 - dy * dy)) : 0.0f;
+        for (int32_t x = x0; x < x1; ++x) {
+            const double dx = x + 0.5 - cx;
+            const float adx = static_cast<float>(std::fabs(dx));
+            const float off = adx >= ady ? adx - halfWidth
+                                         : ady - (r2 > dx * dx ? static_cast<float>(std::sqrt(r2 - dx * dx)) : 0.0f);
+            Blend(row + x, colour, CoverageOf((1.0f - __builtin_fabsf(off)) * strength));
+        }
+    });
 }
 
 // Larger ones the way a hairline is drawn: where the circle crosses a pixel
@@ -288,10 +287,17 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
         const double dy = y + 0.5 - cy, ady = std::fabs(dy);
         const double half = std::sqrt(std::max(r2 - dy * dy, 0.0));
         uint32_t* row = Row(t, y);
+        // Away from the turn to the flat parts both pixels are the row's.
+        const bool both = half - 1.5 > ady;
         for (double side : {-half, half}) {
             const double at = cx + side - 0.5;  // the crossing, from pixel centres
             const int32_t x = FloorInt(at);
             const double f = at - x;
+            if (both && x >= t.left && x + 1 < t.right) {
+                paint.blend(row + x, static_cast<uint32_t>((1.0 - f) * scale + 0.5));
+                paint.blend(row + x + 1, static_cast<uint32_t>(f * scale + 0.5));
+                continue;
+            }
             if (std::fabs(x + 0.5 - cx) >= ady) plotInRow(row, x, 1.0 - f);
             if (std::fabs(x + 1.5 - cx) >= ady) plotInRow(row, x + 1, f);
         }
@@ -318,9 +324,16 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
             for (int32_t x = x0; x < x1; ++x) {
                 const double dx = x + 0.5 - cx, adx = std::fabs(dx);
                 if (adx >= radius) continue;
-                const double at = cy + sign * std::sqrt(r2 - dx * dx) - 0.5;
+                const double height = std::sqrt(r2 - dx * dx);
+                const double at = cy + sign * height - 0.5;
                 const int32_t y = FloorInt(at);
                 const double f = at - y;
+                if (height - 1.5 > adx && y >= t.top && y + 1 < t.bottom) {
+                    uint32_t* row = Row(t, y);
+                    paint.blend(row + x, static_cast<uint32_t>((1.0 - f) * scale + 0.5));
+                    paint.blend(row + t.stride + x, static_cast<uint32_t>(f * scale + 0.5));
+                    continue;
+                }
                 if (adx < std::fabs(y + 0.5 - cy)) plotInColumn(x, y, 1.0 - f);
                 if (adx < std::fabs(y + 1.5 - cy)) plotInColumn(x, y + 1, f);
             }
@@ -333,24 +346,15 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
 void WideRing(const Target& t, double cx, double cy, double radius, double width, uint32_t colour) {
     const double reach = width / 2.0 + 0.5;
     const double outer = radius + reach, inner = radius - reach;
-    int32_t y0, y1;
-    RowsBetween(cy - outer, cy + outer, &y0, &y1);
-    ForRows(
-        t, y0, y1,
-        [&](int32_t y, Run runs[2]) {
-            const double dy = y + 0.5 - cy;
-            return AnnulusRuns(cx, dy * dy, outer, inner, runs);
-        },
-        [&](uint32_t* row, int32_t y, int32_t x0, int32_t x1) {
-            const double dy = y + 0.5 - cy;
-            const float dy2 = static_cast<float>(dy * dy), start = static_cast<float>(x0 + 0.5 - cx);
-            const float r = static_cast<float>(radius), band = static_cast<float>(reach);
-            for (int32_t x = x0; x < x1; ++x) {
-                const float dx = start + static_cast<float>(x - x0);
-                const float d = __builtin_sqrtf(dx * dx + dy2);
-                Blend(row + x, colour, CoverageOf(band - __builtin_fabsf(d - r)));
-            }
-        });
+    ForAnnulusRows(t, cx, cy, outer, inner, [&](uint32_t* row, double dy, int32_t x0, int32_t x1) {
+        const float dy2 = static_cast<float>(dy * dy), start = static_cast<float>(x0 + 0.5 - cx);
+        const float r = static_cast<float>(radius), band = static_cast<float>(reach);
+        for (int32_t x = x0; x < x1; ++x) {
+            const float dx = start + static_cast<float>(x - x0);
+            const float d = __builtin_sqrtf(dx * dx + dy2);
+            Blend(row + x, colour, CoverageOf(band - __builtin_fabsf(d - r)));
+        }
+    });
 }
 
 }  // namespace
@@ -369,7 +373,8 @@ namespace {
 
 // A hairline: along its major axis, each pixel row (column) it crosses
 // splits 1 between the two pixels either side of the line, times the part
-// of that row (column) the segment spans.
+// of that row (column) the segment spans, reaching half a pixel beyond
+// each end point as the painter's hairlines do.
 void HairlineSegment(const Target& t, double x0, double y0, double x1, double y1, double strength,
                      uint32_t colour) {
     const bool steep = std::fabs(y1 - y0) >= std::fabs(x1 - x0);
@@ -380,14 +385,14 @@ void HairlineSegment(const Target& t, double x0, double y0, double x1, double y1
         std::swap(b0, b1);
     }
     const double slope = (b1 - b0) / (a1 - a0);
-    const int32_t lo = FloorInt(a0), hi = CeilInt(a1);
+    const int32_t lo = FloorInt(a0 - 0.5), hi = CeilInt(a1 + 0.5);
     auto plot = [&](int32_t major, int32_t minor, uint32_t coverage) {
         const int32_t x = steep ? minor : major, y = steep ? major : minor;
         if (x < t.left || x >= t.right || y < t.top || y >= t.bottom || !coverage) return;
         Blend(Row(t, y) + x, colour, coverage);
     };
     for (int32_t m = lo; m < hi; ++m) {
-        const double span = std::min(m + 1.0, a1) - std::max(static_cast<double>(m), a0);
+        const double span = std::min(m + 1.0, a1 + 0.5) - std::max(static_cast<double>(m), a0 - 0.5);
         if (!(span > 0.0)) continue;
         const double b = b0 + (m + 0.5 - a0) * slope - 0.5;  // minor position relative to pixel centres
         const int32_t i = FloorInt(b);
@@ -589,17 +594,16 @@ void FillRunAt(uint32_t* row, int32_t x0, int32_t x1, uint32_t colour, uint32_t 
 
 void FillPolygon(const Target& t, const double* xy, int32_t count, uint32_t colour) {
     if (!xy || count < 3) return;
-    double minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
-    for (int32_t i = 1; i < count; ++i) {
-        minX = std::min(minX, xy[2 * i]);
-        maxX = std::max(maxX, xy[2 * i]);
-        minY = std::min(minY, xy[2 * i + 1]);
-        maxY = std::max(maxY, xy[2 * i + 1]);
+    // The bounds, x and y by turns, clipped and in pixels.
+    double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int32_t i = 0; i < 2 * count; ++i) {
+        low[i & 1] = std::min(low[i & 1], xy[i]);
+        high[i & 1] = std::max(high[i & 1], xy[i]);
     }
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return;
-    // The clipped bounds in pixels.
-    const int32_t left = std::max(FloorInt(minX), t.left), right = std::min(CeilInt(maxX), t.right);
-    const int32_t top = std::max(FloorInt(minY), t.top), bottom = std::min(CeilInt(maxY), t.bottom);
+    for (int k = 0; k < 2; ++k)
+        if (!std::isfinite(low[k]) || !std::isfinite(high[k])) return;
+    const int32_t left = std::max(FloorInt(low[0]), t.left), right = std::min(CeilInt(high[0]), t.right);
+    const int32_t top = std::max(FloorInt(low[1]), t.top), bottom = std::min(CeilInt(high[1]), t.bottom);
     if (left >= right || top >= bottom) return;
     Accumulator& acc = gAccumulator;
     acc.Reset(right - left, bottom - top);

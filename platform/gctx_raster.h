@@ -44,8 +44,9 @@ void FillDisc(const Target& target, double cx, double cy, double radius, uint32_
 // 0 draws the thinnest line, one pixel).
 void StrokeCircle(const Target& target, double cx, double cy, double radius, double width, uint32_t colour);
 
-// The segment stroked with the width: a hairline (ends cut square at the
-// end points) when the width is at most 1, else with round ends.  False,
+// The segment stroked with the width: a hairline (reaching half a pixel
+// beyond the end points along the axis it runs along most) when the width
+// is at most 1, else with round ends.  False,
 // drawing nothing, for a segment of no length.
 bool StrokeSegment(const Target& target, double x0, double y0, double x1, double y1, double width, uint32_t colour);
 
