@@ -12,6 +12,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace raster {
 
 namespace {
@@ -66,6 +70,31 @@ struct Paint {
         t &= kMask;
         *pixel = static_cast<uint32_t>(t) | static_cast<uint32_t>(t >> 24);
     }
+
+    // Two pixels at once (the two either side of a hairline): the same
+    // sums as blend.
+    void blendPair(uint32_t* first, uint32_t coverFirst, uint32_t* second, uint32_t coverSecond) const {
+#if defined(__SSE2__)
+        if (opaque) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(*first)),
+                                                      _mm_cvtsi32_si128(static_cast<int32_t>(*second)));
+            const __m128i cover = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(coverFirst)),
+                                                     _mm_set1_epi16(static_cast<int16_t>(coverSecond)));
+            const __m128i paint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(paint, cover),
+                                      _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero),
+                                                      _mm_sub_epi16(_mm_set1_epi16(255), cover)));
+            t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+            const __m128i packed = _mm_packus_epi16(t, zero);
+            *first = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+            *second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+            return;
+        }
+#endif
+        blend(first, coverFirst);
+        blend(second, coverSecond);
+    }
 };
 
 // The same without branches, for the inner loops (c is a number of
@@ -75,14 +104,40 @@ inline uint32_t CoverageOf(float c) {
     return static_cast<uint32_t>(k < 0 ? 0 : (k > 255 ? 255 : k));
 }
 
-// A run at full coverage.
+#if defined(__SSE2__)
+// ByteMul on eight 16-bit channels (two pixels spread), by a or by each
+// lane of a: the same rounding.
+inline __m128i ByteMul8(__m128i x, __m128i a) {
+    const __m128i t = _mm_mullo_epi16(x, a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// The pixels' alphas spread to the four channels of each.
+inline __m128i Alphas8(__m128i spread) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(spread, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+// A run at full coverage.  Runs of a translucent colour go four pixels at
+// a time where the processor can (the same sums as one at a time).
 void FillRun(uint32_t* row, int32_t x0, int32_t x1, uint32_t colour) {
     if ((colour >> 24) == 255) {
         std::fill(row + x0, row + x1, colour);
         return;
     }
     const uint32_t inverse = 255 - (colour >> 24);
-    for (int32_t x = x0; x < x1; ++x) row[x] = colour + ByteMul(row[x], inverse);
+    int32_t x = x0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), by = _mm_set1_epi16(static_cast<int16_t>(inverse));
+    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
+    for (; x + 4 <= x1; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i lo = ByteMul8(_mm_unpacklo_epi8(d, zero), by), hi = ByteMul8(_mm_unpackhi_epi8(d, zero), by);
+        _mm_storeu_si128(at, _mm_add_epi8(_mm_packus_epi16(lo, hi), add));
+    }
+#endif
+    for (; x < x1; ++x) row[x] = colour + ByteMul(row[x], inverse);
 }
 
 // floor and ceil to int without a call into the maths library (which the
@@ -269,14 +324,23 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
     }
     const double r2 = radius * radius, turn = radius * kHalfRoot2 + 1.5;
     const Paint paint(colour);
-    const double scale = 255.0 * strength;
-    // Pixel x of a row inside the clip's rows, pixel y of a column inside
-    // its columns; cover in [0, 1].
-    auto plotInRow = [&](uint32_t* row, int32_t x, double cover) {
-        if (x >= t.left && x < t.right) paint.blend(row + x, static_cast<uint32_t>(cover * scale + 0.5));
+    // A crossing is found in 256ths of a pixel from the pixel centres: its
+    // pixel and the fraction the next one takes, and their covers.
+    uint8_t share[256];
+    for (int i = 0; i < 256; ++i) share[i] = static_cast<uint8_t>(i * strength + 0.5f);
+    auto split = [&](double at, int32_t* first, uint32_t* cover0, uint32_t* cover1) {
+        const int32_t q = FloorInt(at * 256.0);
+        *first = q >> 8;
+        *cover1 = share[q & 255];
+        *cover0 = share[255 - (q & 255)];
     };
-    auto plotInColumn = [&](int32_t x, int32_t y, double cover) {
-        if (y >= t.top && y < t.bottom) paint.blend(Row(t, y) + x, static_cast<uint32_t>(cover * scale + 0.5));
+    // Pixel x of a row inside the clip's rows, pixel y of a column inside
+    // its columns.
+    auto plotInRow = [&](uint32_t* row, int32_t x, uint32_t cover) {
+        if (x >= t.left && x < t.right) paint.blend(row + x, cover);
+    };
+    auto plotInColumn = [&](int32_t x, int32_t y, uint32_t cover) {
+        if (y >= t.top && y < t.bottom) paint.blend(Row(t, y) + x, cover);
     };
     // Rows: the steep parts left and right.
     int32_t y0, y1;
@@ -290,16 +354,15 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
         // Away from the turn to the flat parts both pixels are the row's.
         const bool both = half - 1.5 > ady;
         for (double side : {-half, half}) {
-            const double at = cx + side - 0.5;  // the crossing, from pixel centres
-            const int32_t x = FloorInt(at);
-            const double f = at - x;
+            int32_t x;
+            uint32_t c0, c1;
+            split(cx + side - 0.5, &x, &c0, &c1);
             if (both && x >= t.left && x + 1 < t.right) {
-                paint.blend(row + x, static_cast<uint32_t>((1.0 - f) * scale + 0.5));
-                paint.blend(row + x + 1, static_cast<uint32_t>(f * scale + 0.5));
+                paint.blendPair(row + x, c0, row + x + 1, c1);
                 continue;
             }
-            if (std::fabs(x + 0.5 - cx) >= ady) plotInRow(row, x, 1.0 - f);
-            if (std::fabs(x + 1.5 - cx) >= ady) plotInRow(row, x + 1, f);
+            if (std::fabs(x + 0.5 - cx) >= ady) plotInRow(row, x, c0);
+            if (std::fabs(x + 1.5 - cx) >= ady) plotInRow(row, x + 1, c1);
         }
     }
     // Columns: the flat parts above and below, the columns whose crossings
@@ -325,17 +388,16 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
                 const double dx = x + 0.5 - cx, adx = std::fabs(dx);
                 if (adx >= radius) continue;
                 const double height = std::sqrt(r2 - dx * dx);
-                const double at = cy + sign * height - 0.5;
-                const int32_t y = FloorInt(at);
-                const double f = at - y;
+                int32_t y;
+                uint32_t c0, c1;
+                split(cy + sign * height - 0.5, &y, &c0, &c1);
                 if (height - 1.5 > adx && y >= t.top && y + 1 < t.bottom) {
                     uint32_t* row = Row(t, y);
-                    paint.blend(row + x, static_cast<uint32_t>((1.0 - f) * scale + 0.5));
-                    paint.blend(row + t.stride + x, static_cast<uint32_t>(f * scale + 0.5));
+                    paint.blendPair(row + x, c0, row + t.stride + x, c1);
                     continue;
                 }
-                if (adx < std::fabs(y + 0.5 - cy)) plotInColumn(x, y, 1.0 - f);
-                if (adx < std::fabs(y + 1.5 - cy)) plotInColumn(x, y + 1, f);
+                if (adx < std::fabs(y + 0.5 - cy)) plotInColumn(x, y, c0);
+                if (adx < std::fabs(y + 1.5 - cy)) plotInColumn(x, y + 1, c1);
             }
         }
     }
@@ -563,16 +625,29 @@ struct Accumulator {
         }
         const double scale = d / (r - l);
         const int32_t c1 = CeilInt(r);  // the first column the piece leaves fully covered
-        double previous = 0.0;
-        for (int32_t c = c0; c < c1; ++c) {
-            // The length of [l, r] left of c, plus the integral of (c + 1 - u)
-            // over its part inside [c, c + 1].
+        // The part of [l, r] left of c plus the integral of (c + 1 - u) over
+        // its part inside [c, c + 1]: for the columns wholly inside, c - l
+        // + 1/2, so that between them the change is scale a column.
+        auto covered = [&](int32_t c) {
             const double a = std::max(l, static_cast<double>(c)), b = std::min(r, c + 1.0);
             double g = std::max(0.0, std::min(r, static_cast<double>(c)) - l);
             if (a < b) g += ((c + 1.0 - a) * (c + 1.0 - a) - (c + 1.0 - b) * (c + 1.0 - b)) / 2.0;
-            const double covered = g * scale;
-            line[c] += static_cast<float>(covered - previous);
-            previous = covered;
+            return g * scale;
+        };
+        const double first = covered(c0);
+        line[c0] += static_cast<float>(first);
+        double previous = first;
+        if (c1 - c0 > 2) {
+            const double second = (c0 + 1 - l + 0.5) * scale;
+            line[c0 + 1] += static_cast<float>(second - first);
+            const auto step = static_cast<float>(scale);
+            for (int32_t c = c0 + 2; c < c1 - 1; ++c) line[c] += step;
+            previous = (c1 - 2 - l + 0.5) * scale;
+        }
+        if (c1 - 1 > c0) {
+            const double last = covered(c1 - 1);
+            line[c1 - 1] += static_cast<float>(last - previous);
+            previous = last;
         }
         line[c1] += static_cast<float>(d - previous);
         range[1] = std::max(range[1], c1);
@@ -689,7 +764,29 @@ void BlendImage(const Target& t, const uint32_t* pixels, int32_t width, int32_t 
         },
         [&](uint32_t* row, int32_t yy, int32_t a, int32_t b) {
             const uint32_t* from = pixels + static_cast<intptr_t>(yy - y) * rowStride - x;
-            for (int32_t i = a; i < b; ++i) {
+            int32_t i = a;
+#if defined(__SSE2__)
+            // Four at a time, passing over clear pixels (most of a picture of
+            // text); the same sums as one at a time.
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+            const __m128i by = _mm_set1_epi16(static_cast<int16_t>(opacity));
+            for (; i + 4 <= b; i += 4) {
+                __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+                __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+                if (opacity < 255) {
+                    slo = ByteMul8(slo, by);
+                    shi = ByteMul8(shi, by);
+                    s = _mm_packus_epi16(slo, shi);
+                }
+                auto* at = reinterpret_cast<__m128i*>(row + i);
+                const __m128i d = _mm_loadu_si128(at);
+                const __m128i lo = ByteMul8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, Alphas8(slo)));
+                const __m128i hi = ByteMul8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, Alphas8(shi)));
+                _mm_storeu_si128(at, _mm_add_epi8(_mm_packus_epi16(lo, hi), s));
+            }
+#endif
+            for (; i < b; ++i) {
                 const uint32_t s = opacity >= 255 ? from[i] : ByteMul(from[i], opacity);
                 if (s) row[i] = s + ByteMul(row[i], 255 - (s >> 24));
             }
