@@ -9,6 +9,7 @@
 #include "platform/gctx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <QTransform>
 
 #include "engine/base/constants.h"
+#include "engine/base/threadpool.h"
 #include "platform/gctx_raster.h"
 
 namespace {
@@ -583,20 +585,68 @@ void ReturnStore(BatchStore* store) {
         gSpareStore.reset(store);
 }
 
+// The band's drawings in their order, each kept to the band's rows.
+void DrawBand(const BatchStore& store, size_t band, uint32_t* bits, intptr_t stride) {
+    const auto top = static_cast<int32_t>(band) * kBandRows;
+    for (const RasterCommand& c : store.bands[band]) {
+        const double* points = c.op == RasterCommand::kPolygon ? store.points.data() + c.first : nullptr;
+        const QImage* image = c.op == RasterCommand::kImage ? &store.images[c.first] : nullptr;
+        Execute(c, bits, stride, top, top + kBandRows, points, image);
+    }
+}
+
+// Bands change disjoint rows, so threads may draw different bands at once
+// and make the pixels one thread makes.  A batch of fewer drawings than
+// this is drawn on the calling thread: handing it over would cost more.
+constexpr size_t kLeastSharedDrawings = 256;
+std::atomic<int32_t> gBatchLanes{kGCtxDefaultBatchLanes};
+
+// A thread's part of a shared batch: it takes the next band not yet taken
+// until none is left.  The store and the pixels stay put while the threads
+// run (the calling thread waits for them).
+struct BandLane {
+    const BatchStore* store;
+    uint32_t* bits;
+    intptr_t stride;
+    std::atomic<size_t>* next;
+};
+
+void DrawBandsOfLane(void* item) {
+    const BandLane& lane = *static_cast<const BandLane*>(item);
+    const size_t count = lane.store->bands.size();
+    try {
+        for (size_t b = lane.next->fetch_add(1, std::memory_order_relaxed); b < count;
+             b = lane.next->fetch_add(1, std::memory_order_relaxed))
+            DrawBand(*lane.store, b, lane.bits, lane.stride);
+    } catch (const std::bad_alloc&) {
+        // A polygon found no room for its cover: the rest of this thread's
+        // bands are drawn without it, by the others or not at all.
+    }
+}
+
 // Draws what the batch holds, band by band of the image, each drawing in
-// its order within a band.
+// its order within a band; large batches on several threads.
 void FlushBatch(GCtx* context) {
     BatchStore* store = context->batch;
     if (!store || store->kept == 0) return;
     intptr_t stride = 0;
     uint32_t* bits = TargetBits(context, &stride);
-    for (size_t b = 0; b < store->bands.size(); ++b) {
-        const auto top = static_cast<int32_t>(b) * kBandRows;
-        for (const RasterCommand& c : store->bands[b]) {
-            const double* points = c.op == RasterCommand::kPolygon ? store->points.data() + c.first : nullptr;
-            const QImage* image = c.op == RasterCommand::kImage ? &store->images[c.first] : nullptr;
-            Execute(c, bits, stride, top, top + kBandRows, points, image);
-        }
+    int32_t lanes = 0;
+    if (store->kept >= kLeastSharedDrawings) {
+        const auto filled = std::count_if(store->bands.begin(), store->bands.end(),
+                                          [](const std::vector<RasterCommand>& band) { return !band.empty(); });
+        lanes = static_cast<int32_t>(std::min<std::ptrdiff_t>(filled, gBatchLanes.load(std::memory_order_relaxed)));
+    }
+    ThreadPoolBatch shared{};
+    if (lanes >= 2 && ThreadPool_BeginBatch(lanes, sizeof(BandLane), &shared) >= 2) {
+        std::atomic<size_t> next{0};
+        for (int32_t i = 0; i < shared.lanes; ++i)
+            new (shared.items + static_cast<size_t>(i) * sizeof(BandLane)) BandLane{store, bits, stride, &next};
+        ThreadPool_RunBatch(&shared, &DrawBandsOfLane);
+        ThreadPool_EndBatch(&shared);
+    } else {
+        ThreadPool_EndBatch(&shared);
+        for (size_t b = 0; b < store->bands.size(); ++b) DrawBand(*store, b, bits, stride);
     }
     store->clear();
 }
@@ -1371,6 +1421,8 @@ void GCtx_DrawPixels(GCtx* context, const uint8_t* pixels, int32_t width, int32_
 
 void GCtx_SetDrawsShapesItself(Bool on) { gDrawsShapesItself = on != 0; }
 Bool GCtx_DrawsShapesItself() { return gDrawsShapesItself ? 1 : 0; }
+
+void GCtx_SetBatchLanes(int32_t lanes) { gBatchLanes.store(std::max(lanes, 1), std::memory_order_relaxed); }
 
 void GCtx_BeginBatch(GCtx* context) {
     if (context) ++context->batchDepth;

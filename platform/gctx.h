@@ -258,6 +258,12 @@ void GCtx_ClearRect(GCtx* context, double x, double y, double width, double heig
 void GCtx_BeginBatch(GCtx* context);
 void GCtx_EndBatch(GCtx* context);
 
+// The threads that may draw a large batch's bands at once, one band each at
+// a time (the worker pool's, while the caller waits): the pixels are those
+// one thread makes.  1 draws on the calling thread alone.
+inline constexpr int32_t kGCtxDefaultBatchLanes = 8;
+void GCtx_SetBatchLanes(int32_t lanes);
+
 // Whether the layer draws those shapes itself (and text from pictures of it)
 // or leaves everything to the painter; on unless switched off, which only
 // tests do, to compare the two.

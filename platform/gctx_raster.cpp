@@ -654,7 +654,8 @@ struct Accumulator {
     }
 };
 
-Accumulator gAccumulator;
+// One for each thread: threads draw different bands of an image at once.
+thread_local Accumulator gAccumulator;
 
 // Pixels [x0, x1) at one coverage.
 void FillRunAt(uint32_t* row, int32_t x0, int32_t x1, uint32_t colour, uint32_t coverage) {

@@ -14,7 +14,8 @@
 // and thinner) as the painter's hairline stroker draws them, split between
 // the two pixels across the line in proportion to where it passes.
 //
-// Plain C++, no Qt.  Not part of the platform's interface.
+// Plain C++, no Qt.  Not part of the platform's interface.  Threads may
+// draw at once into parts of one image that do not overlap.
 #pragma once
 
 #include <cstdint>

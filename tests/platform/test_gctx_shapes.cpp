@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/constants.h"
+#include "engine/base/threadpool.h"
 #include "platform/gctx.h"
 #include "tests/platform/draw_support.h"
 
@@ -295,4 +296,59 @@ TEST(GCtxOwnShapes, WhatABatchKeepsIsDrawnBeforeItIsLookedAt) {
         GCtx_Dispose(on);  // the batch still open
     }
     EXPECT_EQ(image.pixel(25, 25), qRgb(0, 0, 255));
+}
+
+namespace {
+
+// Many shapes of every kind the layer draws itself, translucent and
+// overlapping across the bands of a 240 x 400 image, in one batch.
+GCtx* ManyShapesInABatch() {
+    GCtx* gc = WhiteContext(240, 400);
+    GCtx_BeginBatch(gc);
+    for (int i = 0; i < 150; ++i) {
+        const double x = std::fmod(37.3 * i, 240.0), y = std::fmod(53.9 * i, 400.0);
+        Paint(gc, i % 2 ? kHalfRed : kNavy, i % 3 ? kNavy : kHalfRed);
+        GCtx_SetLineWidth(gc, i % 4 == 0 ? 2.5 : 1.0);
+        Circle(gc, x, y, 4.0 + i % 40);
+        GCtx_DrawPath(gc, kGCtxFillStroke);
+        GCtx_SetLineWidth(gc, 1.0);  // wider segments take round ends
+        Lines(gc, {{x, y}, {240.0 - x, std::fmod(y + 90.0, 400.0)}}, false);
+        GCtx_StrokePath(gc);
+        Lines(gc, {{x, y}, {x + 30.0, y + 70.0}, {x - 20.0, y + 40.0}}, true);
+        GCtx_FillPath(gc);
+        GCtx_FillRect(gc, y / 2.0, x, 9.5, 13.25);
+    }
+    GCtx_EndBatch(gc);
+    return gc;
+}
+
+}  // namespace
+
+// A large batch drawn by several threads, band by band, makes the pixels
+// one thread makes.
+TEST(GCtxOwnShapes, ABatchDrawnByManyThreadsIsTheBatchDrawnByOne) {
+    ThreadPool_Shutdown();
+    ThreadPool_SetProcessorCount(4);
+    GCtx_SetBatchLanes(1);
+    GCtx* one = ManyShapesInABatch();
+    EXPECT_EQ(ThreadPool_WorkerCount(), 0);  // no thread asked for
+    GCtx_SetBatchLanes(4);
+    GCtx* many = ManyShapesInABatch();
+    GCtx_SetBatchLanes(kGCtxDefaultBatchLanes);
+    // The pool was made and its threads drew: they are parked now, or
+    // still watching for the next batch.
+    EXPECT_EQ(ThreadPool_WorkerCount(), 4);
+    EXPECT_GE(ThreadPool_CountInState(2) + ThreadPool_CountInState(3), 2);
+    const Pixels a(one), b(many);
+    int differing = 0, painted = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 240; ++x) {
+            painted += a.at(x, y, 0) != 255 || a.at(x, y, 1) != 255 || a.at(x, y, 2) != 255;
+            for (int c = 0; c < 4; ++c) differing += a.at(x, y, c) != b.at(x, y, c);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 240 * 400 / 2);  // the shapes cover most of the image
+    GCtx_Dispose(one);
+    GCtx_Dispose(many);
+    ThreadPool_Shutdown();
 }
