@@ -31,7 +31,9 @@
 
 namespace {
 
-struct GCtxState {
+// A level's state but for its dash lengths (small enough to be copied with
+// a few moves: a level is saved and restored for most objects drawn).
+struct GCtxStateHead {
     QColor fill = QColor(0, 0, 0);
     const GCtxPattern* pattern = nullptr;  // fills paint it in place of fill
     QColor stroke = QColor(0, 0, 0);
@@ -40,8 +42,7 @@ struct GCtxState {
     GCtxLineCap cap = kGCtxCapButt;
     GCtxLineJoin join = kGCtxJoinMiter;
     double miterLimit = 10.0;
-    double dash[kGCtxMaxDashLengths] = {};
-    int32_t dashCount = 0;
+    int32_t dashCount = 0;  // lengths in GCtxState::dash
     double dashPhase = 0.0;
     // Whether the painter's own state (transform, clip, opacity, hints) was
     // pushed for this level: it is pushed only once the level changes it.
@@ -57,6 +58,16 @@ struct GCtxState {
     double shadowBlur = 0.0;
     QColor shadowColor;
 };
+
+struct GCtxState : GCtxStateHead {
+    double dash[kGCtxMaxDashLengths];  // the first dashCount are the dash's
+};
+
+// Copies a level: its dash lengths only as far as it has them.
+void CopyState(GCtxState& to, const GCtxState& from) {
+    static_cast<GCtxStateHead&>(to) = from;
+    std::copy_n(from.dash, std::clamp(from.dashCount, 0, kGCtxMaxDashLengths), to.dash);
+}
 
 enum ClipKnown : uint8_t {
     kClipNone = 0,
@@ -118,9 +129,25 @@ struct BatchStore {
 
 double Unit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
+// Most objects of a sketch are drawn in a few colours, set again for each:
+// the colours last made are kept, for each thread that draws.
 QColor ColorFrom(double red, double green, double blue, double alpha) {
-    return QColor::fromRgbF(static_cast<float>(Unit(red)), static_cast<float>(Unit(green)),
-                            static_cast<float>(Unit(blue)), static_cast<float>(Unit(alpha)));
+    struct Made {
+        float rgba[4];
+        QColor color;
+    };
+    constexpr int kKept = 4;
+    thread_local Made kept[kKept] = {};
+    thread_local int next = 0;
+    const float rgba[4] = {static_cast<float>(Unit(red)), static_cast<float>(Unit(green)),
+                           static_cast<float>(Unit(blue)), static_cast<float>(Unit(alpha))};
+    for (const Made& m : kept)
+        if (m.color.isValid() && std::memcmp(m.rgba, rgba, sizeof rgba) == 0) return m.color;
+    Made& m = kept[next];
+    next = (next + 1) % kKept;
+    std::memcpy(m.rgba, rgba, sizeof rgba);
+    m.color = QColor::fromRgbF(rgba[0], rgba[1], rgba[2], rgba[3]);
+    return m.color;
 }
 
 void ColorTo(const QColor& color, double rgba[4]) {
@@ -145,7 +172,10 @@ struct GCtx {
     QPainter* painter = nullptr;
     bool ownsPainter = false;
     GCtxState state;
+    // The saved levels: the first savedCount of saved (whose slots stay,
+    // so that a level saved again is copied into one).
     std::vector<GCtxState> saved;
+    size_t savedCount = 0;
     QPainterPath path;  // device space (the painter's world transform undone)
     Shape shape;        // the path instead, while it is a shape (path is empty then)
     // The image the painter draws into, when the rasterizer may draw into it
@@ -163,7 +193,7 @@ namespace {
 // changes it (QPainter::save copies clip and transform, so it is skipped for
 // the many levels that change only colours and widths).
 void TouchPainter(GCtx* context) {
-    if (context->saved.empty() || context->state.painterSaved) return;
+    if (context->savedCount == 0 || context->state.painterSaved) return;
     context->painter->save();
     context->state.painterSaved = true;
 }
@@ -900,10 +930,9 @@ void GCtx_Dispose(GCtx* context) {
         gCurrentOwner = nullptr;
     }
     if (gReference == context) gReference = nullptr;
-    while (!context->saved.empty()) {
+    while (context->savedCount > 0) {
         if (context->state.painterSaved) context->painter->restore();
-        context->state = context->saved.back();
-        context->saved.pop_back();
+        CopyState(context->state, context->saved[--context->savedCount]);
     }
     if (context->ownsPainter) {
         context->painter->end();
@@ -987,23 +1016,25 @@ GCtx* GCtx_Reference() {
 
 void GCtx_SaveState(GCtx* context) {
     if (!context) return;
-    try {
-        context->saved.push_back(context->state);
-    } catch (const std::bad_alloc&) {
-        return;  // unsaved: the matching restore pops an older state
+    if (context->savedCount == context->saved.size()) {
+        try {
+            context->saved.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return;  // unsaved: the matching restore pops an older state
+        }
     }
+    CopyState(context->saved[context->savedCount++], context->state);
     context->state.painterSaved = false;
 }
 
 void GCtx_RestoreState(GCtx* context) {
-    if (!context || context->saved.empty()) return;
+    if (!context || context->savedCount == 0) return;
     if (context->state.painterSaved) context->painter->restore();
-    context->state = context->saved.back();
-    context->saved.pop_back();
+    CopyState(context->state, context->saved[--context->savedCount]);
 }
 
 int32_t GCtx_SavedStateCount(const GCtx* context) {
-    return context ? static_cast<int32_t>(context->saved.size()) : 0;
+    return context ? static_cast<int32_t>(context->savedCount) : 0;
 }
 
 void GCtx_SetFillRGB(GCtx* context, double red, double green, double blue, double alpha) {

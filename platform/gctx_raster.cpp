@@ -325,14 +325,17 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
     const double r2 = radius * radius, turn = radius * kHalfRoot2 + 1.5;
     const Paint paint(colour);
     // A crossing is found in 256ths of a pixel from the pixel centres: its
-    // pixel and the fraction the next one takes, and their covers.
+    // pixel and the fraction the next one takes, and their covers (at full
+    // strength the fractions themselves).
+    const bool full = strength == 1.0f;
     uint8_t share[256];
-    for (int i = 0; i < 256; ++i) share[i] = static_cast<uint8_t>(i * strength + 0.5f);
+    if (!full)
+        for (int i = 0; i < 256; ++i) share[i] = static_cast<uint8_t>(i * strength + 0.5f);
     auto split = [&](double at, int32_t* first, uint32_t* cover0, uint32_t* cover1) {
         const int32_t q = FloorInt(at * 256.0);
         *first = q >> 8;
-        *cover1 = share[q & 255];
-        *cover0 = share[255 - (q & 255)];
+        *cover1 = full ? static_cast<uint32_t>(q & 255) : share[q & 255];
+        *cover0 = full ? 255 - static_cast<uint32_t>(q & 255) : share[255 - (q & 255)];
     };
     // Pixel x of a row inside the clip's rows, pixel y of a column inside
     // its columns.
