@@ -345,27 +345,42 @@ void HairlineCircle(const Target& t, double cx, double cy, double radius, float 
     auto plotInColumn = [&](int32_t x, int32_t y, uint32_t cover) {
         if (y >= t.top && y < t.bottom) paint.blend(Row(t, y) + x, cover);
     };
-    // Rows: the steep parts left and right.
+    // Rows: the steep parts left and right.  Each row's two crossings lie
+    // in pixels far from the last row's, so the rows are taken in groups:
+    // first each row's half-width, asking for the pixels it reaches, then
+    // the drawing, by when most of them have come.
     int32_t y0, y1;
     RowsBetween(cy - std::min(turn, radius), cy + std::min(turn, radius), &y0, &y1);
     y0 = std::max(y0, t.top);
     y1 = std::min(y1, t.bottom);
-    for (int32_t y = y0; y < y1; ++y) {
-        const double dy = y + 0.5 - cy, ady = std::fabs(dy);
-        const double half = std::sqrt(std::max(r2 - dy * dy, 0.0));
-        uint32_t* row = Row(t, y);
-        // Away from the turn to the flat parts both pixels are the row's.
-        const bool both = half - 1.5 > ady;
-        for (double side : {-half, half}) {
-            int32_t x;
-            uint32_t c0, c1;
-            split(cx + side - 0.5, &x, &c0, &c1);
-            if (both && x >= t.left && x + 1 < t.right) {
-                paint.blendPair(row + x, c0, row + x + 1, c1);
-                continue;
+    constexpr int32_t kGroup = 32;
+    double halves[kGroup];
+    for (int32_t first = y0; first < y1; first += kGroup) {
+        const int32_t end = std::min(first + kGroup, y1);
+        for (int32_t y = first; y < end; ++y) {
+            const double dy = y + 0.5 - cy;
+            const double half = std::sqrt(std::max(r2 - dy * dy, 0.0));
+            halves[y - first] = half;
+            const uint32_t* row = Row(t, y);
+            __builtin_prefetch(row + std::clamp(FloorInt(cx - half), t.left, t.right - 1), 1);
+            __builtin_prefetch(row + std::clamp(FloorInt(cx + half), t.left, t.right - 1), 1);
+        }
+        for (int32_t y = first; y < end; ++y) {
+            const double ady = std::fabs(y + 0.5 - cy), half = halves[y - first];
+            uint32_t* row = Row(t, y);
+            // Away from the turn to the flat parts both pixels are the row's.
+            const bool both = half - 1.5 > ady;
+            for (double side : {-half, half}) {
+                int32_t x;
+                uint32_t c0, c1;
+                split(cx + side - 0.5, &x, &c0, &c1);
+                if (both && x >= t.left && x + 1 < t.right) {
+                    paint.blendPair(row + x, c0, row + x + 1, c1);
+                    continue;
+                }
+                if (std::fabs(x + 0.5 - cx) >= ady) plotInRow(row, x, c0);
+                if (std::fabs(x + 1.5 - cx) >= ady) plotInRow(row, x + 1, c1);
             }
-            if (std::fabs(x + 0.5 - cx) >= ady) plotInRow(row, x, c0);
-            if (std::fabs(x + 1.5 - cx) >= ady) plotInRow(row, x + 1, c1);
         }
     }
     // Columns: the flat parts above and below, the columns whose crossings
