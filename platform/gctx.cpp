@@ -552,9 +552,18 @@ bool SimilarityScale(const QTransform& t, double* scale) {
 // The colour at the opacity, premultiplied, as the rasterizer takes it:
 // made as the painter makes its solid colours, in 16 bits a channel with
 // the opacity in 256ths, then rounded to 8 bits.
+// The opacity in steps of 0..steps, rounded half away from zero as
+// std::lround rounds (without its call).
+uint32_t OpacitySteps(double opacity, double steps) {
+    const double v = std::clamp(opacity, 0.0, 1.0) * steps;  // NaN gives 0
+    auto k = static_cast<uint32_t>(v > 0.0 ? v : 0.0);
+    if (v - k >= 0.5) ++k;
+    return k;
+}
+
 uint32_t RasterColour(const QColor& color, double opacity) {
     const QRgba64 c = color.rgba64();
-    const auto steps = static_cast<uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256.0));
+    const uint32_t steps = OpacitySteps(opacity, 256.0);
     const uint32_t alpha = c.alpha() * steps / 256;
     auto eight = [](uint32_t v) { return (v - (v >> 8) + 0x80) >> 8; };  // 16 bits to 8, rounded
     auto channel = [&](uint32_t v) { return eight((v * alpha + 0x7FFF) / 0xFFFF); };
@@ -1483,7 +1492,7 @@ void GCtx_DrawTextPicture(GCtx* context, const QImage& picture, int32_t x, int32
         c.op = RasterCommand::kImage;
         c.a[0] = at.x();
         c.a[1] = at.y();
-        c.colour = static_cast<uint32_t>(std::lround(std::clamp(painter->opacity(), 0.0, 1.0) * 255.0));
+        c.colour = OpacitySteps(painter->opacity(), 255.0);
         RowsOf(c, at.y(), at.y() + picture.height());
         Emit(context, c, nullptr, &picture);
         return;

@@ -118,18 +118,23 @@ inline __m128i Alphas8(__m128i spread) {
 }
 #endif
 
-// A run at full coverage.  Runs of a translucent colour go four pixels at
-// a time where the processor can (the same sums as one at a time).
+// A run at full coverage, four pixels at a time where the processor can
+// (the same sums as one at a time).
 void FillRun(uint32_t* row, int32_t x0, int32_t x1, uint32_t colour) {
+    int32_t x = x0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
+#endif
     if ((colour >> 24) == 255) {
-        std::fill(row + x0, row + x1, colour);
+#if defined(__SSE2__)
+        for (; x + 4 <= x1; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), add);
+#endif
+        std::fill(row + x, row + x1, colour);
         return;
     }
     const uint32_t inverse = 255 - (colour >> 24);
-    int32_t x = x0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), by = _mm_set1_epi16(static_cast<int16_t>(inverse));
-    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
     for (; x + 4 <= x1; x += 4) {
         auto* at = reinterpret_cast<__m128i*>(row + x);
         const __m128i d = _mm_loadu_si128(at);
