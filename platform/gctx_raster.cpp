@@ -586,16 +586,31 @@ struct Accumulator {
     std::vector<int32_t> touched;  // per row: first and last column of each direction
     int32_t width = 0, height = 0, stride = 0;
 
+    // Every cell is clear between polygons (Clear), so only new room is
+    // cleared here.
     void Reset(int32_t w, int32_t h) {
         width = w;
         height = h;
         stride = w + 2;
-        cells.assign(static_cast<size_t>(stride) * h, 0.0f);
+        const size_t needed = static_cast<size_t>(stride) * h;
+        if (cells.size() < needed) cells.resize(needed, 0.0f);
         touched.resize(static_cast<size_t>(h) * 4);
         for (int32_t row = 0; row < h; ++row) {
             int32_t* t = &touched[static_cast<size_t>(row) * 4];
             t[0] = t[2] = INT32_MAX;
             t[1] = t[3] = -1;
+        }
+    }
+
+    // Clears the cells the edges changed: those of each row's columns
+    // touched.
+    void Clear() {
+        for (int32_t row = 0; row < height; ++row) {
+            const int32_t* t = &touched[static_cast<size_t>(row) * 4];
+            const int32_t last = std::max(t[1], t[3]);
+            if (last < 0) continue;
+            float* line = &cells[static_cast<size_t>(row) * stride];
+            std::fill(line + std::min(t[0], t[2]), line + last + 1, 0.0f);
         }
     }
 
@@ -772,6 +787,7 @@ void FillPolygon(const Target& t, const double* xy, int32_t count, uint32_t colo
             edge(second[0], second[1]);
             run(second[1] + 1, acc.width);
         });
+    acc.Clear();
 }
 
 // ---- Images ------------------------------------------------------------------------------
