@@ -35,37 +35,41 @@ void DefaultNothing() {}
 bool DefaultNotShown() { return false; }
 void DefaultShow(bool) {}
 bool DefaultBookHasFile(const BookRecord*) { return false; }
-bool DefaultPickColor(RGBColorStruct*, void (*)(const RGBColorStruct*, void*), void*) { return false; }
 
 void DefaultInvalidateCanvasRect(void*, const INT_Rect*) {}
 
-// Hooks without a default here do nothing (callers check for null).
-constexpr OSShellHooks kDefaultHooks = {
-    .runGeneralMessage = &DefaultGeneralMessage,
-    .isDocumentNameUnused = &DefaultIsDocumentNameUnused,
-    .rebuildColorMenus = &DefaultRebuildColorMenus,
-    .openUrlOnDesktop = &DefaultOpenUrlOnDesktop,
-    .openDocumentAtUrl = &DefaultOpenDocumentAtUrl,
-    .currentDocumentFolder = &DefaultCurrentDocumentFolder,
-    .runDialog = &DefaultRunDialog,
-    .updateCommandItem = &DefaultUpdateCommandItem,
-    .updateColorMenus = &DefaultUpdateColorMenus,
-    .beep = &DefaultNothing,
-    .requestQuit = &DefaultNothing,
-    .toolboxIsVisible = &DefaultNotShown,
-    .showToolbox = &DefaultShow,
-    .textStylePaletteIsVisible = &DefaultNotShown,
-    .showTextStylePalette = &DefaultShow,
-    .motionControllerIsVisible = &DefaultNotShown,
-    .bookHasFile = &DefaultBookHasFile,
-    .pickColor = &DefaultPickColor,
-    .invalidateCanvasRect = &DefaultInvalidateCanvasRect,
-};
+void DefaultBookDidSwitchPage(BookRecord*, int32_t, int32_t) {}
 
-OSShellHooks gHooks = kDefaultHooks;
+// Hooks without a default here are null and do nothing (callers check).
+OSShellHooks DefaultHooks() {
+    OSShellHooks h{};
+    h.runGeneralMessage = &DefaultGeneralMessage;
+    h.isDocumentNameUnused = &DefaultIsDocumentNameUnused;
+    h.rebuildColorMenus = &DefaultRebuildColorMenus;
+    h.openUrlOnDesktop = &DefaultOpenUrlOnDesktop;
+    h.openDocumentAtUrl = &DefaultOpenDocumentAtUrl;
+    h.currentDocumentFolder = &DefaultCurrentDocumentFolder;
+    h.runDialog = &DefaultRunDialog;
+    h.updateCommandItem = &DefaultUpdateCommandItem;
+    h.updateColorMenus = &DefaultUpdateColorMenus;
+    h.beep = &DefaultNothing;
+    h.requestQuit = &DefaultNothing;
+    h.toolboxIsVisible = &DefaultNotShown;
+    h.showToolbox = &DefaultShow;
+    h.textStylePaletteIsVisible = &DefaultNotShown;
+    h.showTextStylePalette = &DefaultShow;
+    h.motionControllerIsVisible = &DefaultNotShown;
+    h.bookHasFile = &DefaultBookHasFile;
+    h.invalidateCanvasRect = &DefaultInvalidateCanvasRect;
+    h.bookDidSwitchPage = &DefaultBookDidSwitchPage;
+    return h;
+}
+
+
+OSShellHooks gHooks = DefaultHooks();
 
 }  // namespace
 
 OSShellHooks& OS_ShellHooks() { return gHooks; }
 
-void OS_ResetShellHooks() { gHooks = kDefaultHooks; }
+void OS_ResetShellHooks() { gHooks = DefaultHooks(); }

@@ -14,6 +14,16 @@
 struct ColorPalette;
 struct DialogDataRecord;
 struct BookRecord;
+struct MFS_Style;
+
+// The interface file's menus that the menu bar is built into (platform
+// menus and items; any may be null).
+struct OSInterfaceMenus {
+    void* mainMenu;               // the menus of every menu bar, as the items of one menu
+    void* fileMenu;               // its own File menu, holding the item tagged 999
+    void* preferencesPlaceholder; // the Preferences item the command item replaces
+    void* textStyleSubmenuItem;   // the item carrying the Text Style submenu
+};
 
 struct OSGeneralMessage {
     const UniChar* title;
@@ -81,7 +91,8 @@ struct OSShellHooks {
     // Whether the document of the book has a file on disk.
     bool (*bookHasFile)(const BookRecord* book);
     // The modal colour panel: true and the colour when confirmed; each
-    // change while it is open goes to live (when given) with refcon.
+    // change while it is open goes to live (when given) with refcon.  Null
+    // by default (the responder, or nothing, answers).
     bool (*pickColor)(RGBColorStruct* color, void (*live)(const RGBColorStruct* color, void* refcon),
                       void* refcon);
 
@@ -107,6 +118,87 @@ struct OSShellHooks {
     // preference.
     void (*refreshToolbox)();
     void (*setToolboxLargeSize)();
+
+    // ---- The application's own panels (defaults: nothing chosen) ----
+
+    // The folder chooser: the four texts (null for none), the check box's
+    // state and the initial folder (a UTF-8 URL, may be empty); true with
+    // the chosen folder's URL (UTF-8) and the check box's state.
+    bool (*chooseDirectory)(const UniChar* title, const UniChar* message, const UniChar* okTitle,
+                            const UniChar* checkboxTitle, bool checkbox, const std::string& initialUrl,
+                            std::string* urlOut, bool* checkboxOut);
+
+    // ---- The book windows, their sketch views and the script window
+    // (platform/bridges.h; null: do nothing, answer false, zero or null) ----
+
+    // The sketch view of the book's window enters (start) or leaves
+    // in-place text input; the book window makes its caret view ready.
+    void (*setSketchTextInput)(BookRecord* book, bool start);
+    void (*prepareBookCaret)(BookRecord* book);
+    // The text style palette hears that an edit session starts or ends.
+    void (*textEditSessionChanged)(bool starting);
+    // The sketch view that a draw record's view (its container) draws in.
+    void* (*primalViewOfCanvas)(void* canvas);
+    // The book window's canvas sizes its document to the page's extent.
+    void (*updateScrollView)(BookRecord* book);
+    // Calls visit for every open document that has a book, in the document
+    // controller's order, until it answers false.
+    void (*forEachOpenBook)(bool (*visit)(BookRecord* book, void* refcon), void* refcon);
+    // Up to max rectangles, in sketch coordinates, where the application's
+    // windows above the book's window cover its sketch view; the count.
+    int32_t (*coveringWindowRects)(BookRecord* book, INT_Rect* rects, int32_t max);
+    // The book window after its pages (or their names) changed.
+    void (*bookPagesChanged)(BookRecord* book);
+    // The display name of the book's document: at most capacity - 1 units,
+    // terminated.
+    void (*bookDisplayName)(BookRecord* book, UniChar* buffer, size_t capacity);
+
+    // The construction script window.
+    bool (*scriptViewIsVisible)();
+    void (*scriptViewActivate)(int32_t statementCount, const UniChar* comment);
+    // The window's comment (empty: none).
+    std::u16string (*scriptViewComment)();
+    void (*scriptViewSetTitle)(const UniChar* title);
+    void (*scriptViewStatementsChanged)(int32_t statementCount, int32_t rowToShow);
+    void (*scriptViewStatusChanged)();
+    void (*scriptViewShow)(bool show);
+
+    // ---- The menus (null: the shell offers none; callers check) ----
+
+    OSInterfaceMenus (*interfaceMenus)();
+    // A new command item for the command (a platform menu item the caller
+    // owns) with its key equivalent, registered in the command table; null
+    // when no entry could be registered.
+    void* (*newCommandItem)(uint32_t command);
+    // The item shown instead of the command item while Shift is held,
+    // registered for the same command; null when it cannot be registered.
+    void* (*newShiftedAlternate)(void* item);
+    // The colour menus: the menu whose swatches start at its current end;
+    // colour index (from 0) of the palette; a new popup of swatches.
+    void (*registerColorMenu)(void* menu);
+    bool (*colorTableColor)(int32_t index, RGBColorStruct* out);
+    void* (*newColorPopupMenu)(bool includeOther, const RGBColorStruct* checked);
+    // The custom transformations' items live in the menu; all enabled or not.
+    void (*registerCustomTransformMenu)(void* menu);
+    void (*enableCustomTransformItems)(bool enable);
+    // The Arc Interior item's submenu of sector and segment.
+    void (*addArcInteriorSubmenu)(void* item);
+    void (*removeArcInteriorSubmenu)(void* item);
+    void (*updateArcInteriorText)(bool plural);
+    // The Text Style submenu's check marks, and the text style palette,
+    // show the style (null: none is current).
+    void (*checkTextStyleItems)(const MFS_Style* style);
+    void (*showStyleInTextPalette)(const MFS_Style* style);
+    // Popups at a point of the current book's sketch view.
+    void* (*newPopupMenu)();
+    void* (*trackPopupMenu)(void* menu, INT_Point point, void* checkedItem);
+    void (*disposePopupMenu)(void* menu);
+    int32_t (*trackTextVariantsMenu)(INT_Point point, int32_t count, int32_t checked, GObjRef obj);
+
+    // The book's window learns that its page switched from one index to
+    // another (-1: none), redraws and posts the page-flip notice.
+    // Default: does nothing.
+    void (*bookDidSwitchPage)(BookRecord* book, int32_t oldIndex, int32_t newIndex);
 };
 
 // The process-wide table; never null.

@@ -1,7 +1,9 @@
 #include "platform/os.h"
+#include "platform/menubar.h"
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "engine/base/color.h"
@@ -72,6 +74,27 @@ int OS_MessageDialogFromList(uint32_t listId, uint16_t titleIndex, const UniChar
     return RunGeneralMessage(title, message, 0, kButtonsYesNo) ? 1 : 0;
 }
 
+Bool OS_ChooseDirectoryDialog(OSDirectoryChoice* choice) {
+    std::string url;
+    bool checkbox = false;
+    if (ScriptedResponder* responder = ScriptedResponder::Active()) {
+        ScriptedResponder::FileAnswer answer;
+        if (!responder->AnswerFilePanel("folder", &answer)) return 0;
+        url = answer.path;
+        checkbox = answer.checkbox;
+    } else {
+        const std::string initial(choice->url, strnlen(choice->url, sizeof choice->url));
+        if (!OS_ShellHooks().chooseDirectory ||
+            !OS_ShellHooks().chooseDirectory(choice->title, choice->message, choice->okTitle, choice->checkboxTitle,
+                                             choice->checkboxState == 1, initial, &url, &checkbox))
+            return 0;
+    }
+    if (url.size() >= sizeof choice->url) return 0;
+    std::memcpy(choice->url, url.c_str(), url.size() + 1);
+    choice->checkboxState = checkbox ? 1 : 0;
+    return 1;
+}
+
 // ---- Ticks --------------------------------------------------------------------
 
 namespace {
@@ -99,28 +122,6 @@ void OS_SetTickSource(OSTickSource source, void* refcon) {
     gTickRefcon = refcon;
 }
 
-// ---- Events -------------------------------------------------------------------
-
-namespace {
-
-OSAbortSource gAbortSource = nullptr;
-void* gAbortRefcon = nullptr;
-
-}  // namespace
-
-Bool OS_UserAborted(uint32_t mask) { return gAbortSource ? gAbortSource(mask, gAbortRefcon) : 0; }
-
-void OS_SetUserAbortedSource(OSAbortSource source, void* refcon) {
-    gAbortSource = source;
-    gAbortRefcon = refcon;
-}
-
-Bool OS_ShiftKeyDown() { return 0; }
-
-// ---- Sound ----------------------------------------------------------------------
-
-void OS_Sound_PlayClick() {}
-
 // ---- Machine and documents ----------------------------------------------------
 
 int OS_ProcessorCount() {
@@ -138,14 +139,6 @@ Bool OS_CheckStringResourceVersion() {
 
 // ---- The foundation's platform procedures ------------------------------------
 
-namespace {
-
-// The shell fills the hook table after start, so the colour menus are
-// looked up at each installation.
-void RebuildColorMenus(const ColorPalette* palette) { OS_ShellHooks().rebuildColorMenus(palette); }
-
-}  // namespace
-
 void OS_RegisterBaseProcs() {
     const TnqErrAlertProcs alerts = {&OS_ErrorMessageDialog, &OS_MessageDialog};
     TnqErr_SetAlertProcs(&alerts);
@@ -153,7 +146,9 @@ void OS_RegisterBaseProcs() {
     const JobClock clock = {&OS_SetTickDeadline, &OS_TickDeadlinePassed};
     Job_SetClock(&clock);
     ThreadPool_SetProcessorCount(OS_ProcessorCount());
-    Color_SetPaletteInstalledProc(&RebuildColorMenus);
+    // The shell fills the hook table after start, so the colour menus are
+    // looked up at each installation (platform/menubar.h).
+    Color_SetPaletteInstalledProc(&OS_Menu_RegisterNewColors);
 }
 
 // ---- Dialogs ------------------------------------------------------------------

@@ -7,30 +7,12 @@
 #include "platform/responder.h"
 
 namespace {
-// The feature flags: string list 26 entry 6, one 'Y' or 'N' per flag.
-constexpr uint32_t kFeatureFlagList = 26;
-constexpr uint32_t kFeatureFlagEntry = 6;
 constexpr int32_t kLastCursorId = 36;
 }  // namespace
-
-void OS_Menu_UpdateCommandItem(uint64_t item, uint32_t titleId, uint32_t format, uint32_t previousFormat,
-                               Bool enabled, Bool titleChanged) {
-    OS_ShellHooks().updateCommandItem(item, titleId, format, previousFormat, enabled != 0, titleChanged != 0);
-}
 
 void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color) {
     OS_ShellHooks().updateColorMenus(enable != 0, color);
 }
-
-Bool OS_GetResourceFlag(uint32_t n) {
-    const char* flags = StrRes_GetText(kFeatureFlagList, kFeatureFlagEntry);
-    if (!flags) return 0;
-    for (uint32_t i = 0; i < n; ++i)
-        if (flags[i] == 0) return 0;
-    return flags[n] == 'Y' ? 1 : 0;
-}
-
-void OS_RequestQuit(Bool, Bool) { OS_ShellHooks().requestQuit(); }
 
 void OS_GetVersionString(UniChar*) {}
 
@@ -52,9 +34,12 @@ Bool OS_MotionControllerIsVisible() { return OS_ShellHooks().motionControllerIsV
 
 Bool OS_PickColorModal(RGBColorStruct* color, OSColorLiveProc live, void* refcon) {
     if (!color) return 0;
+    // The shell's panel answers from the responder itself, through its
+    // own controls; without a shell the responder answers directly.
+    if (OS_ShellHooks().pickColor) return OS_ShellHooks().pickColor(color, live, refcon) ? 1 : 0;
     if (ScriptedResponder* responder = ScriptedResponder::Active())
         return responder->AnswerColorPanel(color, live, refcon) ? 1 : 0;
-    return OS_ShellHooks().pickColor(color, live, refcon) ? 1 : 0;
+    return 0;
 }
 
 void OS_SetCursor(int32_t cursorId) {

@@ -369,7 +369,7 @@ void OS_Bitmap_UnlockPixels(PictureLock*) {}
 
 Bool OS_Bitmap_PixelsEqual(const PictureBlob* a, const PictureBlob* b) {
     if (!a || !b || !a->pixels || !b->pixels) return 0;
-    if (a->pixelWidth > b->pixelWidth || a->pixelHeight > b->pixelHeight) return 0;
+    if (a->pixelWidth != b->pixelWidth || a->pixelHeight != b->pixelHeight) return 0;
     for (int32_t y = 0; y < a->pixelHeight; ++y)
         if (std::memcmp(Row(a, y), Row(b, y), static_cast<size_t>(a->pixelWidth) * 4) != 0) return 0;
     return 1;

@@ -138,6 +138,7 @@ Bool OS_Bitmap_LockPixels(const PictureBlob* blob, PictureLock* lock);
 // caller can never read out of the buffer.
 uint32_t* OS_Bitmap_PixelAddress(const PictureLock* lock, int32_t x, int32_t y);
 void OS_Bitmap_UnlockPixels(PictureLock* lock);
+// Whether both blobs have pixels of the same size and the same values.
 Bool OS_Bitmap_PixelsEqual(const PictureBlob* a, const PictureBlob* b);
 uint32_t OS_RGBToPackedARGB(const RGBColorStruct* color);
 

@@ -189,7 +189,7 @@ double DirectionAngle(const StraightData* s) {
 }
 
 bool ArrowheadsWhenPrinted(GObjRef obj) {
-    if (!OS_Print_IsPrinting() || !Prefs_App().printArrowheads) return false;
+    if (!OS_Print_IsPrinting() || !Prefs_App().exportArrowheads) return false;
     const uint32_t shape = Straight_Shape(obj);
     return shape == kGenusRay || shape == kGenusLine;
 }

@@ -12,6 +12,3 @@ TnqErr Calc_BuildDerivative(void*, GObjListHandle*, GObjRef, Bool, Bool) { retur
 
 void Calc_DefineDerivatives(GObjListHandle, Bool) {}
 
-Bool Calc_InitTemplate(void*, uint32_t) { return 0; }
-
-double Param_GetValue(GObjRef) { return 0.0; }

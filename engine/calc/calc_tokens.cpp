@@ -15,41 +15,11 @@ constexpr uint32_t kNumberCharsEntry = 26;    // "0123456789.()πe"
 constexpr uint32_t kOperatorCharsEntry = 27;  // "+-*/^-"
 constexpr uint32_t kVariableEntry = 44;       // + type: the independent variable
 constexpr uint32_t kDependentEntry = 48;      // + type: the dependent variable
-constexpr uint32_t kFunctionCount = 13;
 constexpr uint32_t kUnitList = 6;
 constexpr uint32_t kAngleUnitEntry = 13;
 constexpr uint32_t kDistanceUnitEntry = 10;
 constexpr uint32_t kTokenTextUnits = 255;
 constexpr uint32_t kFunctionTypes = 4;
-
-// Precedence classes: the operators 0..7 by their code, 8 openers (a
-// function, a call, "("), 9 ")".
-constexpr int kClassOpener = 8;
-constexpr int kClassClose = 9;
-
-// Rows: the incoming class; columns: the class on top of the stack (")"
-// never lies there).  1 the incoming token binds tighter, 0 equal rank,
-// -1 the top binds tighter.
-constexpr int32_t kPrecedence[10][9] = {
-    {0, 0, -1, -1, -1, -1, 1, 1, 1},        // +
-    {0, 0, -1, -1, -1, -1, 1, 1, 1},        // -
-    {1, 1, 0, 0, -1, -1, 1, 1, 1},          // *
-    {1, 1, 0, 0, -1, -1, 1, 1, 1},          // /
-    {1, 1, 1, 1, 1, 1, 1, 1, 1},            // ^
-    {1, 1, 1, 1, -1, 0, 1, 1, 1},           // unary minus
-    {-1, -1, -1, -1, -1, -1, 0, -1, -1},    // marker
-    {-1, -1, -1, -1, -1, -1, 1, 0, -1},     // end
-    {-1, -1, -1, -1, -1, -1, 1, 1, 0},      // opener
-    {-1, -1, -1, -1, -1, -1, 0, 1, 0},      // ")"
-};
-
-int TokenClass(uint16_t token) {
-    const uint16_t group = token & 0xF000;
-    if (group == 0x2000 || group == 0x7000 || token == kCalcTokenOpenParen) return kClassOpener;
-    if (token == kCalcTokenCloseParen) return kClassClose;
-    if (group == kCalcOperatorGroup && (token & 0x0FFF) <= 7) return token & 0x0FFF;
-    return -1;
-}
 
 void PutChar(UniChar* out, UniChar c) {
     out[0] = c;
@@ -64,17 +34,61 @@ void PutEntryChar(UniChar* out, uint32_t entry, uint32_t index) {
 
 }  // namespace
 
+// Rows: the incoming class; columns: the class on top of the stack (")"
+// never lies there).  1 the incoming token binds tighter, 0 equal rank,
+// -1 the top binds tighter.
+const int32_t CalcPrecedenceTable[10][9] = {
+    {0, 0, -1, -1, -1, -1, 1, 1, 1},        // +
+    {0, 0, -1, -1, -1, -1, 1, 1, 1},        // -
+    {1, 1, 0, 0, -1, -1, 1, 1, 1},          // *
+    {1, 1, 0, 0, -1, -1, 1, 1, 1},          // /
+    {1, 1, 1, 1, 1, 1, 1, 1, 1},            // ^
+    {1, 1, 1, 1, -1, 0, 1, 1, 1},           // unary minus
+    {-1, -1, -1, -1, -1, -1, 0, -1, -1},    // marker
+    {-1, -1, -1, -1, -1, -1, 1, 0, -1},     // end
+    {-1, -1, -1, -1, -1, -1, 1, 1, 0},      // opener
+    {-1, -1, -1, -1, -1, -1, 0, 1, 0},      // ")"
+};
+
+int32_t Calc_TokenClass(uint16_t token) {
+    const uint16_t group = token & kCalcGroupMask;
+    if (group == kCalcFunctionGroup || group == kCalcCallGroup || token == kCalcTokenOpenParen) return kCalcClassOpener;
+    if (token == kCalcTokenCloseParen) return kCalcClassClose;
+    if (group == kCalcOperatorGroup && (token & kCalcCodeMask) <= 7) return token & kCalcCodeMask;
+    return -1;
+}
+
+int32_t Calc_PrecedenceNotGreater(uint16_t a, uint16_t b) {
+    if (a == b) return 0;
+    if (a == 0) return 1;
+    if (b == 0) return 0;
+    const int32_t ca = Calc_TokenClass(a), cb = Calc_TokenClass(b);
+    if (ca < 0 || cb < 0 || cb >= kCalcClassClose) return 0;
+    return CalcPrecedenceTable[ca][cb] != 1 ? 1 : 0;
+}
+
+Bool Calc_NameNeedsParens(const UniChar* text, size_t length) {
+    if (!text) return 0;
+    for (size_t i = 0; i < length && text[i]; ++i) {
+        switch (text[i]) {
+            case u'+': case u'-': case u'^': case u'*': case u'/': case u' ': return 1;
+            default: break;
+        }
+    }
+    return 0;
+}
+
 int32_t Calc_ComparePrecedence(uint16_t a, uint16_t b) {
     if (a == b) return 0;
     if (a == 0) return -1;
     if (b == 0) return 1;
-    const int ca = TokenClass(a), cb = TokenClass(b);
-    if (ca < 0 || cb < 0 || cb >= kClassClose) return 0;
-    return kPrecedence[ca][cb];
+    const int32_t ca = Calc_TokenClass(a), cb = Calc_TokenClass(b);
+    if (ca < 0 || cb < 0 || cb >= kCalcClassClose) return 0;
+    return CalcPrecedenceTable[ca][cb];
 }
 
 int32_t Calc_Associativity(uint16_t token) {
-    const int c = TokenClass(token);
+    const int32_t c = Calc_TokenClass(token);
     if (c == 4) return 1;
     if (c >= 0 && c <= 6) return 0;
     return -1;
@@ -106,7 +120,7 @@ void Calc_TokenText(uint16_t token, UniChar* buffer, Bool appendParen, Bool* nam
         if (code <= 5) PutEntryChar(buffer, kOperatorCharsEntry, code);
         return;
     }
-    if (group == 0x2000 && code < kFunctionCount) {
+    if (group == 0x2000 && code < kCalcFunctionCount) {
         StrRes_GetUTF16(kCalcTextList, code, buffer, kTokenTextUnits - 1);
         if (appendParen) {
             const size_t n = UStr_Length(buffer);

@@ -11,6 +11,7 @@
 #include "engine/base/color.h"
 #include "engine/base/types.h"
 #include "engine/base/units.h"
+#include "engine/documents/stream.h"
 #include "engine/mfs/mfs_style.h"
 
 inline constexpr int kTextStyleCount = 6;
@@ -34,16 +35,39 @@ struct SketchPrefStruct {
 
 struct AppPrefsRecord {
     SketchPrefStruct sketch;       // the preferences of new sketches
-    uint16_t screenResolution;     // pixels per inch
-    uint16_t selectionMagnetism;   // pick tolerance in pixels: 2, 5 or 9
-    uint8_t adaptiveAnimationRate; // background sketches' idle jobs back off
-    int64_t numLocusSamples;
-    int64_t numFunctionSamples;
-    int64_t maxLocusSamples;
-    int64_t maxIterationSamples;
-    float newInteriorOpacity;      // opacity of new polygon interiors
-    uint8_t printArrowheads;       // rays and lines end in arrowheads where printed (tag 20014)
-    uint8_t doubleClickSelection;  // the arrow tool deselects by a double click, not by a click on nothing
+    uint8_t adaptiveAnimationRate; // 20002: background sketches' idle jobs back off
+    double desiredSpeed;           // 20003: motion speed, 90 x value pixels a second
+    uint16_t screenResolution;     // 20004: pixels per inch
+    int64_t numLocusSamples;       // 20006
+    int64_t numFunctionSamples;    // 20007
+    int64_t maxLocusSamples;       // 20008: at least 22
+    int64_t maxIterationSamples;   // 20018
+    uint32_t launchCount;          // 20009
+    uint8_t exportArrowheads;      // 20014
+    uint16_t exportFactor;         // 20016: 1, 2, 4 or 8
+    uint8_t exportOption;          // 20028
+    uint16_t selectionMagnetism;   // 20026: pick tolerance in pixels: 2, 5 or 9
+    uint8_t doubleClickSelection;  // 20025
+    int32_t legacyTextEncoding;    // 20021: an index of the text-encoding table
+    uint8_t useLegacyTextEncoding; // 20022
+    uint8_t frameNewInteriors;     // 20029
+    uint8_t largeToolIcons;        // 20031
+    int32_t newBalloonsDescription;  // 20030: 0..2
+    int32_t markerInkStyle;        // 20034: 0..2
+    int32_t markerInkWidth;        // 20035: 0 (4.0) or 1 (8.0)
+    uint16_t buttonDefaults;       // 20032: bits 0 and 1
+    char toolFolderPath[2048];     // 20036: terminated, at most 2047 bytes
+    char auxText1[256];            // 20010
+    char auxText2[256];            // 20011
+    RGBColorStruct pictureKeyColor;  // 20023
+    float newInteriorOpacity;      // 20033: opacity of new polygon interiors
+    float readerOpacity;           // 20024: opacity the document readers give
+    uint16_t useAcceleratedGraphics;  // 20027
+    // Derived from the resolution by Prefs_Normalize.
+    double derivedOne;
+    double resolution;             // pixels per inch
+    double resolutionPerCm;        // pixels per centimetre
+    int32_t derivedSmall[3];
 };
 
 // The process-wide application preference record.
@@ -60,3 +84,41 @@ void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults);
 // Pixels per distance unit: 1 for pixels, the resolution / 2.54 for
 // centimetres, the resolution for inches.
 double Prefs_PixelsPerUnit(int32_t unit);
+
+// The preferences file.  Until it is in, loading leaves the defaults and
+// saving writes nothing.
+void Prefs_Load();
+void Prefs_Save();
+
+// Sets the derived values from the resolution, raises maxLocusSamples to
+// at least 22 and clamps both sample counts to 22..maxLocusSamples.
+void Prefs_Normalize(AppPrefsRecord* prefs);
+
+// ---- The sketch-preference chunks (tags 10001..19999) ---------------------------
+//
+// The preferences file and every page of a document store a
+// SketchPrefStruct as these chunks, little-endian, in this order:
+//
+//   10002..10007  u16 each   the first six text flags
+//   10020 (x15)   6 bytes    {u16 component 0..14, u8 r, u8 g, u8 b, u8 0}
+//   10021         u16        fadeTracesSpeed (a negative one as 0)
+//   10022, 10023  u16 each   the two colour flags
+//   10008         u16        updateTextPrefsWhenApplyingTextStyles
+//   10040 (x3)    u16        precision i in the low byte, i in the high one
+//   10041, 10042  u16 each   lengthUnit, angleUnit
+//   10044 (x6)    24 + n     {u32 style index, the 20-byte style record,
+//                            the packed font-name record (n bytes, even)}
+//
+// A chunk of another length than its tag's is passed over (the setting
+// keeps its value); so is a value out of range.
+
+inline constexpr uint32_t kPrefsSketchTagFirst = 10001;
+inline constexpr uint32_t kPrefsSketchTagLast = 19999;
+
+// Writes every chunk of the table; answers the stream's first error.
+TnqErr Prefs_WriteSketchPrefs(StreamID stream, const SketchPrefStruct* prefs);
+
+// Reads the one chunk at the stream's position (its tag in the range
+// above) into prefs.  Answers 0 for a chunk applied or passed over, or
+// the stream's error.
+TnqErr Prefs_ReadSketchPrefsChunk(StreamID stream, SketchPrefStruct* prefs);

@@ -406,6 +406,15 @@ Bool UIC_CommandForMenuCode(uint32_t code, uint32_t* command) {
     return c != kUICNoCommand ? 1 : 0;
 }
 
+Bool UIC_MenuCodeForCommand(uint32_t command, uint32_t* code) {
+    for (uint32_t c = 0; c < kMenuCodes.count; ++c)
+        if (kMenuCodes.command[c] == command && command != kUICNoCommand) {
+            if (code) *code = c;
+            return 1;
+        }
+    return 0;
+}
+
 void UIC_SetShiftState(Bool down) {
     down = down ? 1 : 0;
     if (down == gState.shiftDown) return;

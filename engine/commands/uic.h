@@ -285,6 +285,9 @@ Bool UIC_ContextMenuOffers(int32_t entry, Bool includeSketchContext, Bool includ
 
 // The command of a menu-resource code 0..145; false (and 149) for no command.
 Bool UIC_CommandForMenuCode(uint32_t code, uint32_t* command);
+// The menu-resource code of a command (the first code that maps to it,
+// whatever the feature flags say); false for a command without a code.
+Bool UIC_MenuCodeForCommand(uint32_t command, uint32_t* code);
 
 // Told by the idle tick when the Shift key changes.
 void UIC_SetShiftState(Bool down);
@@ -293,6 +296,56 @@ Bool UIC_IsShiftDown();
 
 // Frees every entry at quit.
 void UIC_DisposeEntries();
+
+// ---- The menu resource (uic_menures.cpp) ----------------------------------------------------
+//
+// The menus of the menu bar as the engine describes them, in the byte form
+// that the platform's menu-bar builder reads (16-bit values little-endian):
+//
+//   header       u16 0 | u16 0 | u16 n: the command items of the resource
+//   menu record  u16 0 | u16 item count | u16 0 | u16 0 |
+//                UTF-8 title, a 0 byte, padded to an even length |
+//                u16 title codes ... u16 0 | the items
+//   title code   1..255: string list 2 entry code - 1 is the title;
+//                256 and more: u16 length, that many bytes follow;
+//                260 marks the colour menu
+//   item         u16 0 separator | u16 1 and a menu record, a submenu |
+//                u16 0x8000 | menu code, a command item
+//
+// The menu-bar record holds one submenu per menu of the bar.  Documents may
+// carry menus of the same form; those come from outside and are read with
+// every length checked.
+
+// The built-in menu resource: *size gets its length in bytes.  Built on the
+// first call; the bytes stay valid for the life of the process.
+const uint8_t* UIC_BuiltInMenuResource(size_t* size);
+
+// The titles of the resource's menus: string list 2 entries.
+enum : uint32_t {
+    kUICMenuTitleFile = 0,
+    kUICMenuTitleEdit = 1,
+    kUICMenuTitleDisplay = 2,
+    kUICMenuTitleConstruct = 3,
+    kUICMenuTitleTransform = 4,
+    kUICMenuTitleMeasure = 5,
+    kUICMenuTitleNumber = 6,
+    kUICMenuTitleGraph = 7,
+    kUICMenuTitleWindow = 8,
+    kUICMenuTitleHelp = 9,
+    kUICMenuTitleColor = 10,
+    kUICMenuTitleLineStyle = 11,
+    kUICMenuTitlePointStyle = 12,
+    kUICMenuTitleTextStyle = 13,
+    kUICMenuTitleCustomTools = 14,
+    kUICMenuTitleGridForm = 15,
+    kUICMenuTitleArrows = 16,
+    kUICMenuTitleActionButtons = 17,
+};
+inline constexpr uint32_t kUICMenuTitleList = 2;
+inline constexpr uint16_t kUICMenuTitleCodeColor = 260;
+inline constexpr uint16_t kUICMenuItemSeparator = 0;
+inline constexpr uint16_t kUICMenuItemSubmenu = 1;
+inline constexpr uint16_t kUICMenuItemCommand = 0x8000;
 
 // ---- The catalogue (uic_catalog.cpp) -------------------------------------------------------
 

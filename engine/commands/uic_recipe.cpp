@@ -328,6 +328,8 @@ Bool UIC_RecipeIsAvailable(uint64_t argument) {
         const uint8_t step = kRecipes[at];
         const size_t left = sizeof kRecipes - at - 1;
         switch (step) {
+            case kGap:
+                return 0;  // between recipes: no recipe starts here
             case kStepConstruct:
                 return left >= 1 && Construct_GetComputeProc(kRecipes[at + 1]) != nullptr;
             case kStepEachKind:

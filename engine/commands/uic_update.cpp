@@ -13,6 +13,7 @@
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/documents/book.h"
+#include "engine/interact/dragmerge.h"
 #include "engine/mfs/mfsedit.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/mark.h"
@@ -161,9 +162,8 @@ Bool UIC_SplitMerge_updateProc(int32_t, int32_t, uint32_t* titleId, uint32_t* fo
     }
     GObjRef only = sketch->firstSelGObj;
     if (shift && s.selectedCount == 1 && Genus_IsA(only->d.genus, kGenusPoint) && only->d.relation == 0) {
-        // The merge-on-drag flag comes with dragging to merge; until then it
-        // reads as clear.
-        Answer(titleId, format, slot, argument, kTitleAllowDragMerge, kUICFormatPlain, kSlotAllowDragMerge, 0);
+        Answer(titleId, format, slot, argument, kTitleAllowDragMerge,
+               DragMerge_IsAllowed(only) ? kUICFormatChecked : kUICFormatPlain, kSlotAllowDragMerge, 0);
         return 1;
     }
     uint32_t t = 0, f = 0, sl = 0, a = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/base/mem.h"
 #include "engine/core/gobj.h"
 
 namespace {
@@ -460,4 +461,27 @@ Bool Construct_ParentsDistinct(uint32_t relation, GObjRef const* parents, uint32
         }
     }
     return 1;
+}
+
+Bool Construct_CheckParentTemplate(uint32_t relation, GObjListHandle parents) {
+    // Templates read at most a handful of positions; longer lists are
+    // checked a chunk of genera at a time through the repeat rule, so the
+    // genera are gathered whole.
+    uint32_t count = 0;
+    GObjRef* items = GObjList_GetItemsAndCount(parents, &count);
+    constexpr uint32_t kInline = 64;
+    uint32_t inlineGenera[kInline];
+    uint32_t* genera = inlineGenera;
+    if (count > kInline) {
+        genera = static_cast<uint32_t*>(Mem_Allocate(sizeof(uint32_t) * count, 0));
+        if (!genera) return 0;
+    }
+    Bool fits = 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!items[i]) fits = 0;
+        genera[i] = items[i] ? items[i]->d.genus : 0;
+    }
+    if (fits) fits = Construct_CheckParentGenera(relation, genera, count);
+    if (genera != inlineGenera) Mem_Free(genera);
+    return fits;
 }

@@ -12,7 +12,7 @@
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
 
-struct RelationRecordContext;
+struct CodecContext;
 struct SharedConstraintStateNode;
 
 // ======================================================================================
@@ -306,9 +306,10 @@ extern const ConstraintParentTemplate ConstraintParentTemplates[kParentTemplateC
 // Computes the object's class data and bounds from its parents (the items
 // of its parent list); `full` asks for everything a redraw needs.
 using ConstraintComputeProc = void (*)(GObjRef obj, GObjRef const* parents, Bool full);
-// Reads, sizes or writes the relation's data thread in object records;
-// answers 0, 12 (unknown relation) or 100 (memory).
-using ConstraintStreamProc = TnqErr (*)(RelationRecordContext* context);
+// Reads, sizes or writes the relation's data thread in object records
+// through a field-codec transfer whose live side is the object; answers 0,
+// a notice, 12 (unknown relation), 13 (cannot be stored), 39 or 100.
+using ConstraintStreamProc = TnqErr (*)(CodecContext* context);
 // The genus expected of the object's parent at a 0-based position.
 using ConstraintParentGenusProc = uint32_t (*)(GObjRef obj, uint32_t position);
 
@@ -358,6 +359,10 @@ const ConstraintParentTemplate* Construct_ParentTemplate(uint32_t relation);
 // found genus and the 1-based position are printed to the standard error
 // stream and the answer is false.
 Bool Construct_CheckParentGenera(uint32_t relation, const uint32_t* genera, uint32_t count);
+
+// The same check for an object list of parents (GObjList of the current
+// arena): the parents' genera in list order.  A null parent never fits.
+Bool Construct_CheckParentTemplate(uint32_t relation, GObjListHandle parents);
 
 // ---- Distinct parents ---------------------------------------------------------------
 

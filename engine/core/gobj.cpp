@@ -26,13 +26,6 @@
 
 namespace {
 
-// Object listener messages.
-enum : intptr_t {
-    kObjectDisposed = 1,
-    kObjectUnlinked = 2,
-    kObjectLinked = 3,
-};
-
 // Command group 12: hidden objects, Show or Hide Grid.
 constexpr uint32_t kGroupHiddenObjects = 12;
 

@@ -36,7 +36,6 @@ struct GCtx;  // a drawing context of the graphics layer
 struct ListenerNode;
 struct MFS_NodeStruct;
 struct SharedConstraintStateNode;
-struct TextRecordContext;
 
 // The all-ones value of the list links: not in that list.
 inline GObjRef const kNotListed = reinterpret_cast<GObjRef>(~uintptr_t{0});
@@ -154,6 +153,13 @@ inline ClassData* GObj_ClassData(GObjRef obj) {
 }
 
 // ---- Object life ------------------------------------------------------------------
+
+// What the listeners of an object's listeningQueue hear, as their argument.
+enum : intptr_t {
+    kObjectDisposed = 1,
+    kObjectUnlinked = 2,
+    kObjectLinked = 3,
+};
 
 // Allocates kind's instance size, zero-filled (record and class data), and
 // sets: the list links, u and nextMotionAffected to kNotListed;
@@ -318,7 +324,9 @@ using GObjCopyBackProc = void (*)(GObjRef clone, GObjRef source);
 using GObjPointMapProc = TnqErr (*)(RealPoint* point, RealPoint* out, int32_t mode, void* refcon);
 using GObjMapGeometryProc = TnqErr (*)(GObjRef source, GObjRef destination, void* refcon,
                                        GObjPointMapProc map);
-using GObjTextRecordProc = TnqErr (*)(TextRecordContext* context, GObjRef obj);
+// The text record goes through a field-codec transfer whose live side is
+// the object (writing) or its creation data (reading).
+using GObjTextRecordProc = TnqErr (*)(CodecContext* codec, GObjRef obj);
 using GObjBoolProc = Bool (*)(GObjRef obj);
 using GObjOpacityProc = float (*)(GObjRef obj);
 using GObjFlagsProc = uint32_t (*)(GObjRef obj);
@@ -330,8 +338,13 @@ using GObjTextAnchorProc = Bool (*)(GObjRef obj, int32_t position, INT_Point* ou
 // The naming hooks of word 25 and the further procedures of word 26 belong
 // to the formula-text layer; the core only passes them on.
 struct GObjNamingProvider;
+// The optional block of the text kinds (0, 7, 11): 0 the style's address,
+// 1 the text as template, 2 set the style, 3 (object, mode) whether the
+// links must be reset, 4 (object) reintegrate the links.  Re-integration by
+// undo asks procedure 3 with (object, 1) and then (object, 2), and calls
+// procedure 4 unless both answered false.
 struct GObjOptionalMethods {
-    void* procs[4];  // the fourth is called as (object, 1) and (object, 2) on re-integration by undo
+    void* procs[5];
 };
 
 // Style flags (word 21).
@@ -712,7 +725,7 @@ void GObj_InitTextStyle(GObjRef obj);
 //
 //   type  layout procedure     registered by
 //   0     Label_UpdateLayout   labels
-//   1     TextObj_LayoutText   text objects and captions (with the body)
+//   1     TextObj_Relayout     text objects and captions (with the body)
 //   2     Measure_LayoutText   measurements, calculations (with the body)
 //   3     Button_LayoutText    action buttons
 //   4     Table_LayoutText     tables
@@ -764,3 +777,20 @@ void GObj_BodyTextRestyleProc(GObjRef obj);
 // Puts the two procedures into the kind table's shared word 6 (kinds 0, 7,
 // 11 and kinds 1-6, 9, 10, 12, 13, 18); once at engine start.
 void GObj_RegisterTextStyleProcs();
+
+// ---- Default class records (gobj_record.cpp) ------------------------------------------
+
+// Word 11 of kinds 0, 7, 10, 11, 17: the version gate with record sizes
+// (8, 8), then geomBounds as one 8-byte field through GObj_SwapRectHalves
+// ({left, top, right, bottom}, signed 16-bit each).
+TnqErr GObj_DefaultClassRecord(CodecContext* codec, GObjRef obj);
+
+// A class record moved by a field procedure over the whole stored block:
+// field(archive block, class data, direction, codec) with direction 0 write
+// from the object, 1 read into it, 2 archive to archive.  The size pass
+// records archiveSize for an archive destination, memorySize otherwise; the
+// stored block is read from a zero-filled copy of archiveSize bytes, so a
+// short record reads as zeros (notice 3) and a longer one notes 4.
+using GObjClassFieldProc = TnqErr (*)(uint8_t* archive, uint8_t* classData, uint32_t direction, CodecContext* codec);
+TnqErr GObj_DefaultClassStreamProc(CodecContext* codec, GObjRef obj, uint32_t memorySize, uint32_t archiveSize,
+                                   GObjClassFieldProc field);

@@ -518,6 +518,37 @@ void Undo_FreeHistory(Sketch* sketch) {
     if (markerCurrent) MarkGroup(kGroupDocumentChanged);
 }
 
+Bool Undo_JoinNewest() {
+    Sketch* sketch = Sketch_GetCurrent();
+    UndoRecord* newest = sketch ? sketch->currentUndo : nullptr;
+    if (!newest || newest->newer || sketch->currentRedo || !newest->older) return 0;
+    UndoRecord* older = newest->older;
+    // The newest's header and text, its items, the older's items, one end.
+    const size_t head = static_cast<size_t>(FirstItem(newest) - RecordBytes(newest));
+    const size_t newestItems = Undo_RecordSize(newest) - head - 8;
+    const size_t olderItems = Undo_RecordSize(older) - static_cast<size_t>(FirstItem(older) - RecordBytes(older)) - 8;
+    auto* joined = static_cast<UndoRecord*>(Mem_Allocate(head + newestItems + olderItems + 8, 0));
+    if (!joined) return 0;
+    uint8_t* at = RecordBytes(joined);
+    std::memcpy(at, RecordBytes(newest), head + newestItems);
+    std::memcpy(at + head + newestItems, FirstItem(older), olderItems);
+    WriteWord(at + head + newestItems + olderItems, Undo_ItemWord(kUndoItemEnd, 0));
+    joined->newer = nullptr;
+    joined->older = older->older;
+    if (joined->older) joined->older->newer = joined;
+    sketch->currentUndo = joined;
+    // The state between the two steps is gone.
+    if (sketch->lastSavedUndo == newest) {
+        sketch->lastSavedUndo = joined;
+    } else if (sketch->lastSavedUndo == older) {
+        sketch->lastSavedUndo = kUndoSavedStateLost;
+    }
+    // What the two records owned is the joined one's now.
+    Mem_Free(newest);
+    Mem_Free(older);
+    return 1;
+}
+
 // ---- Registry -------------------------------------------------------------------------
 
 Bool Undo_RegisterItemKind(uint32_t kind, const UndoItemKindProcs& procs) {
@@ -981,8 +1012,9 @@ TnqErr GObj_ResetRestoredState(GObjRef obj) {
     GObj_Link(obj, after);
     if (const GObjOptionalMethods* methods = GObj_KindRow(obj->d.kind).optionalMethods) {
         if (methods->procs[3]) {
-            auto restored = reinterpret_cast<Bool (*)(GObjRef, int32_t)>(methods->procs[3]);
-            if (!restored(obj, 1)) restored(obj, 2);
+            auto needsReset = reinterpret_cast<Bool (*)(GObjRef, int32_t)>(methods->procs[3]);
+            const Bool reset = needsReset(obj, 1) || needsReset(obj, 2);
+            if (reset && methods->procs[4]) reinterpret_cast<void (*)(GObjRef)>(methods->procs[4])(obj);
         }
     }
     if (obj->l.state == 2 || obj->l.state == 4) obj->l.state = 0;

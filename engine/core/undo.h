@@ -247,6 +247,14 @@ using UndoClosureProc = void (*)(void* data, Bool isUndo);
 Bool Undo_RecordClosure(const void* data, size_t size, UndoClosureProc callback, uint16_t titleCode,
                         Bool performNow);
 
+// Joins the newest done record and the one done before it into one step,
+// named as the newest: undoing it undoes the newest's items and then the
+// older's, redoing redoes them the other way round, and dropping it
+// releases what both owned.  For a step that completes the one before it
+// (a drag that ends in a merge).  False, and nothing changed, without two
+// done records, with a redo side, or without memory.
+Bool Undo_JoinNewest();
+
 // ---- Steps ----------------------------------------------------------------------------------
 
 // Undoes the newest done record (isUndo) or redoes the next undone one:
@@ -316,9 +324,10 @@ void GObj_UnlinkForUndo(GObjRef obj, uint32_t roleMessage);
 
 // Brings an object kept by the history back: registers it with its parents
 // again, links it after u.deleted.relinkAfter (null: first; kNotListed: at
-// the end) in fresh layer words, calls the fourth optional method of its
-// kind (obj, 1), then (obj, 2) when that answered false, resets a label
-// state of 2 or 4 and invalidates it.  100, and the object left out as it
+// the end) in fresh layer words, asks the fourth optional method of its
+// kind with (obj, 1), then (obj, 2) when that answered false, and calls the
+// fifth unless both answered false; resets a label state of 2 or 4 and
+// invalidates it.  100, and the object left out as it
 // was with its parents list, when its parents cannot register it.
 TnqErr GObj_ResetRestoredState(GObjRef obj);
 

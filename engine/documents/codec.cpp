@@ -516,6 +516,27 @@ TnqErr Codec_RunDataThreadDoubles(CodecTransfer* transfer) {
     return Codec_RunDataThread(transfer, n, n, 0, Codec_CopyDoubles);
 }
 
+namespace {
+
+// A shorter stored record reads as zeros with notice 3.
+TnqErr FixedThread(CodecTransfer* transfer, uint32_t bytes, CodecCopyProc copy) {
+    const bool reading = transfer->mode == kCodecTransfer && transfer->source.kind == kCodecArchive;
+    const uint32_t stored = reading ? Codec_GetDataThreadSize(transfer) : bytes;
+    const uint32_t archiveBytes = stored < bytes ? stored : bytes;
+    TnqErr result = Codec_RunDataThread(transfer, bytes, reading ? archiveBytes : bytes, 0, copy);
+    if (reading && stored < bytes && !TnqErr_IsFatal(result)) RaiseTo(&result, kCodecNoticeShorter);
+    if (reading && stored > bytes && !TnqErr_IsFatal(result)) RaiseTo(&result, kCodecNoticeLonger);
+    return result;
+}
+
+}  // namespace
+
+TnqErr Codec_DataThreadDoubles8(CodecTransfer* transfer) { return FixedThread(transfer, 8, Codec_CopyDoubles); }
+TnqErr Codec_DataThreadDoubles16(CodecTransfer* transfer) { return FixedThread(transfer, 16, Codec_CopyDoubles); }
+TnqErr Codec_DataThreadDoubles24(CodecTransfer* transfer) { return FixedThread(transfer, 24, Codec_CopyDoubles); }
+TnqErr Codec_DataThreadBytes8(CodecTransfer* transfer) { return FixedThread(transfer, 8, Codec_CopyBytes); }
+TnqErr Codec_DataThreadBytes24(CodecTransfer* transfer) { return FixedThread(transfer, 24, Codec_CopyBytes); }
+
 uint32_t Codec_GetClassDataSize(GObjRef obj) {
     if (!obj) return 0;
     const GObjKindRow& row = GObj_KindRow(obj->d.kind);

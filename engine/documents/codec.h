@@ -223,6 +223,16 @@ TnqErr Codec_RunDataThreadDoubles(CodecTransfer* transfer);
 // a kind without one.
 uint32_t Codec_GetClassDataSize(GObjRef obj);
 
+// The data threads of fixed size that relations keep (the sketch records'
+// relation data procedures): one, two or three reals, or 8 or 24 bytes
+// copied as they are.  Each reads into a thread of its full size,
+// zero-filled where the stored data is shorter.
+TnqErr Codec_DataThreadDoubles8(CodecTransfer* transfer);
+TnqErr Codec_DataThreadDoubles16(CodecTransfer* transfer);
+TnqErr Codec_DataThreadDoubles24(CodecTransfer* transfer);
+TnqErr Codec_DataThreadBytes8(CodecTransfer* transfer);
+TnqErr Codec_DataThreadBytes24(CodecTransfer* transfer);
+
 // ---- Tagged blocks in memory -------------------------------------------------------------
 //
 //   u32 tag | u32 total = 12 + header length + data length | u32 header length | header | data

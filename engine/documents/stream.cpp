@@ -71,9 +71,7 @@ void SetPosition(StreamRecord* rec, uint32_t position) {
 uint8_t* BlockData(StreamMemoryBlock* block) { return reinterpret_cast<uint8_t*>(block + 1); }
 
 uint64_t BlockCapacity(const StreamRecord* rec) {
-    uint64_t total = rec->storage ? rec->firstBlockSize : 0;
-    for (const StreamMemoryBlock* b = rec->extraBlocks; b; b = b->next) total += b->dataSize;
-    return total;
+    return (rec->storage ? rec->firstBlockSize : 0) + rec->chainBytes;
 }
 
 // Appends one block that holds at least `need` more bytes.  The growth
@@ -97,9 +95,10 @@ Bool AddBlock(StreamRecord* rec, uint64_t need) {
     if (!block) return 0;
     block->dataSize = static_cast<uint32_t>(bytes);
     block->next = nullptr;
-    StreamMemoryBlock** link = &rec->extraBlocks;
-    while (*link) link = &(*link)->next;
-    *link = block;
+    if (rec->lastBlock) rec->lastBlock->next = block;
+    else rec->extraBlocks = block;
+    rec->lastBlock = block;
+    rec->chainBytes += bytes;
     return 1;
 }
 
@@ -110,6 +109,14 @@ void BlockTransfer(StreamRecord* rec, uint64_t position, uint8_t* flat, uint64_t
     uint8_t* segment = static_cast<uint8_t*>(rec->storage);
     uint64_t segmentSize = segment ? rec->firstBlockSize : 0;
     StreamMemoryBlock* next = rec->extraBlocks;
+    StreamMemoryBlock* current = nullptr;
+    if (rec->cursorBlock && position >= rec->cursorStart) {
+        current = rec->cursorBlock;
+        segmentStart = rec->cursorStart;
+        segment = BlockData(current);
+        segmentSize = current->dataSize;
+        next = current->next;
+    }
     while (n > 0) {
         if (position < segmentStart + segmentSize) {
             const uint64_t at = position - segmentStart;
@@ -125,10 +132,13 @@ void BlockTransfer(StreamRecord* rec, uint64_t position, uint8_t* flat, uint64_t
         }
         if (n == 0 || !next) break;
         segmentStart += segmentSize;
+        current = next;
         segment = BlockData(next);
         segmentSize = next->dataSize;
         next = next->next;
     }
+    rec->cursorBlock = current;
+    rec->cursorStart = current ? segmentStart : 0;
 }
 
 void FreeBlocks(StreamRecord* rec) {
@@ -138,6 +148,10 @@ void FreeBlocks(StreamRecord* rec) {
         b = next;
     }
     rec->extraBlocks = nullptr;
+    rec->lastBlock = nullptr;
+    rec->cursorBlock = nullptr;
+    rec->cursorStart = 0;
+    rec->chainBytes = 0;
 }
 
 void FreeScratch(StreamRecord* rec) {
@@ -520,6 +534,14 @@ TnqErr Stream_Skip(StreamID id, uint64_t n) {
     if (n > Remaining(rec)) return Stick(rec, kStreamErrDamaged);
     if (n == 0) return 0;
     return Stream_Seek(id, static_cast<int64_t>(rec->position + n), 0);
+}
+
+TnqErr Stream_TruncateAtPosition(StreamID id) {
+    StreamRecord* rec = Rec(id);
+    if (!rec) return kStreamErrUnknownKind;
+    if (rec->error) return rec->error;
+    if (rec->kind != kStreamFile && rec->position < rec->size) rec->size = rec->position;
+    return 0;
 }
 
 TnqErr Stream_GetSize(StreamID id, uint32_t* sizeOut) {

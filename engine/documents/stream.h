@@ -88,6 +88,14 @@ struct StreamRecord {
     uint64_t reserved;         // copied into the status; never set
     StreamMemoryBlock* extraBlocks;
     uint32_t firstBlockSize;
+    uint8_t ownsFile;          // 0 for standard output, which is never closed
+    // Block memory: the chain's bytes and last block, and the further block
+    // the last transfer ended in (null: the first block) with the offset of
+    // its data, so that writes and reads in order never walk the chain.
+    uint64_t chainBytes;
+    StreamMemoryBlock* lastBlock;
+    StreamMemoryBlock* cursorBlock;
+    uint64_t cursorStart;
 };
 
 struct StreamStatus {
@@ -179,6 +187,10 @@ TnqErr Stream_Seek(StreamID id, int64_t offset, uint32_t mode);
 // Moves n bytes forward, never backward and never past the size: the skip
 // of chunk data and record tails.  39 (sticky) when fewer bytes remain.
 TnqErr Stream_Skip(StreamID id, uint64_t n);
+// Ends the data at the position: a writer that sought back and wrote less
+// than before leaves no stale bytes after its end.  File streams keep their
+// length.
+TnqErr Stream_TruncateAtPosition(StreamID id);
 TnqErr Stream_GetSize(StreamID id, uint32_t* sizeOut);
 TnqErr Stream_GetPosition(StreamID id, uint32_t* positionOut);
 

@@ -5,7 +5,7 @@
 // Running emphasis records are kept in the sketch's
 // SketchIdleTaskState.stageBossAppearances and advanced by its idle pass.
 // Until emphasis is in, no animation runs, a fade only changes nothing, and
-// the feedback shapes draw nothing.
+// the feedback shapes draw nothing; the shapes of angle markers draw.
 #pragma once
 
 #include "engine/base/types.h"
@@ -35,6 +35,9 @@ void Emphasis_DisposeFlash(EmphasisRecord* record);
 // drawn (with its resize handle).
 void Emphasis_DrawMarquee(const INT_Rect* rect, Sketch* sketch, GCtx* context);
 void Emphasis_DrawTextFrame(const INT_Rect* rect, Sketch* sketch, GCtx* context, Bool withHandle);
+// The star that marks the target of a point dragged to merge: centred on
+// the target, as large as the rectangle allows, at a phase in [0, 1).
+void Emphasis_DrawMergeStar(GCtx* context, const INT_Rect* rect, RealPoint centre, double phase);
 
 // The shapes of angle markers, drawn by the marker kinds and by arc
 // tracking: an arc of a radius about a centre from a start to an end angle,

@@ -45,6 +45,11 @@ void Key_HandleEscape() {
         Track_CancelMode(kModalToolplay);
         return;
     }
+    // A drag under way ends where it is, without the merge it may offer.
+    if (Motion_DragIsActive(Sketch_GetFront())) {
+        Track_EndTracking();
+        return;
+    }
     if (!Track_EnsureIdle()) return;
     const uint32_t tool = Tool_GetCurrentTool();
     Tool_ResyncToolbox();
@@ -88,5 +93,5 @@ void Key_GoToPage(uint32_t which) {
     }
     const int32_t target = Key_PageKeyTarget(which, current, Book_GetPageCount(book));
     if (target < 0) return;
-    if (!Book_QueuePageSwitch(book, static_cast<uint32_t>(target), 1, PageSwitched, nullptr)) OS_Beep();
+    if (!Book_QueuePageSwitch(book, target, 1, PageSwitched, nullptr)) OS_Beep();
 }

@@ -17,6 +17,7 @@
 #include "engine/base/intgeom.h"
 #include "engine/base/mem.h"
 #include "engine/calc/calc.h"
+#include "engine/calc/param.h"
 #include "engine/commands/uic.h"
 #include "engine/core/construct.h"
 #include "engine/core/depend.h"

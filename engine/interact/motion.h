@@ -188,6 +188,10 @@ Bool Motion_BeginDrag(GObjRef grabbed, GObjRef single, INT_Point startPoint, Con
                       const UndoDescriptor* undoDescriptor, GObjRef axis);
 void Motion_DragTo(INT_Point point, Bool shift);
 void Motion_EndDrag();
+// Ends the session as Motion_EndDrag does, where the last step left it,
+// except that a merge the point was offered is not made (the tracking was
+// cancelled).
+void Motion_CancelDrag();
 void Motion_MapAxisDrag();
 // Whether a session is open in the sketch (null: any sketch).
 Bool Motion_DragIsActive(Sketch* sketch);

@@ -27,6 +27,7 @@
 #include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
+#include "engine/core/undo.h"
 #include "engine/documents/codec.h"
 #include "engine/interact/dragmerge.h"
 #include "engine/interact/interact.h"
@@ -72,6 +73,7 @@ struct DragSession {
     GObjRef* others;
     Bool shift;
     DragMergeRecord* merge;
+    UndoRecord* undo;  // the step that holds the state before the drag
 };
 
 DragSession gDrag{};
@@ -101,8 +103,10 @@ int32_t Height(const INT_Rect& r) { return int32_t{r.bottom} - r.top; }
 int32_t Width(const INT_Rect& r) { return int32_t{r.right} - r.left; }
 
 // Closes the session: suspended motions go on, the moved list is built
-// afresh, and everything the session owns is freed.
-void CloseSession() {
+// afresh, and everything the session owns is freed.  A point the merge
+// tracking holds on a target merges into it unless the drag was cancelled;
+// the merge's step and the drag's then undo as one.
+void CloseSession(Bool cancelled) {
     if (!gDrag.active && !gDrag.chain) return;
     SketchCurrentGuard owner(gDrag.sketch ? gDrag.sketch : Sketch_GetCurrent());
     Sketch* sketch = Sketch_GetCurrent();
@@ -121,8 +125,13 @@ void CloseSession() {
     Mem_Free(gDrag.chain);
     Mem_Free(gDrag.records);
     DragMergeRecord* merge = gDrag.merge;
+    UndoRecord* dragStep = gDrag.undo;
     gDrag = DragSession{};
-    DragMerge_End(merge, 0);
+    if (!merge) return;
+    DragMerge_End(merge, cancelled);
+    UndoRecord* newest = sketch ? sketch->currentUndo : nullptr;
+    // Without room to join them the two steps stay apart.
+    if (dragStep && newest && newest != dragStep && newest->older == dragStep) Undo_JoinNewest();
 }
 
 // The session's transform from the start and the current point.
@@ -265,7 +274,7 @@ Bool Motion_BeginDrag(GObjRef grabbed, GObjRef single, INT_Point startPoint, Con
     const RealPoint start = {double(startPoint.x), double(startPoint.y)};
     if (axis) {
         if (!Axis_HitTickLabel(axis, startPoint, &gDrag.tickValue, &gDrag.tickOffset)) {
-            CloseSession();
+            CloseSession(1);
             return 0;
         }
         gDrag.mode = kAnalyzeTranslate;
@@ -275,7 +284,7 @@ Bool Motion_BeginDrag(GObjRef grabbed, GObjRef single, INT_Point startPoint, Con
             GObjRef centre = Role_GetMarkedCenter(gDrag.mode == kAnalyzeRotate ? kRoleCenterForRotate
                                                                                 : kRoleCenterForDilate);
             if (!centre || centre->d.kind != kKindPoint) {
-                CloseSession();
+                CloseSession(1);
                 return 0;
             }
             gDrag.centre = {Point_Data(centre)->x, Point_Data(centre)->y};
@@ -284,7 +293,7 @@ Bool Motion_BeginDrag(GObjRef grabbed, GObjRef single, INT_Point startPoint, Con
     while (chain[gDrag.count].obj) ++gDrag.count;
     gDrag.records = static_cast<XformParams*>(Mem_Allocate(sizeof(XformParams) * (size_t{gDrag.count} + 1), 0));
     if (!gDrag.records) {
-        CloseSession();
+        CloseSession(1);
         return 0;
     }
     gDrag.active = 1;
@@ -298,7 +307,7 @@ Bool Motion_BeginDrag(GObjRef grabbed, GObjRef single, INT_Point startPoint, Con
     if (gDrag.snapshotSize > 0) {
         gDrag.snapshot = static_cast<uint8_t*>(Mem_Allocate(gDrag.snapshotSize, 0));
         if (!gDrag.snapshot) {
-            CloseSession();
+            CloseSession(1);
             return 0;
         }
         uint8_t* cursor = gDrag.snapshot;
@@ -308,9 +317,10 @@ Bool Motion_BeginDrag(GObjRef grabbed, GObjRef single, INT_Point startPoint, Con
         }
     }
     if (Motion_RecordUndo(undoDescriptor, Sel_ChainSelection()) != 0) {
-        CloseSession();
+        CloseSession(1);
         return 0;
     }
+    gDrag.undo = sketch->currentUndo;
     if (gDrag.mode == kAnalyzeTranslate && IsShown(grabbed) && IsPlaceable(grabbed)) {
         Motion_RefreshMovedList();
         uint32_t n = 0;
@@ -347,19 +357,24 @@ void Motion_DragTo(INT_Point point, Bool shift) {
     gDrag.shift = shift;
 }
 
+// The grabbed number of value v stands v x f x u pixels from the origin
+// (f the unit factor, u the pixels per unit, offsets counted like pixels),
+// and the scale point u pixels from it the way values grow.  For the number
+// to follow the pointer by a pixels, u grows by a / (v f): the scale point
+// moves that much along x, or against y on a y axis.
 void Motion_MapAxisDrag() {
     if (!gDrag.axis) return;
     Axis_ValidateTickCache(gDrag.axis);
     RealPoint origin{};
-    double unitPixels = 0;
     Bool horizontal = 0;
-    if (!Axis_GetUnitFrame(gDrag.axis, &origin, &unitPixels, &horizontal)) return;
-    if (gDrag.tickValue == 0 || unitPixels == 0) return;
+    if (!Axis_GetUnitFrame(gDrag.axis, &origin, nullptr, &horizontal)) return;
+    const double perValue = gDrag.tickValue * Axis_Data(gDrag.axis)->unitFactor;
+    if (perValue == 0 || !std::isfinite(perValue)) return;
     if (horizontal) {
-        gDrag.current.x = gDrag.start.x + (gDrag.current.x - (origin.x + gDrag.tickOffset)) / gDrag.tickValue / unitPixels;
+        gDrag.current.x = gDrag.start.x + (gDrag.current.x - (origin.x + gDrag.tickOffset)) / perValue;
         gDrag.current.y = gDrag.start.y;
     } else {
-        gDrag.current.y = gDrag.start.y + (gDrag.current.y - (origin.y + gDrag.tickOffset)) / gDrag.tickValue / unitPixels;
+        gDrag.current.y = gDrag.start.y - (gDrag.current.y - (origin.y + gDrag.tickOffset)) / perValue;
         gDrag.current.x = gDrag.start.x;
     }
 }
@@ -408,7 +423,11 @@ void Motion_EndDrag() {
             Motion_RecomputeMoved();
         }
     }
-    CloseSession();
+    CloseSession(0);
+}
+
+void Motion_CancelDrag() {
+    if (gDrag.active) CloseSession(1);
 }
 
 Bool Motion_DragIsActive(Sketch* sketch) { return gDrag.active && (!sketch || sketch == gDrag.sketch); }
@@ -426,5 +445,7 @@ void Motion_ResetDrag() {
     Mem_Free(gDrag.others);
     Mem_Free(gDrag.chain);
     Mem_Free(gDrag.records);
+    DragMergeRecord* merge = gDrag.merge;
     gDrag = DragSession{};
+    DragMerge_End(merge, 1);
 }

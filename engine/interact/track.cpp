@@ -489,7 +489,8 @@ Bool ArrowDragClient(INT_Point point, uint16_t modifiers, uint32_t message, void
         keep = 0;
         break;
     case kTrackMsgEnd:
-        if (record->dragging) Motion_EndDrag();
+        // Cancelled: the drag stays where it is, but merges nothing.
+        if (record->dragging) Motion_CancelDrag();
         keep = 0;
         break;
     default:

@@ -164,3 +164,12 @@ void MFS_Style_SetDefaultForTextType(uint32_t type, const MFS_Style* style, Sket
 // above stay when stepping up, 8 and below when stepping down; direction 0
 // keeps the size.
 int32_t MFS_Style_StepFontSize(int32_t size, int32_t direction);
+
+// The face record of older documents (mfs_faceflags.cpp): flags bit 0 bold,
+// bit 1 italic, bit 2 underline, and a point size.  FromFaceFlags sets every
+// attribute but the font to 1, the size, 2 for each flagged face attribute
+// and 0 for the size reduction; other flag bits are ignored.  ToFaceFlags
+// sets a bit where attribute 2, 3 or 4 is 2.
+struct MFS_FaceRecord;
+void MFS_Style_FromFaceFlags(const MFS_FaceRecord* face, MFS_Style* style);
+void MFS_Style_ToFaceFlags(const MFS_Style* style, MFS_FaceRecord* face);

@@ -3,3 +3,5 @@
 GObjRef MFSLink_PickReferenceTarget(INT_Point, uint16_t) { return nullptr; }
 
 void MFSLink_RebindList(MFS_NodeStruct*, void**) {}
+
+MFS_NodeStruct* MFSLink_NewAspectMenuItemMFS(uint32_t, GObjRef) { return nullptr; }

@@ -7,8 +7,10 @@
 //   origin ──┬── x axis (isHorizontal 1) ──┐
 //            └── y axis (isHorizontal 0) ──┴── coordinate system (kind 8)
 //
-// So far only what the unit points built on an axis ask (relations 64 and
-// 65) is here; the axis relations, ticks and drawing come with the kind.
+// So far what the unit points built on an axis ask (relations 64 and 65),
+// the tick spacing, the hit test of measured tick numbers and the scale
+// point are here; the axis relations, the measuring of tick numbers and the
+// full drawing come with the kind.
 #pragma once
 
 #include "engine/base/types.h"
@@ -16,6 +18,10 @@
 struct GCtx;
 struct MFS_NodeStruct;
 struct AxisTickLabel;
+
+// Whether the object is an axis whose record carries the axis class data
+// (the kind is registered with its instance size).
+Bool Axis_HasData(GObjRef obj);
 
 // The origin in pixels, the pixels per unit and the orientation of an axis,
 // read from its class data whether or not it exists now; false, and
@@ -52,15 +58,36 @@ INT_Point Axis_FindTickLabel(AxisTickLabel* cache, GObjRef axis, int64_t labelIn
 // 0, 0 until the tree is measured.  The caller disposes of the tree.
 MFS_NodeStruct* Axis_MakeTickLabel(int64_t labelIndex, GObjRef axis, int32_t labelKind, INT_Point* size);
 
-// ---- Tick numbers and the scale point ---------------------------------------------
+// ---- Tick spacing, tick numbers and the scale point -------------------------------
 //
-// Until the axis relations and their tick numbers are in, no axis has a
-// scale point (its unit reads as fixed) and no point lies on a tick number.
+// The spacing follows the axis's constraintStability: when tickStability
+// differs, the next validation recomputes it and drops the measured
+// numbers.  Numbers are measured into the label cache when they are drawn;
+// until a number is measured it has no extent and is never hit.
 
-// The axis's scale point; false (none) for an axis of fixed unit length.
-Bool Axis_GetScalePoint(GObjRef axis, GObjRef* pointOut);
-// Whether the point lies on a tick number: its value and its offset along
-// the axis.
-Bool Axis_HitTickLabel(GObjRef axis, INT_Point point, double* tickValueOut, double* tickOffsetOut);
+// The spacing step from a start spacing in pixels: up the axis's ladder
+// (x, y or pi) while positive and below minimum, then down while above
+// maximum; the ladder row reached gives the steps between ticks and
+// between numbers (each out pointer may be null).
+void Axis_ChooseSpacing(GObjRef axis, double* spacing, uint32_t* stepsPerTick, int32_t* stepsPerLabel, double minimum,
+                        double maximum);
+// unitFactor, stepPixels, labelStepPixels, stepsPerTick and stepsPerLabel
+// from the pixels per unit.
+void Axis_ComputeTickSpacing(GObjRef axis);
 // Brings the tick spacing up to date after the axis changed.
 void Axis_ValidateTickCache(GObjRef axis);
+// The rectangle of tick number labelIndex (counted upward on a y axis) from
+// its measured cache entry; false for index 0 and for a number not measured.
+Bool Axis_GetTickLabelRect(GObjRef axis, int64_t labelIndex, INT_Rect* rectOut);
+// Whether the point lies on a tick number (its rectangle reaching to the
+// axis line): the tick's value in units (in multiples of pi on a
+// trigonometric axis) and the point's pixel offset from the origin along
+// the axis, both signed the way pixels run (y downward, so a number above
+// the origin of a y axis has a negative value here).  Each out pointer may
+// be null; both get 0 when nothing is hit.
+Bool Axis_HitTickLabel(GObjRef axis, INT_Point point, double* tickValueOut, double* tickOffsetOut);
+// The point that dragging a tick number moves: the unit point of an axis
+// built from an origin and a unit point (relation 66) when that point is of
+// relation 60 to 63 or 65; false (none) for an axis of fixed unit length.
+// pointOut may be null.
+Bool Axis_GetScalePoint(GObjRef axis, GObjRef* pointOut);

@@ -5,6 +5,9 @@
 // 4 and 7), 6, 8, 9 (rows 0-5), 11, 12, 13, 14, 15 and 16 (rows 0, 4, 7).
 // The rows' own procedures come from the kind modules (Path_RegisterClass).
 
+#include "engine/base/err.h"
+#include "engine/base/mem.h"
+#include "engine/core/construct.h"
 #include "engine/objects/path.h"
 
 #include <cmath>
@@ -19,6 +22,26 @@
 #include "engine/objects/classdata.h"
 
 namespace {
+
+// The sketch writer's code for an object the format cannot hold.
+constexpr TnqErr kRecordCannotBeStored = 13;
+
+bool IsBufferSide(const CodecSide& side) { return side.kind != kCodecLiveRecord; }
+
+// Grows the point's data thread to items words, the new ones zero.
+TnqErr FitItems(GObjRef point, uint32_t items) {
+    const uint32_t have = GObjList_Count(point->dataThread);
+    if (have >= items) return 0;
+    GObjListHandle full = 0;
+    if (!GObjList_New(items, items, &full)) return kCodecErrOutOfMemory;
+    GObjRef* words = GObjList_Items(full);
+    std::memset(words, 0, sizeof(GObjRef) * items);
+    for (uint32_t i = 0; i < have; ++i) words[i] = GObjList_GetItem(point->dataThread, i);
+    GObjList_Dispose(&point->dataThread);
+    point->dataThread = full;
+    return kCodecNoticeShorter;
+}
+
 
 // The rows as the engine starts them, in row order.
 constexpr PathClassRow DefaultRow(uint32_t items, uint32_t (*rangeKind)(GObjRef),
@@ -144,6 +167,56 @@ void Path_Register() {
     GObjSharedKindProcs shared{};
     shared.pathAnchor = Path_FindAnchor;
     GObj_RegisterSharedProcs(shared);
+    Construct_RegisterRelationProcs(kConstraintPointOnPath, Construct_GetComputeProc(kConstraintPointOnPath),
+                                    Path_StreamPointParam);
+}
+
+TnqErr Path_StreamPointParam(CodecContext* codec) {
+    CodecSide& source = codec->source;
+    CodecSide& destination = codec->destination;
+    uint32_t genus = kGenusUnknown;
+    if (source.kind == kCodecLiveRecord) {
+        auto* point = static_cast<GObjRef>(source.record);
+        const GObjRef path = point ? GObjList_GetItem(point->parents, 0) : nullptr;
+        if (path) genus = path->d.genus;
+    } else if (Codec_SideRemaining(&source) >= kCodecDataThreadHeaderBytes) {
+        const uint8_t* header = source.cursor;
+        if (source.kind == kCodecArchive) {
+            const uint32_t code = source.version.formatVersion == 1 ? header[2] : Mem_Load<uint16_t>(header + 2);
+            genus = Genus_FromStoredCode(code);
+        } else {
+            genus = Mem_Load<uint16_t>(header + 2);
+        }
+    } else if (codec->mode != kCodecSize) {
+        return kCodecErrDamaged;
+    }
+    const uint32_t pathClass = Genus_Row(genus).pathClass;
+    if (genus == kGenusUnknown || pathClass >= kPathClassRows) return kRecordCannotBeStored;
+    const PathClassRow& row = PathClassTable[pathClass];
+    if (!row.parameterRecord) return kRecordCannotBeStored;
+
+    uint8_t* header = IsBufferSide(destination) ? destination.cursor : nullptr;
+    TnqErr result = row.parameterRecord(codec);
+    if (TnqErr_IsFatal(result) || codec->mode != kCodecTransfer) return result;
+    if (header && Codec_SideRemaining(&destination) + (destination.cursor - header) >= kCodecDataThreadHeaderBytes) {
+        // The header's second word names the path's genus.
+        const uint32_t word = destination.kind == kCodecArchive ? Genus_ToStoredCode(genus) : genus;
+        if (destination.kind == kCodecArchive && destination.version.formatVersion == 1)
+            header[2] = static_cast<uint8_t>(word);
+        else
+            Mem_Store<uint16_t>(header + 2, static_cast<uint16_t>(word));
+    }
+    if (destination.kind == kCodecLiveRecord) {
+        const TnqErr fit = FitItems(static_cast<GObjRef>(destination.record), row.parameterItems);
+        if (fit > result) result = fit;
+    }
+    return result;
+}
+
+TnqErr Path_FitPointItems(GObjRef point) {
+    const GObjRef path = GObjList_GetItem(point->parents, 0);
+    const PathClassRow* row = path ? Path_ClassRow(path) : nullptr;
+    return row ? FitItems(point, row->parameterItems) : 0;
 }
 
 // ---- Shared default procedures ------------------------------------------------------

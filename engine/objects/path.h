@@ -90,6 +90,23 @@ void Path_ResetTable();
 // word 29 of the path kinds 2-5, 9, 12 and 13.
 void Path_Register();
 
+// The stream procedure of relation 15 (points on paths), registered by
+// Path_Register.  The path's genus comes from the point's first parent
+// when the transfer starts from the live point, from the record's genus
+// word when it copies a snapshot, and from the stored genus code when it
+// reads an archive; an unknown genus or one that is no path is 13.  The
+// path class's parameter record (slot 8) moves the items; the stored
+// header names the path's genus.  A point read from a record that holds
+// fewer items than its path class uses keeps a zero-filled thread of the
+// full count (notice 3), so that it can be saved again.
+TnqErr Path_StreamPointParam(CodecContext* codec);
+
+// Makes sure a point on a path holds as many parameter items as its first
+// parent's path class uses, the missing ones zero: 0 when it did, notice 3
+// when items were added, 100 without memory (the thread unchanged).  For a
+// point whose stored items were read for another path.
+TnqErr Path_FitPointItems(GObjRef point);
+
 // ---- Shared default procedures ----------------------------------------------------
 //
 // Every default reaches the path's own procedures through its row, and

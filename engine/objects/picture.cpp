@@ -10,17 +10,11 @@ constexpr uint32_t kRelationPictureFree = 0;
 constexpr uint32_t kRelationPictureCropped = 96;
 constexpr uint32_t kRelationPicturePlaced = 97;
 
-SharedStore* gPictureStore = nullptr;
-
 }  // namespace
 
 Bool Picture_AllowsMoving(GObjRef) { return 0; }
 
 void Picture_UpdateAnchoredFlag(GObjRef) {}
-
-SharedStore* Picture_GetStore() { return gPictureStore; }
-
-void Picture_SetStore(SharedStore* store) { gPictureStore = store; }
 
 Bool Picture_GetCropHandleRange(GObjRef picture, int32_t* first, int32_t* last) {
     if (!picture || picture->d.kind != kKindPicture || picture->nextSelGObj == kNotListed || !picture->geomExists)

@@ -21,8 +21,9 @@ void Picture_UpdateAnchoredFlag(GObjRef picture);
 // ---- What the renderer asks (least forms until the kind is in) ------------------------
 
 // The process-wide shared picture store that holds every picture's image
-// (a PictureBlob, platform/pictures.h) under the handle a picture keeps;
-// null until one is installed.  The store is the installer's.
+// (a PictureBlob, platform/pictures.h) under the handle a picture keeps:
+// the one installed, null until one is (Picture_ImageStore installs its
+// own on first use).  A store installed from outside is the installer's.
 SharedStore* Picture_GetStore();
 void Picture_SetStore(SharedStore* store);
 
@@ -56,3 +57,40 @@ Bool Picture_IsDerivedKind(uint32_t relation);
 // The new picture takes a shared reference to the source's image,
 // releasing its own.  Until pictures keep images, nothing is shared.
 void Picture_ShareImage(GObjRef picture, GObjRef source);
+
+// ---- Images --------------------------------------------------------------------------
+//
+// The image store (picture_store.cpp): the engine's shared store of picture
+// images (PictureBlob records owned by the store), equal images held once.
+
+// The installed picture store (Picture_GetStore); when none is, the
+// engine's own, made on first use and installed; null when memory is
+// short.  Picture_DisposeImageStore releases the engine's own store and
+// every image in it (engine shutdown).
+SharedStore* Picture_ImageStore();
+void Picture_DisposeImageStore();
+
+// The store's procedures: width x 256 + height; equal sizes and pixels;
+// dispose the blob and its record.
+uint64_t Picture_HashImage(const void* blob);
+Bool Picture_ImagesEqual(const void* a, const void* b);
+void Picture_FreeImage(void* blob);
+
+// The image handle of a picture object that owns its image; 0 for any other
+// object.  Until the picture kind is in, no object holds an image.
+int32_t Picture_ImageHandle(GObjRef picture);
+
+// ---- New pictures from images (least forms until the kind is in) --------------------
+//
+// The image is the platform's image source: on this platform a PictureBlob
+// (platform/pictures.h) that the caller has read and keeps; null stands for
+// the general pasteboard.  tint: the image takes the tint colour of the
+// application preferences.
+
+// A new picture from the image at the position (mode 0 centred on it, 1
+// and 3 its top-left there, 2 attached to the selected points); 1 when a
+// picture was made.  Until the picture kind is in, none is made: 0.
+Bool Picture_NewFromImage(void* image, const INT_Point* position, uint32_t mode, Bool tint);
+// On a point a new picture anchored there, on a picture its image
+// replaced; 1 when done.  Until the picture kind is in: 0.
+Bool Picture_PasteOntoObject(void* image, GObjRef target, Bool tint);

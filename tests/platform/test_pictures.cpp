@@ -219,6 +219,11 @@ TEST(Pictures, ClippingAndRecolouring) {
     EXPECT_EQ(PixelOf(tinted.b, 1, 0), 0u);
     EXPECT_FALSE(OS_Bitmap_PixelsEqual(&source.b, &tinted.b));
     EXPECT_TRUE(OS_Bitmap_PixelsEqual(&source.b, &source.b));
+    // Pixels that agree as far as the smaller blob reaches are not equal.
+    Blob corner;
+    ASSERT_EQ(OS_Bitmap_FromImage(half.copy(0, 0, 1, 1), &corner.b, &(w = 0), &(h = 0), nullptr), 0u);
+    EXPECT_EQ(PixelOf(corner.b, 0, 0), PixelOf(source.b, 0, 0));
+    EXPECT_FALSE(OS_Bitmap_PixelsEqual(&corner.b, &source.b));
     const RGBColorStruct c = {0x1234, 0xAB00, 0xFFFF};
     EXPECT_EQ(OS_RGBToPackedARGB(&c), 0xFF12ABFFu);
 }

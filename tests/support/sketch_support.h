@@ -63,6 +63,7 @@
 #include "engine/objects/path.h"
 #include "engine/objects/point.h"
 #include "platform/os.h"
+#include "tests/support/list_support.h"
 
 namespace testing_support {
 
@@ -117,25 +118,7 @@ inline void CloseSketch(Sketch* sketch, Sketch* previous) {
 
 // ---- Lists of the current arena ---------------------------------------------------
 
-// A list of exactly the items; 0 for no items or when the arena cannot grow.
-inline GObjListHandle List(std::initializer_list<GObjRef> items) {
-    GObjListHandle list = 0;
-    const auto n = static_cast<uint32_t>(items.size());
-    if (n == 0 || !GObjList_New(n, n, &list)) return 0;
-    GObjRef* slot = GObjList_Items(list);
-    for (GObjRef item : items) *slot++ = item;
-    return list;
-}
-
-// A data thread of reals, one a word; 0 for none or when the arena cannot grow.
-inline GObjListHandle Numbers(std::initializer_list<double> values) {
-    GObjListHandle list = 0;
-    const auto n = static_cast<uint32_t>(values.size());
-    if (n == 0 || !GObjList_New(n, n, &list)) return 0;
-    GObjRef* slot = GObjList_Items(list);
-    for (double v : values) std::memcpy(slot++, &v, sizeof v);
-    return list;
-}
+// List and Numbers (exact-size lists) come from list_support.h.
 
 // The same lists grown an item at a time, as the engine grows its own, each
 // append expected to succeed.

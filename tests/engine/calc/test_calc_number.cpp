@@ -77,7 +77,46 @@ TEST(CalcTypedNumber, FailsWithoutMemory) {
     EXPECT_FALSE(Calc_ParseNumberUTF16(U("2").c_str(), &value, &decimals));
 }
 
-// The values of typed numbers ("pi/2" is 1.5707963267949 with decimals -1,
-// "2.50" is 2.5 with 2 decimals) are tested with the calculator's compiler.
+TEST(CalcTypedNumber, ValuesAndDecimals) {
+    struct Row {
+        const char* text;
+        char separator;
+        bool ok;
+        double value;
+        int32_t decimals;
+    };
+    const Row rows[] = {
+        {"pi/2", '.', true, 1.5707963267949, -1},
+        {"2.50", '.', true, 2.5, 2},
+        {"2,5", '.', false, 0, 0},
+        {"2,5", ',', true, 2.5, 1},
+        {"2.5", ',', true, 2.5, 1},  // the point of string list 13 is read too
+        {"", '.', false, 0, 0},
+        {"-3", '.', true, -3, 0},
+        {"-2^2", '.', true, -4, 0},
+        {"2pi", '.', true, 2 * 3.1415926535898, -1},
+        {"e", '.', true, 2.7182818284591, -1},
+        {"1.5*2", '.', true, 3, 1},
+        {"(1+2", '.', false, 0, 0},
+        {"1+", '.', false, 0, 0},
+        {"1/0", '.', false, 0, 0},  // not finite
+        {"0/0", '.', false, 0, 0},
+        {"3 , 5", ',', true, 3.5, 1},
+    };
+    for (const Row& r : rows) {
+        DecimalSeparatorGuard guard;
+        Num_SetDecimalSeparator(r.separator);
+        double value = 42;
+        int32_t decimals = 99;
+        EXPECT_EQ(Calc_ParseNumberUTF16(U(r.text).c_str(), &value, &decimals) != 0, r.ok) << r.text;
+        if (r.ok) {
+            EXPECT_NEAR(value, r.value, 1e-13) << r.text;
+            EXPECT_EQ(decimals, r.decimals) << r.text;
+        } else {
+            EXPECT_EQ(value, 42) << r.text;
+            EXPECT_EQ(decimals, 99) << r.text;
+        }
+    }
+}
 
 }  // namespace

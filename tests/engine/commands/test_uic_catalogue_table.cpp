@@ -226,7 +226,7 @@ TEST_F(UICCatalogueTable, OnePoint) {
     ExpectCommand(74, true, "Mark Center");
     ExpectCommand(29, true, "Trace ^A", kUICFormatGenus);
     ExpectCommand(73, true, "Show Label");
-    ExpectCommand(83, false, "Abscissa (x)");  // coordinates are measurements, not in yet
+    ExpectCommand(83, true, "Abscissa (x)");
     ExpectCommand(32, true, "Delete ^A", kUICFormatGenus);
 }
 
@@ -293,7 +293,7 @@ TEST_F(UICCatalogueTable, APolygon) {
     Select({Polygon({{0, 0}, {100, 0}, {0, 100}})});
     ExpectCatalogue("a polygon");
     ExpectCommand(0, true, "Point On Perimeter");
-    ExpectCommand(36, false, "Perimeter");  // a measurement, not in yet
+    ExpectCommand(36, true, "Perimeter");
     ExpectCommand(128, false, "Bring to Front");
 }
 

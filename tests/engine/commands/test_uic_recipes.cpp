@@ -119,10 +119,12 @@ TEST_F(UICRecipes, EachRecipeBuildsItsObjectsAsOneStep) {
     }
 }
 
-// The recipes of measurements wait for the measurement kinds.
+// The recipes of measurements are available with the measurement kinds;
+// plots and tables wait for theirs.
 TEST_F(UICRecipes, RecipesOfKindsNotInAreNotAvailable) {
-    for (uint32_t offset : {44u, 47u, 57u, 63u, 90u, 102u, 118u, 146u, 167u, 175u, 184u})
-        EXPECT_FALSE(UIC_RecipeIsAvailable(offset)) << offset;
+    for (uint32_t offset : {44u, 47u, 57u, 63u, 90u, 102u, 167u, 175u, 184u})
+        EXPECT_TRUE(UIC_RecipeIsAvailable(offset)) << offset;
+    for (uint32_t offset : {118u, 146u}) EXPECT_FALSE(UIC_RecipeIsAvailable(offset)) << offset;
     for (uint32_t offset : {130u, 135u, 190u, 5000u}) EXPECT_FALSE(UIC_RecipeIsAvailable(offset)) << offset;
     // The context bits do not move the offset.
     EXPECT_TRUE(UIC_RecipeIsAvailable(13 | kUICArgObjectContext));

@@ -323,7 +323,7 @@ TEST(ConstraintParentTemplate, ChecksParentGeneraInOrder) {
 
 // Procedure slots.
 void ComputeA(GObjRef, GObjRef const*, Bool) {}
-TnqErr StreamA(RelationRecordContext*) { return 0; }
+TnqErr StreamA(CodecContext*) { return 0; }
 uint32_t GenusA(GObjRef, uint32_t) { return kGenusPoint; }
 
 class ConstraintProcs : public testing::Test {

@@ -364,6 +364,50 @@ TEST_F(Undo, RegisteredKindsApplyInOrderAndGroupsOnce) {
     Undo_FreeHistory(sketch);
 }
 
+// A step joined to the one before it undoes both as one, the newer's items
+// first, under the newer's name, and is dropped as one.
+TEST_F(Undo, JoinedStepsUndoAsOneUnderTheNewerName) {
+    gApplied.clear();
+    gDisposed.clear();
+    ASSERT_TRUE(Undo_RegisterItemKind(3, {RecordApply, RecordDispose, nullptr}));
+    ASSERT_TRUE(Undo_RegisterItemKind(5, {RecordApply, RecordDispose, nullptr}));
+    EXPECT_FALSE(Undo_JoinNewest());
+    const UndoDescriptor older{23, kUndoNameNone, 0, nullptr};
+    const UndoDescriptor newer{3, kUndoNameNone, 0, nullptr};
+    uint8_t* cursor = nullptr;
+    UndoRecord* first = Undo_BeginRecord(&older, 1, 0, &cursor);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Undo_AddItem(&cursor, 5, 0));
+    ASSERT_EQ(Undo_CommitRecord(first, 0), 0u);
+    Undo_MarkSaved(sketch);
+    EXPECT_FALSE(Undo_JoinNewest());  // one step only
+    UndoRecord* second = Undo_BeginRecord(&newer, 2, 0, &cursor);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(Undo_AddItem(&cursor, 3, 0));
+    ASSERT_TRUE(Undo_AddItem(&cursor, 3, 0));
+    ASSERT_EQ(Undo_CommitRecord(second, 0), 0u);
+    {
+        FailAllocations refused(0);
+        EXPECT_FALSE(Undo_JoinNewest());
+    }
+    EXPECT_EQ(sketch->currentUndo, second);
+    EXPECT_EQ(second->older, first);
+
+    ASSERT_TRUE(Undo_JoinNewest());
+    UndoRecord* joined = sketch->currentUndo;
+    EXPECT_EQ(joined->older, nullptr);
+    EXPECT_EQ(joined->action, 3u);
+    EXPECT_EQ(sketch->lastSavedUndo, kUndoSavedStateLost);
+    ASSERT_EQ(Undo_ItemCount(joined), 3u);
+    EXPECT_EQ(Undo_ApplyRecord(joined, 1), 0u);
+    EXPECT_EQ(Undo_ApplyRecord(joined, 0), 0u);
+    std::vector<uint32_t> kinds;
+    for (const Applied& a : gApplied) kinds.push_back(a.kind);
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{3, 3, 5, 5, 3, 3}));
+    Undo_FreeHistory(sketch);
+    EXPECT_EQ(gDisposed.size(), 3u);
+}
+
 TEST_F(Undo, CallbackItemsReleaseTheirRecordOnTheRightSide) {
     static std::vector<int32_t> operations;
     operations.clear();

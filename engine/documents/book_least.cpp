@@ -1,9 +1,0 @@
-#include "engine/documents/book.h"
-
-uint32_t Book_GetPageCount(BookRecord*) { return 0; }
-
-int32_t Book_GetActivePageIndex(BookRecord*) { return -1; }
-
-Bool Book_IsModified(BookRecord*) { return 0; }
-
-Bool Book_QueuePageSwitch(BookRecord*, uint32_t, Bool, BookPageSwitchDoneProc, void*) { return 0; }
