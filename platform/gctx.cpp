@@ -674,7 +674,11 @@ void FlushBatch(GCtx* context) {
     if (store->kept >= kLeastSharedDrawings) {
         const auto filled = std::count_if(store->bands.begin(), store->bands.end(),
                                           [](const std::vector<RasterCommand>& band) { return !band.empty(); });
-        lanes = static_cast<int32_t>(std::min<std::ptrdiff_t>(filled, gBatchLanes.load(std::memory_order_relaxed)));
+        // As few threads as take the bands in as few rounds as the most
+        // may: 17 bands on up to 8 threads take 3 rounds, which 6 make.
+        const std::ptrdiff_t most = gBatchLanes.load(std::memory_order_relaxed);
+        const std::ptrdiff_t rounds = (filled + most - 1) / most;
+        lanes = static_cast<int32_t>(rounds > 0 ? (filled + rounds - 1) / rounds : 0);
     }
     ThreadPoolBatch shared{};
     if (lanes >= 2 && ThreadPool_BeginBatch(lanes, sizeof(BandLane), &shared) >= 2) {

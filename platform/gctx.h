@@ -261,7 +261,7 @@ void GCtx_EndBatch(GCtx* context);
 // The threads that may draw a large batch's bands at once, one band each at
 // a time (the worker pool's, while the caller waits): the pixels are those
 // one thread makes.  1 draws on the calling thread alone.
-inline constexpr int32_t kGCtxDefaultBatchLanes = 8;
+inline constexpr int32_t kGCtxDefaultBatchLanes = 12;
 void GCtx_SetBatchLanes(int32_t lanes);
 
 // Whether the layer draws those shapes itself (and text from pictures of it)
