@@ -549,9 +549,6 @@ bool SimilarityScale(const QTransform& t, double* scale) {
     return sx > 0.0;
 }
 
-// The colour at the opacity, premultiplied, as the rasterizer takes it:
-// made as the painter makes its solid colours, in 16 bits a channel with
-// the opacity in 256ths, then rounded to 8 bits.
 // The opacity in steps of 0..steps, rounded half away from zero as
 // std::lround rounds (without its call).
 uint32_t OpacitySteps(double opacity, double steps) {
@@ -561,6 +558,9 @@ uint32_t OpacitySteps(double opacity, double steps) {
     return k;
 }
 
+// The colour at the opacity, premultiplied, as the rasterizer takes it:
+// made as the painter makes its solid colours, in 16 bits a channel with
+// the opacity in 256ths, then rounded to 8 bits.
 uint32_t RasterColour(const QColor& color, double opacity) {
     const QRgba64 c = color.rgba64();
     const uint32_t steps = OpacitySteps(opacity, 256.0);
@@ -598,7 +598,13 @@ void Execute(const RasterCommand& c, uint32_t* bits, intptr_t stride, int32_t to
         case RasterCommand::kSegment:
             raster::StrokeSegment(t, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.colour);
             break;
-        case RasterCommand::kPolygon: raster::FillPolygon(t, points, static_cast<int32_t>(c.count), c.colour); break;
+        case RasterCommand::kPolygon:
+            try {
+                raster::FillPolygon(t, points, static_cast<int32_t>(c.count), c.colour);
+            } catch (const std::bad_alloc&) {
+                // no room for its cover: the polygon is left out
+            }
+            break;
         case RasterCommand::kImage:
             raster::BlendImage(t, reinterpret_cast<const uint32_t*>(image->constBits()), image->width(),
                                image->height(), static_cast<intptr_t>(image->bytesPerLine() / 4),
@@ -653,14 +659,9 @@ struct BandLane {
 void DrawBandsOfLane(void* item) {
     const BandLane& lane = *static_cast<const BandLane*>(item);
     const size_t count = lane.store->bands.size();
-    try {
-        for (size_t b = lane.next->fetch_add(1, std::memory_order_relaxed); b < count;
-             b = lane.next->fetch_add(1, std::memory_order_relaxed))
-            DrawBand(*lane.store, b, lane.bits, lane.stride);
-    } catch (const std::bad_alloc&) {
-        // A polygon found no room for its cover: the rest of this thread's
-        // bands are drawn without it, by the others or not at all.
-    }
+    for (size_t b = lane.next->fetch_add(1, std::memory_order_relaxed); b < count;
+         b = lane.next->fetch_add(1, std::memory_order_relaxed))
+        DrawBand(*lane.store, b, lane.bits, lane.stride);
 }
 
 // Draws what the batch holds, band by band of the image, each drawing in
@@ -675,7 +676,7 @@ void FlushBatch(GCtx* context) {
         const auto filled = std::count_if(store->bands.begin(), store->bands.end(),
                                           [](const std::vector<RasterCommand>& band) { return !band.empty(); });
         // As few threads as take the bands in as few rounds as the most
-        // may: 17 bands on up to 8 threads take 3 rounds, which 6 make.
+        // may: 17 bands on up to 8 threads take 3 rounds, which 6 make too.
         const std::ptrdiff_t most = gBatchLanes.load(std::memory_order_relaxed);
         const std::ptrdiff_t rounds = (filled + most - 1) / most;
         lanes = static_cast<int32_t>(rounds > 0 ? (filled + rounds - 1) / rounds : 0);

@@ -56,7 +56,8 @@ bool StrokeSegment(const Target& target, double x0, double y0, double x1, double
 bool IsConvexPolygon(const double* xy, int32_t count);
 
 // Fills the closed polygon of count points (x, y pairs); exact for a
-// polygon IsConvexPolygon accepts.
+// polygon IsConvexPolygon accepts.  Throws std::bad_alloc, drawing
+// nothing, when it finds no room for the cover of its bounds.
 void FillPolygon(const Target& target, const double* xy, int32_t count, uint32_t colour);
 
 // Composites pixels of the same kind, width x height of them rowStride
