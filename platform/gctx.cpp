@@ -133,19 +133,22 @@ double Unit(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 // the colours last made are kept, for each thread that draws.
 QColor ColorFrom(double red, double green, double blue, double alpha) {
     struct Made {
-        float rgba[4];
+        uint64_t key[2];  // the four channels' floats
         QColor color;
     };
-    constexpr int kKept = 4;
+    constexpr int kKept = 8;
     thread_local Made kept[kKept] = {};
     thread_local int next = 0;
     const float rgba[4] = {static_cast<float>(Unit(red)), static_cast<float>(Unit(green)),
                            static_cast<float>(Unit(blue)), static_cast<float>(Unit(alpha))};
+    uint64_t key[2];
+    std::memcpy(key, rgba, sizeof key);
     for (const Made& m : kept)
-        if (m.color.isValid() && std::memcmp(m.rgba, rgba, sizeof rgba) == 0) return m.color;
+        if (m.key[0] == key[0] && m.key[1] == key[1] && m.color.isValid()) return m.color;
     Made& m = kept[next];
     next = (next + 1) % kKept;
-    std::memcpy(m.rgba, rgba, sizeof rgba);
+    m.key[0] = key[0];
+    m.key[1] = key[1];
     m.color = QColor::fromRgbF(rgba[0], rgba[1], rgba[2], rgba[3]);
     return m.color;
 }
