@@ -470,7 +470,20 @@ void HairlineSegment(const Target& t, double x0, double y0, double x1, double y1
         std::swap(b0, b1);
     }
     const double slope = (b1 - b0) / (a1 - a0);
-    const int32_t lo = FloorInt(a0 - 0.5), hi = CeilInt(a1 + 0.5);
+    int32_t lo = FloorInt(a0 - 0.5), hi = CeilInt(a1 + 0.5);
+    // Only the steps inside the clip along the major axis, and those whose
+    // pixels across can reach it (pixels i and i + 1 with i = floor(b)): b
+    // moves at most a pixel a step, so two steps more either side keep every
+    // one that draws.
+    lo = std::max(lo, steep ? t.top : t.left);
+    hi = std::min(hi, steep ? t.bottom : t.right);
+    if (slope != 0.0 && std::isfinite(slope)) {
+        const double across0 = steep ? t.left : t.top, across1 = steep ? t.right : t.bottom;
+        const double ma = a0 - 0.5 + (across0 - 1.0 + 0.5 - b0) / slope;  // where b = across0 - 1
+        const double mb = a0 - 0.5 + (across1 + 0.5 - b0) / slope;        // where b = across1
+        lo = std::max(lo, FloorInt(std::min(ma, mb) - 2.0));
+        hi = std::min(hi, CeilInt(std::max(ma, mb) + 2.0) + 1);
+    }
     auto plot = [&](int32_t major, int32_t minor, uint32_t coverage) {
         const int32_t x = steep ? minor : major, y = steep ? major : minor;
         if (x < t.left || x >= t.right || y < t.top || y >= t.bottom || !coverage) return;
