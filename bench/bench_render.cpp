@@ -25,6 +25,7 @@
 #include "engine/core/imageclass.h"
 #include "engine/base/mem.h"
 #include "engine/base/err.h"
+#include "engine/base/threadpool.h"
 #include "engine/core/sketch.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/classdata.h"
@@ -36,6 +37,7 @@
 #include "platform/gctx.h"
 #include "platform/hooks.h"
 #include "platform/mfsos.h"
+#include "platform/os.h"
 #include "platform/renderer.h"
 #include "bench/bench_sketch.h"
 
@@ -205,10 +207,13 @@ private:
 
 RenderSketch* gSketch = nullptr;
 
+// Argument: the threads that may draw the bands of a batch.
 void BM_FullRedraw(benchmark::State& state) {
     const INT_Rect all = {0, 0, kHeight, kWidth};
+    GCtx_SetBatchLanes(static_cast<int32_t>(state.range(0)));
     gSketch->Draw(all);  // lays the labels out once
     for (auto _ : state) gSketch->Draw(all);
+    GCtx_SetBatchLanes(kGCtxDefaultBatchLanes);
 }
 
 void BM_DirtyRedraw(benchmark::State& state) {
@@ -225,7 +230,7 @@ void BM_DirtyRedraw(benchmark::State& state) {
     state.counters["dirty_px"] = area;
 }
 
-BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(kGCtxDefaultBatchLanes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DirtyRedraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
@@ -234,6 +239,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     Mem_Init(nullptr);
+    ThreadPool_SetProcessorCount(OS_ProcessorCount());  // as the platform does at start
     benchmark::Initialize(&argc, argv);
     {
         RenderSketch sketch;

@@ -240,6 +240,8 @@ Bool OS_DrawCanvasRect(const INT_Rect* rect) {
     GCtx_SaveState(gc);
     OS_PrepareContext(gc);
     OS_UpdateHighlightColors(record);
+    // The figures of the pass are drawn together, band by band (gctx.h).
+    GCtx_BeginBatch(gc);
 
     double box[4];
     GCtx_GetClipBoundingBox(gc, box);
@@ -267,6 +269,7 @@ Bool OS_DrawCanvasRect(const INT_Rect* rect) {
 
     Sketch_DrawUpdate(gc, rect);
 
+    GCtx_EndBatch(gc);
     GCtx_DisposePattern(record->hatchPattern);
     record->hatchPattern = nullptr;
     gHaveShadowColor = 0;

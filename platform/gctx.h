@@ -243,6 +243,33 @@ void GCtx_StrokeRect(GCtx* context, double x, double y, double width, double hei
 // Makes the rectangle transparent (clip and transform apply).
 void GCtx_ClearRect(GCtx* context, double x, double y, double width, double height);
 
+// ---- Batches ---------------------------------------------------------------------------
+//
+// Most of what a sketch is made of (discs, circles, segments, convex
+// polygons, rectangles in one solid colour on an image) the layer draws
+// itself rather than through the painter.  Inside a batch it keeps these
+// drawings and makes them together, band by band of the image, so that each
+// band is drawn while it is in the processor's cache: before anything else
+// is drawn through the context, before the image or the painter is handed
+// out or a pixel read, and at the latest when the batch ends.  Nothing
+// drawn through the context can tell; a caller that draws with the painter
+// behind the context's back ends the batch first.  Batches nest; the
+// outermost end draws.
+void GCtx_BeginBatch(GCtx* context);
+void GCtx_EndBatch(GCtx* context);
+
+// The threads that may draw a large batch's bands at once, one band each at
+// a time (the worker pool's, while the caller waits): the pixels are those
+// one thread makes.  1 draws on the calling thread alone.
+inline constexpr int32_t kGCtxDefaultBatchLanes = 12;
+void GCtx_SetBatchLanes(int32_t lanes);
+
+// Whether the layer draws those shapes itself (and text from pictures of it)
+// or leaves everything to the painter; on unless switched off, which only
+// tests do, to compare the two.
+void GCtx_SetDrawsShapesItself(Bool on);
+Bool GCtx_DrawsShapesItself();
+
 // ---- Images ----------------------------------------------------------------------------
 
 // Draws an image of width x height pixels, ARGB32 premultiplied (one 32-bit
@@ -267,6 +294,16 @@ QPainter* GCtx_Painter(GCtx* context);
 
 // An image context's image (null for a painter context).
 QImage* GCtx_Image(GCtx* context);
+
+// Whether the context draws into an image at one pixel a unit, under a
+// translation by whole pixels: there a picture of text made once draws the
+// text as the painter would.
+Bool GCtx_DrawsOnWholePixels(GCtx* context);
+// Draws a picture of text (ARGB32 premultiplied, as the painter draws text
+// on transparent pixels) with its top-left corner at (x, y), under the
+// context's alpha and casting no shadow, as text drawn through the painter
+// does.
+void GCtx_DrawTextPicture(GCtx* context, const QImage& picture, int32_t x, int32_t y);
 
 // Draws an image through the transform as GCtx_DrawPixels does.
 void GCtx_DrawImage(GCtx* context, const QImage& image, const double m[6]);

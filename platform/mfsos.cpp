@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <list>
+#include <new>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QCoreApplication>
@@ -145,10 +148,13 @@ public:
     }
     // On the reference device.
     const QFontMetricsF& metrics() const { return *metrics_; }
+    // Which font this is among those the cache made.
+    uint32_t serial() const { return serial_; }
 
 private:
     MFS_Style attributes_{};
     int32_t size_ = 0;
+    uint32_t serial_ = 0;
     bool hasFont_ = false;
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
@@ -194,7 +200,7 @@ int32_t PixelSize(const MFS_Style* style) {
 }  // namespace
 
 void CachedFont::initFromStyle(const MFS_Style* style, int32_t size) {
-    ++Fonts().made;
+    serial_ = ++Fonts().made;
     attributes_ = *style;
     size_ = size;
     hasFont_ = false;
@@ -286,7 +292,121 @@ void SetRunColor(GCtx* gc, const MFS_Style* style, float opacity) {
     GCtx_SetStrokeRGB(gc, r, g, b, opacity);
 }
 
+// ---- Pictures of text ------------------------------------------------------------------
+//
+// On an image at whole pixels (GCtx_DrawsOnWholePixels) a run at a
+// whole-pixel origin is drawn from a picture of it that the painter made
+// once: its glyphs on transparent pixels, which the painter draws alike at
+// any whole-pixel origin.  Laying the glyphs out and rasterizing them again
+// for every run was most of what text cost.  Pictures are kept by font,
+// colour and text; the least recently used goes when there are
+// kMostTextPictures.
+
+constexpr size_t kMostTextPictures = 512;
+// Runs whose picture would be wider or taller are drawn through the painter.
+constexpr int kMostTextPictureSide = 1024;
+// Pixels round the glyphs' bounds, for their antialiased edges.
+constexpr int kTextPictureMargin = 2;
+
+struct TextPictureKey {
+    uint32_t font;  // CachedFont::serial
+    quint64 colour;
+    QString text;
+    bool operator==(const TextPictureKey&) const = default;
+};
+
+struct TextPictureKeyHash {
+    size_t operator()(const TextPictureKey& k) const {
+        return qHash(k.text) ^ (size_t{k.font} * 0x9E3779B97F4A7C15ULL) ^ static_cast<size_t>(k.colour * 31);
+    }
+};
+
+struct TextPicture {
+    QImage image;   // null for a run with nothing to see
+    QPoint origin;  // the run's origin (on its baseline) in the picture
+};
+
+class TextPictures {
+public:
+    const TextPicture* find(const TextPictureKey& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return &it->second->second;
+    }
+    const TextPicture* add(const TextPictureKey& key, const TextPicture& picture) {
+        if (entries_.size() >= kMostTextPictures) {
+            index_.erase(entries_.back().first);
+            entries_.pop_back();
+        }
+        entries_.emplace_front(key, picture);
+        index_[key] = entries_.begin();
+        return &entries_.front().second;
+    }
+    void clear() {
+        index_.clear();
+        entries_.clear();
+    }
+
+private:
+    std::list<std::pair<TextPictureKey, TextPicture>> entries_;  // the most recently used first
+    std::unordered_map<TextPictureKey, std::list<std::pair<TextPictureKey, TextPicture>>::iterator,
+                       TextPictureKeyHash>
+        index_;
+};
+
+TextPictures& Pictures() {
+    static TextPictures pictures;
+    return pictures;
+}
+
+// The picture of a run in a font and colour: made now when not kept; null
+// when the run is too large for one.
+const TextPicture* TextPictureFor(const CachedFont* f, const QColor& colour, const QString& s) {
+    TextPictureKey key{f->serial(), colour.rgba64(), s};
+    if (const TextPicture* kept = Pictures().find(key)) return kept;
+    TextPicture picture;
+    const QRectF box = f->metrics().boundingRect(s);
+    if (!box.isEmpty()) {
+        const int left = static_cast<int>(std::floor(box.left())) - kTextPictureMargin;
+        const int top = static_cast<int>(std::floor(box.top())) - kTextPictureMargin;
+        const int width = static_cast<int>(std::ceil(box.right())) + kTextPictureMargin - left;
+        const int height = static_cast<int>(std::ceil(box.bottom())) + kTextPictureMargin - top;
+        if (width > kMostTextPictureSide || height > kMostTextPictureSide) return nullptr;
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return nullptr;
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(colour);
+        painter.setFont(f->font());
+        painter.drawText(QPointF(-left, -top), s);
+        painter.end();
+        picture.image = image;
+        picture.origin = QPoint(-left, -top);
+    }
+    return Pictures().add(key, picture);
+}
+
+// Draws a run with its origin at (x, y) in the context's fill colour.
 void DrawString(GCtx* gc, const CachedFont* f, double x, double y, const QString& s) {
+    if (x == std::floor(x) && y == std::floor(y) && std::fabs(x) < 1e6 && std::fabs(y) < 1e6 &&
+        GCtx_DrawsOnWholePixels(gc)) {
+        double rgba[4];
+        GCtx_GetFillRGB(gc, rgba);
+        const QColor colour = QColor::fromRgbF(static_cast<float>(rgba[0]), static_cast<float>(rgba[1]),
+                                               static_cast<float>(rgba[2]), static_cast<float>(rgba[3]));
+        try {
+            if (const TextPicture* picture = TextPictureFor(f, colour, s)) {
+                if (!picture->image.isNull())
+                    GCtx_DrawTextPicture(gc, picture->image, static_cast<int32_t>(x) - picture->origin.x(),
+                                         static_cast<int32_t>(y) - picture->origin.y());
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+            // no room to keep a picture: drawn through the painter
+        }
+    }
     QPainter* painter = GCtx_Painter(gc);
     painter->setFont(f->font());
     painter->drawText(QPointF(x, y), s);
@@ -903,6 +1023,7 @@ int32_t MFS_OS_FontCacheCount() { return static_cast<int32_t>(Fonts().entries.si
 uint32_t MFS_OS_FontsMade() { return Fonts().made; }
 
 void MFS_OS_ClearFontCache() {
+    Pictures().clear();
     FontCache& cache = Fonts();
     cache.entries.clear();
     cache.last = CachedFont();

@@ -2,9 +2,12 @@
 // object records built by hand for kinds whose modules are not in yet.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,98 @@ inline int CountTouched(const GCtx* gc, int x, int y, int w, int h) {
             if (GCtx_ReadPixel(gc, i, j, p) && p[3] != 0) ++n;
         }
     return n;
+}
+
+// The channels of an image context's pixels, read once, with the sums of
+// each over the 3 x 3 pixels about each pixel (pixels beyond the edge
+// counting as the nearest inside).
+class Pixels {
+public:
+    explicit Pixels(const GCtx* gc) : width_(GCtx_ImageWidth(gc)), height_(GCtx_ImageHeight(gc)) {
+        const size_t n = static_cast<size_t>(width_) * height_ * 4;
+        v_.resize(n);
+        sums_.resize(n);
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                uint8_t p[4];
+                GCtx_ReadPixel(gc, x, y, p);
+                for (int c = 0; c < 4; ++c) v_[index(x, y, c)] = p[c];
+            }
+        // Across, then down (the tests build without optimization: plain
+        // loops over the arrays).
+        std::vector<int> across(n);
+        const int row = width_ * 4;
+        for (int y = 0; y < height_; ++y) {
+            const int* in = &v_[static_cast<size_t>(y) * row];
+            int* out = &across[static_cast<size_t>(y) * row];
+            for (int x = 0; x < width_; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const int left = x > 0 ? x - 1 : 0, right = x + 1 < width_ ? x + 1 : x;
+                    out[x * 4 + c] = in[left * 4 + c] + in[x * 4 + c] + in[right * 4 + c];
+                }
+        }
+        for (int y = 0; y < height_; ++y) {
+            const int up = y > 0 ? y - 1 : 0, down = y + 1 < height_ ? y + 1 : y;
+            const int* a = &across[static_cast<size_t>(up) * row];
+            const int* b = &across[static_cast<size_t>(y) * row];
+            const int* d = &across[static_cast<size_t>(down) * row];
+            int* out = &sums_[static_cast<size_t>(y) * row];
+            for (int k = 0; k < row; ++k) out[k] = a[k] + b[k] + d[k];
+        }
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // A channel (red, green, blue, alpha) of the pixel nearest (x, y) inside.
+    int at(int x, int y, int channel) const {
+        return v_[index(std::clamp(x, 0, width_ - 1), std::clamp(y, 0, height_ - 1), channel)];
+    }
+    // The mean of a channel over the 3 x 3 pixels about (x, y) inside.
+    double mean(int x, int y, int channel) const { return sums_[index(x, y, channel)] / 9.0; }
+    // Whether the 3 x 3 pixels about (x, y) inside are all of one colour.
+    bool flat(int x, int y) const {
+        for (int c = 0; c < 4; ++c)
+            if (sums_[index(x, y, c)] != 9 * at(x, y, c)) return false;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                for (int c = 0; c < 4; ++c)
+                    if (at(x + i, y + j, c) != at(x, y, c)) return false;
+        return true;
+    }
+
+private:
+    size_t index(int x, int y, int channel) const {
+        return (static_cast<size_t>(y) * width_ + x) * 4 + channel;
+    }
+    int width_, height_;
+    std::vector<int> v_, sums_;
+};
+
+// Two drawings of the same thing (image contexts of one size) alike within
+// antialiasing: where the first is flat (inside fills, on the background)
+// the same pixels, within 4 (the rounding of translucent colours read back
+// unpremultiplied); along edges, where two rasterizers may place a
+// hairline half a pixel apart or flatten a curve or not, the same colour
+// over every 3 x 3 pixels, within 40, and no channel of a pixel more apart
+// than 160 (a hairline through pixel centres moved by a pixel differs by
+// 255).
+inline ::testing::AssertionResult AlikeWithinAntialiasing(const GCtx* first, const GCtx* second) {
+    const Pixels a(first), b(second);
+    if (a.width() != b.width() || a.height() != b.height() || a.width() == 0)
+        return ::testing::AssertionFailure() << "images of different sizes";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool flat = a.flat(x, y);
+            for (int c = 0; c < 4; ++c) {
+                const int d = std::abs(a.at(x, y, c) - b.at(x, y, c));
+                const double m = std::fabs(a.mean(x, y, c) - b.mean(x, y, c));
+                if ((flat && d > 4) || d > 160 || m > 40.0)
+                    return ::testing::AssertionFailure()
+                           << "channel " << c << " of pixel " << x << "," << y << ": " << a.at(x, y, c) << " against "
+                           << b.at(x, y, c) << (flat ? " inside a flat area" : "") << ", 3 x 3 means " << a.mean(x, y, c)
+                           << " against " << b.mean(x, y, c);
+            }
+        }
+    return ::testing::AssertionSuccess();
 }
 
 // An object record of a kind with its class data, zero-filled, shown,

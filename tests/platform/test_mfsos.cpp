@@ -2,6 +2,7 @@
 // runs, symbols, brackets and decorations against QFontMetricsF on the
 // reference device, the font cache, colours and shapes at chosen pixels,
 // the caret and the choice of graphics context.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -222,6 +223,53 @@ TEST(MfsOS, ATextRunDrawsInsideItsMeasuredBoxInItsColour) {
                 reddish = p[0] > 200 && p[1] < 80 && p[2] < 80;
             }
         EXPECT_TRUE(reddish) << c.text;
+    }
+}
+
+// On an image at whole pixels a run is drawn from a picture of it made
+// once: pixel for pixel what the painter draws, whatever the colour, the
+// run's opacity, the context's alpha or the place, and under a translation
+// off the pixel grid (drawn by the painter then).
+TEST(MfsOS, RunsDrawnFromPicturesAreWhatThePainterDraws) {
+    struct Case {
+        const char *family, *text;
+        int16_t size, red;  // red 1..256
+        float opacity;
+        double alpha, shift;  // the context's alpha, and a translation across
+    } cases[] = {
+        {"Arial", "AB1", 12, 1, 1.0f, 1.0, 0.0},   {"Times New Roman", "Hxg = y", 24, 256, 1.0f, 1.0, 0.0},
+        {"Arial", "AB1", 14, 120, 0.5f, 1.0, 0.0}, {"Arial", "AB1", 14, 1, 1.0f, 0.4, 0.0},
+        {"Times New Roman", "fi W", 18, 1, 1.0f, 1.0, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MFS_Style style = Style(c.family, c.size);
+        style.attr[kMFSStyleRed] = c.red;
+        std::u16string text = U(c.text);
+        auto draw = [&](GCtx* gc) {
+            GCtx_SetAlpha(gc, c.alpha);
+            GCtx_Translate(gc, c.shift, 0);
+            for (int i = 0; i < 3; ++i)  // the second and third from the picture the first made
+                MFS_OS_DrawTextRun(nullptr, gc, &style, At(10 + 37 * i, 40 + 21 * i), c.opacity, text.data(),
+                                   static_cast<int32_t>(text.size()));
+        };
+        ContextGuard pictures{WhiteContext(240, 120)};
+        draw(pictures.gc);
+        GCtx_SetDrawsShapesItself(0);
+        ContextGuard painted{WhiteContext(240, 120)};
+        draw(painted.gc);
+        GCtx_SetDrawsShapesItself(1);
+        int ink = 0, worst = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 240; ++x) {
+                uint8_t a[4], b[4];
+                GCtx_ReadPixel(painted.gc, x, y, a);
+                GCtx_ReadPixel(pictures.gc, x, y, b);
+                ink += IsInk(painted.gc, x, y);
+                for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(a[k] - b[k]));
+            }
+        EXPECT_GT(ink, 0);
+        EXPECT_LE(worst, 1);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -732,104 +733,136 @@ TEST_F(KindsTest, PrintDrawingMapsTheKindsGeometry) {
 
 // ---- A picture of everything ----------------------------------------------------------------------------
 
-// Draws a construction with every kind through the canvas pass and writes
-// it to sample_construction.png in the test's working folder, for a person
-// to look at.
-TEST_F(KindsTest, WritesAPictureOfAConstructionWithEveryKind) {
-    GCtx_Dispose(gc);
-    gc = GCtx_NewImageContext(600, 400);
-    record->updateRect = {0, 0, 400, 600};
-    // Figures through the engine.
-    GObjRef a = FreePoint(80, 300), b = FreePoint(200, 330), c = FreePoint(140, 220);
-    ASSERT_TRUE(a && b && c);
-    GObjRef ab = Construct(kConstraintSegment, {a, b});
-    GObjRef ray = Construct(kConstraintRay, {b, c});
-    GObjRef circle = CircleThrough({140, 280}, {185, 280});
-    GObjRef disc = Construct(kConstraintCircleInterior, {circle});
-    GObjRef triangle = Polygon({{260, 300}, {360, 300}, {310, 220}});
-    GObjRef arc = Arc3({400, 320}, {450, 270}, {500, 320});
-    GObjRef sector = Construct(kConstraintArcSector, {Arc3({420, 380}, {460, 345}, {500, 380})});
-    ASSERT_TRUE(ab && ray && circle && disc && triangle && arc && sector);
-    disc->d.color = {0xC000, 0xE000, 0xFFFF};
-    triangle->d.color = {0xFFFF, 0xE000, 0xA000};
-    sector->d.color = {0xD000, 0xFFFF, 0xD000};
-    ab->d.render.line.width = 2;
-    arc->d.color = kRed;
-    c->renderState = kRenderHighlighted;
-    // Test-built kinds, drawn by their procedures.
-    TestObject<CoordSysData> grid(kKindGrid, {0xD000, 0xD000, 0xD000});
-    grid.data()->origin = {60, 60};
-    grid.data()->unitPixels = {20, 20};
-    grid.data()->form = 1;
-    TestObject<AxisData> axis(kKindAxis, {0x4000, 0x4000, 0x4000});
-    axis.data()->origin = {60, 60};
-    axis.data()->unitPixels = 20;
-    axis.data()->isHorizontal = 1;
-    axis.data()->labelStyle = TextStyle();
-    TestObject<TextObjData> caption(kKindText);
-    caption.obj()->geomBounds = {150, 20, 175, 110};
-    caption.obj()->r.style = TextStyle({0, 0, 0x8000});
-    caption.obj()->r.origin = {168, 30};
-    caption.data()->text = Text();
-    TestObject<ButtonData> button(kKindButton, {0x2000, 0x8000, 0xFFFF});
-    button.obj()->geomBounds = {120, 220, 142, 300};
-    button.obj()->l.mfsLabel = Text();
-    button.obj()->r.style = TextStyle();
-    TestObject<PathMarkerData> marker(kKindPathMarker, {0x8000, 0, 0x8000});
-    marker.data()->site = {140, 315};
-    marker.data()->along = {8, 2};
-    marker.data()->markCount = 2;
-    marker.data()->markStyle = 3;
-    TestObject<PictureData> picture(kKindPicture);
-    const double matrix[6] = {4, 0, 330, 0, 4, 40};
-    std::memcpy(picture.data()->matrix, matrix, sizeof matrix);
-    picture.data()->corners[0] = {330, 40};
-    picture.data()->corners[1] = {370, 40};
-    picture.data()->corners[2] = {370, 80};
-    picture.data()->corners[3] = {330, 80};
-    TestObject<SampledCurveData> locus(kKindSampledCurve, {0x8000, 0x4000, 0});
-    std::vector<PointLongSample> wave(120);
-    for (int i = 0; i < 120; ++i) wave[i] = {400.0 + i * 1.5, 120.0 + 30.0 * std::sin(i / 10.0), 0, 1};
-    locus.data()->samples = wave.data();
-    locus.data()->sampleSize = sizeof(PointLongSample);
-    locus.data()->sampleCount = wave.size();
-    locus.data()->endMarks = 1;
-    locus.data()->startMarkKind = kEndMarkDot;
-    locus.data()->endMarkKind = kEndMarkArrowhead;
-    TestObject<SampledCurveData> dots(kKindSampledCurve, {0, 0x6000, 0x6000});
-    std::vector<PointLongSample> spots(24);
-    for (int i = 0; i < 24; ++i) spots[i] = {420.0 + 8 * i, 190.0, 0, 1};
-    dots.data()->drawAsPoints = 1;
-    dots.data()->samples = spots.data();
-    dots.data()->sampleSize = sizeof(PointLongSample);
-    dots.data()->sampleCount = spots.size();
+// A construction with every kind: figures through the engine and
+// test-built kinds, built once and drawn through the canvas pass into any
+// image context of 600 x 400.
+struct EveryKind {
+    GObjRef a = nullptr, b = nullptr, c = nullptr, triangle = nullptr;
+    std::optional<TestObject<CoordSysData>> grid;
+    std::optional<TestObject<AxisData>> axis;
+    std::optional<TestObject<TextObjData>> caption;
+    std::optional<TestObject<ButtonData>> button;
+    std::optional<TestObject<PathMarkerData>> marker;
+    std::optional<TestObject<PictureData>> picture;
+    std::optional<TestObject<SampledCurveData>> locus, dots;
+    std::vector<PointLongSample> wave, spots;
+};
 
-    // The grid and the axis go into trace layer 0, which the pass draws
-    // right over the background, under everything else.
-    INT_Rect clipped;
-    GCtx* under = OS_GetLayerContext(record->layers[kCanvasTraceLayer0], &sketch->d.sketchRect, &record->updateRect,
-                                     &clipped, nullptr);
-    ASSERT_NE(under, nullptr);
-    GCtx_SetUserData(under, record);
-    record->graphicsContext = under;
-    OS_DrawGridObject(under, grid);
-    OS_DrawAxisObject(under, axis);
-    record->graphicsContext = nullptr;
-    int view = 0;
-    {
-        GCtxCurrentScope current(gc, &view);
+class EveryKindTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        record->updateRect = {0, 0, 400, 600};
+    }
+
+    void Build(EveryKind& k) {
+        // Figures through the engine.
+        k.a = FreePoint(80, 300);
+        k.b = FreePoint(200, 330);
+        k.c = FreePoint(140, 220);
+        ASSERT_TRUE(k.a && k.b && k.c);
+        GObjRef ab = Construct(kConstraintSegment, {k.a, k.b});
+        GObjRef ray = Construct(kConstraintRay, {k.b, k.c});
+        GObjRef circle = CircleThrough({140, 280}, {185, 280});
+        GObjRef disc = Construct(kConstraintCircleInterior, {circle});
+        k.triangle = Polygon({{260, 300}, {360, 300}, {310, 220}});
+        GObjRef arc = Arc3({400, 320}, {450, 270}, {500, 320});
+        GObjRef sector = Construct(kConstraintArcSector, {Arc3({420, 380}, {460, 345}, {500, 380})});
+        ASSERT_TRUE(ab && ray && circle && disc && k.triangle && arc && sector);
+        disc->d.color = {0xC000, 0xE000, 0xFFFF};
+        k.triangle->d.color = {0xFFFF, 0xE000, 0xA000};
+        sector->d.color = {0xD000, 0xFFFF, 0xD000};
+        ab->d.render.line.width = 2;
+        arc->d.color = kRed;
+        k.c->renderState = kRenderHighlighted;
+        // Test-built kinds, drawn by their procedures.
+        k.grid.emplace(kKindGrid, RGBColorStruct{0xD000, 0xD000, 0xD000});
+        k.grid->data()->origin = {60, 60};
+        k.grid->data()->unitPixels = {20, 20};
+        k.grid->data()->form = 1;
+        k.axis.emplace(kKindAxis, RGBColorStruct{0x4000, 0x4000, 0x4000});
+        k.axis->data()->origin = {60, 60};
+        k.axis->data()->unitPixels = 20;
+        k.axis->data()->isHorizontal = 1;
+        k.axis->data()->labelStyle = TextStyle();
+        k.caption.emplace(kKindText);
+        k.caption->obj()->geomBounds = {150, 20, 175, 110};
+        k.caption->obj()->r.style = TextStyle({0, 0, 0x8000});
+        k.caption->obj()->r.origin = {168, 30};
+        k.caption->data()->text = Text();
+        k.button.emplace(kKindButton, RGBColorStruct{0x2000, 0x8000, 0xFFFF});
+        k.button->obj()->geomBounds = {120, 220, 142, 300};
+        k.button->obj()->l.mfsLabel = Text();
+        k.button->obj()->r.style = TextStyle();
+        k.marker.emplace(kKindPathMarker, RGBColorStruct{0x8000, 0, 0x8000});
+        k.marker->data()->site = {140, 315};
+        k.marker->data()->along = {8, 2};
+        k.marker->data()->markCount = 2;
+        k.marker->data()->markStyle = 3;
+        k.picture.emplace(kKindPicture);
+        const double matrix[6] = {4, 0, 330, 0, 4, 40};
+        std::memcpy(k.picture->data()->matrix, matrix, sizeof matrix);
+        k.picture->data()->corners[0] = {330, 40};
+        k.picture->data()->corners[1] = {370, 40};
+        k.picture->data()->corners[2] = {370, 80};
+        k.picture->data()->corners[3] = {330, 80};
+        k.locus.emplace(kKindSampledCurve, RGBColorStruct{0x8000, 0x4000, 0});
+        k.wave.resize(120);
+        for (int i = 0; i < 120; ++i) k.wave[i] = {400.0 + i * 1.5, 120.0 + 30.0 * std::sin(i / 10.0), 0, 1};
+        k.locus->data()->samples = k.wave.data();
+        k.locus->data()->sampleSize = sizeof(PointLongSample);
+        k.locus->data()->sampleCount = k.wave.size();
+        k.locus->data()->endMarks = 1;
+        k.locus->data()->startMarkKind = kEndMarkDot;
+        k.locus->data()->endMarkKind = kEndMarkArrowhead;
+        k.dots.emplace(kKindSampledCurve, RGBColorStruct{0, 0x6000, 0x6000});
+        k.spots.resize(24);
+        for (int i = 0; i < 24; ++i) k.spots[i] = {420.0 + 8 * i, 190.0, 0, 1};
+        k.dots->data()->drawAsPoints = 1;
+        k.dots->data()->samples = k.spots.data();
+        k.dots->data()->sampleSize = sizeof(PointLongSample);
+        k.dots->data()->sampleCount = k.spots.size();
+    }
+
+    void Draw(EveryKind& k, GCtx* target) {
+        // The grid and the axis go into trace layer 0, which the pass draws
+        // right over the background, under everything else.
+        OS_EraseTraceLayers(record);
+        INT_Rect clipped;
+        GCtx* under = OS_GetLayerContext(record->layers[kCanvasTraceLayer0], &sketch->d.sketchRect,
+                                         &record->updateRect, &clipped, nullptr);
+        ASSERT_NE(under, nullptr);
+        GCtx_SetUserData(under, record);
+        record->graphicsContext = under;
+        OS_DrawGridObject(under, *k.grid);
+        OS_DrawAxisObject(under, *k.axis);
+        record->graphicsContext = nullptr;
+        int view = 0;
+        GCtxCurrentScope current(target, &view);
         ASSERT_TRUE(OS_DrawCanvasRect(&record->updateRect));  // background, layer 0 and the engine's figures
-        record->graphicsContext = gc;
-        GCtx_SetUserData(gc, record);
-        for (GObjRef obj : {caption.obj(), button.obj(), marker.obj(), picture.obj()}) Draw(obj);
-        OS_DrawPointImages(gc, locus, nullptr);
-        OS_DrawPointImages(gc, dots, nullptr);
+        record->graphicsContext = target;
+        GCtx_SetUserData(target, record);
+        for (GObjRef obj : {k.caption->obj(), k.button->obj(), k.marker->obj(), k.picture->obj()})
+            GObj_KindRow(obj->d.kind).draw(target, obj);
+        OS_DrawPointImages(target, *k.locus, nullptr);
+        OS_DrawPointImages(target, *k.dots, nullptr);
         OS_SetSelectionDrawing(record, 0, 1);
-        OS_DrawPolygonInteriorSelection(gc, triangle);
-        OS_DrawPointSelection(gc, b);
+        OS_DrawPolygonInteriorSelection(target, k.triangle);
+        OS_DrawPointSelection(target, k.b);
         OS_SetSelectionDrawing(record, 0, 0);
         record->graphicsContext = nullptr;
     }
+};
+
+// Draws a construction with every kind through the canvas pass and writes
+// it to sample_construction.png in the test's working folder, for a person
+// to look at.
+TEST_F(EveryKindTest, WritesAPictureOfAConstructionWithEveryKind) {
+    EveryKind k;
+    ASSERT_NO_FATAL_FAILURE(Build(k));
+    GCtx_Dispose(gc);
+    gc = GCtx_NewImageContext(600, 400);
+    ASSERT_NO_FATAL_FAILURE(Draw(k, gc));
     QImage* pixels = GCtx_Image(gc);
     ASSERT_NE(pixels, nullptr);
     EXPECT_TRUE(pixels->save("sample_construction.png"));
@@ -839,6 +872,26 @@ TEST_F(KindsTest, WritesAPictureOfAConstructionWithEveryKind) {
     EXPECT_TRUE(PixelIs(gc, 150, 265, Rgba{0xDF, 0xEF, 0xFF, 255}, 6));
     EXPECT_TRUE(PixelIs(gc, 350, 60, Highlight(), 40));
     EXPECT_TRUE(PixelIs(gc, 520, 50, Rgba{0xD0, 0xD0, 0xD0, 255}, 40));
+}
+
+// ---- The layer's own shapes against the painter's -----------------------------------------------------
+
+// What a construction with every kind looks like drawn with the layer's own
+// shapes (and text from pictures) and drawn by the painter alone: alike
+// within antialiasing (draw_support.h).
+TEST_F(EveryKindTest, TheLayersOwnShapesDrawWhatThePainterDraws) {
+    EveryKind k;
+    ASSERT_NO_FATAL_FAILURE(Build(k));
+    ASSERT_TRUE(GCtx_DrawsShapesItself());
+    GCtx* own = GCtx_NewImageContext(600, 400);
+    ASSERT_NO_FATAL_FAILURE(Draw(k, own));
+    GCtx_SetDrawsShapesItself(0);
+    GCtx* painted = GCtx_NewImageContext(600, 400);
+    Draw(k, painted);
+    GCtx_SetDrawsShapesItself(1);
+    EXPECT_TRUE(AlikeWithinAntialiasing(painted, own));
+    GCtx_Dispose(own);
+    GCtx_Dispose(painted);
 }
 
 }  // namespace
