@@ -59,4 +59,4 @@ Bool Param_FormatValueTokens(CalcExpression* expressionOut, size_t capacity, uin
 Bool Param_SetValue(GObjRef parameter, Bool undoable, double value);
 
 // Adds n steps: the keyboard step in the parameter's units.
-Bool Param_AddSteps(GObjRef parameter, Bool undoable, int32_t steps);
+Bool Param_AddSteps(GObjRef parameter, Bool undoable, double steps);

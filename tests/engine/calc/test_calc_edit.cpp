@@ -1,0 +1,200 @@
+// Editing expressions as one undo step: tokens, parents, program, genus and
+// value exchanged and given back; units passed on to the dependents with
+// the units warning; function notation toggled; a parameter's value set
+// with undo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/base/mem.h"
+#include "engine/calc/calc.h"
+#include "engine/calc/measure.h"
+#include "engine/calc/param.h"
+#include "engine/core/construct.h"
+#include "engine/core/genus.h"
+#include "engine/core/undo.h"
+#include "platform/responder.h"
+#include "tests/engine/calc/calc_fixture.h"
+#include "tests/engine/calc/calc_text.h"
+#include "tests/support/sketch_support.h"
+
+using testing_support::List;
+
+namespace {
+
+class CalcEdit : public calc_fixture::ValueTest {
+protected:
+    // Compiles the text against the parents and edits the object with it.
+    static TnqErr Edit(GObjRef obj, const char* text, std::initializer_list<GObjRef> parents, Bool notation = 0) {
+        const std::vector<uint16_t> tokens = calc_text::Tokens(text);
+        CalcExpression e{Calc_GetExpression(obj)->type, static_cast<int32_t>(tokens.size()),
+                         static_cast<uint16_t*>(Mem_Allocate(tokens.size() * sizeof(uint16_t), 0))};
+        std::copy(tokens.begin(), tokens.end(), e.tokens);
+        GObjListHandle given = List(parents);
+        CalcProgram program{};
+        GObjListHandle compiled = 0;
+        int32_t position = 0;
+        const uint32_t result = Calc_ToPostfix(&e, given, nullptr, &program, &compiled, &position);
+        GObjList_Dispose(&given);
+        EXPECT_EQ(result, kExprCompiled) << text;
+        if (result != kExprCompiled) {
+            Mem_Free(e.tokens);
+            return 1;
+        }
+        return Calc_EditExpression(obj, compiled, &e, &program, notation);
+    }
+
+    struct State {
+        std::vector<uint16_t> tokens;
+        std::vector<GObjRef> parents;
+        uint32_t genus, relation;
+        double value;
+        std::string text;
+        bool operator==(const State&) const = default;
+    };
+    static State StateOf(GObjRef obj) {
+        State s{TokensOf(obj), {}, obj->d.genus, obj->d.relation, Value(obj), Text(obj)};
+        for (uint32_t i = 0; i < GObjList_Count(obj->parents); ++i) s.parents.push_back(GObjList_GetItem(obj->parents, i));
+        return s;
+    }
+    static bool IsChildOf(GObjRef child, GObjRef parent) {
+        for (uint32_t i = 0; i < GObjList_Count(parent->children); ++i)
+            if (GObjList_GetItem(parent->children, i) == child) return true;
+        return false;
+    }
+};
+
+// Each edit is one step: undo gives back the whole state before it, redo
+// the state after it, and the parents' children lists follow.
+TEST_F(CalcEdit, AnEditIsOneStepOfTokensParentsGenusAndValue) {
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40), c = FreePoint(90, 120);
+    GObjRef ab = Measure(kConstraintMeasurementLength, {Segment(a, b)});
+    GObjRef ac = Measure(kConstraintMeasurementLength, {Segment(a, c)});
+    GObjRef calc = Calculation("@0*2", {ab});
+    ASSERT_NE(calc, nullptr);
+    const double ab_cm = Value(ab), ac_cm = Value(ac);
+    EXPECT_NEAR(Value(calc), 2 * ab_cm, 1e-12);
+    EXPECT_EQ(calc->d.genus, kGenusDistanceMeasurement);
+
+    struct Row {
+        const char* text;
+        std::vector<GObjRef> parents;
+        uint32_t genus, relation;
+        double value;
+    };
+    const std::vector<Row> rows = {
+        {"@0*@1", {ac, ab}, kGenusAreaMeasurement, kConstraintCalculation, ac_cm * ab_cm},
+        {"3+4", {}, kGenusPlainMeasurement, kConstraintFree, 7},
+        {"@0/@0", {ab}, kGenusPlainMeasurement, kConstraintCalculation, 1},
+        {"@0", {ac}, kGenusDistanceMeasurement, kConstraintCalculation, ac_cm},
+    };
+    std::vector<State> states{StateOf(calc)};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        GObjRef p0 = r.parents.empty() ? nullptr : r.parents[0];
+        TnqErr err = r.parents.size() == 2 ? Edit(calc, r.text, {r.parents[0], r.parents[1]})
+                     : p0                  ? Edit(calc, r.text, {p0})
+                                           : Edit(calc, r.text, {});
+        ASSERT_EQ(err, 0u);
+        EXPECT_EQ(calc->d.genus, r.genus);
+        EXPECT_EQ(calc->d.relation, r.relation);
+        EXPECT_NEAR(Value(calc), r.value, 1e-9);
+        EXPECT_EQ(StateOf(calc).parents, r.parents);
+        for (GObjRef p : r.parents) EXPECT_TRUE(IsChildOf(calc, p));
+        states.push_back(StateOf(calc));
+    }
+    // Back through every step, then forward again.
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_EQ(Undo_Step(1), 0u);
+        EXPECT_EQ(StateOf(calc), states[i - 1]) << "undo to " << i - 1;
+    }
+    EXPECT_FALSE(IsChildOf(calc, ac));
+    EXPECT_TRUE(IsChildOf(calc, ab));
+    for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_EQ(Undo_Step(0), 0u);
+        EXPECT_EQ(StateOf(calc), states[i]) << "redo to " << i;
+    }
+    // The dependents follow a drag of the new parents.
+    testing_support::Drag(c, 180, 240);
+    EXPECT_NEAR(Value(calc), Value(ac), 1e-12);
+    EXPECT_NEAR(Value(calc), 2 * ac_cm, 1e-9);
+}
+
+// A change of units reaching a dependent that reads the value (a circle
+// of that radius) shows the units warning once, after the edit; an edit
+// that keeps the units, an undo and a redo show none.
+TEST_F(CalcEdit, ChangedUnitsPassToDependentsAndWarn) {
+    GObjRef radius = Calculation("1cm");
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(radius->d.genus, kGenusDistanceMeasurement);
+    GObjRef twice = Calculation("@0*2", {radius});
+    GObjRef circle = Construct(kConstraintCircleByRadius, {FreePoint(10, 10), twice});
+    ASSERT_NE(circle, nullptr);
+    {
+        ScriptedResponder responder;
+        ASSERT_EQ(Edit(radius, "2cm", {}), 0u);
+        EXPECT_TRUE(responder.Alerts().empty());
+        EXPECT_NEAR(Value(twice), 4, 1e-12);
+    }
+    {
+        ScriptedResponder responder;
+        responder.QueueAlertAnswer(true);
+        ASSERT_EQ(Edit(radius, "2", {}), 0u);
+        ASSERT_EQ(responder.Alerts().size(), 1u);
+        // The units passed through the calculation between.
+        EXPECT_EQ(radius->d.genus, kGenusPlainMeasurement);
+        EXPECT_EQ(twice->d.genus, kGenusPlainMeasurement);
+        EXPECT_EQ(Text(twice).find("cm"), std::string::npos) << Text(twice);
+    }
+    {
+        ScriptedResponder responder;
+        ASSERT_EQ(Undo_Step(1), 0u);
+        EXPECT_EQ(twice->d.genus, kGenusDistanceMeasurement);
+        EXPECT_NE(Text(twice).find("cm"), std::string::npos) << Text(twice);
+        ASSERT_EQ(Undo_Step(0), 0u);
+        EXPECT_EQ(twice->d.genus, kGenusPlainMeasurement);
+        EXPECT_TRUE(responder.Alerts().empty());
+    }
+}
+
+// A function's notation flips with undo, and so does its text.
+TEST_F(CalcEdit, NotationTogglesAsOneStep) {
+    GObjRef f = Function("x^2");
+    ASSERT_NE(f, nullptr);
+    const Bool before = Calc_GetFunctionNotation(f);
+    const std::string text = Text(f);
+    ASSERT_TRUE(Calc_ToggleNotation(f));
+    EXPECT_NE(Calc_GetFunctionNotation(f), before);
+    EXPECT_NE(Text(f), text);
+    ASSERT_EQ(Undo_Step(1), 0u);
+    EXPECT_EQ(Calc_GetFunctionNotation(f), before);
+    EXPECT_EQ(Text(f), text);
+    // Plain calculations have no notation to toggle.
+    EXPECT_FALSE(Calc_ToggleNotation(Calculation("1+1")));
+}
+
+// A parameter set with undo is one step; without undo, none is recorded.
+TEST_F(CalcEdit, AParameterValueSetWithUndo) {
+    GObjRef p = Parameter("1", kGenusParameter);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(Param_SetValue(p, 1, 2.5));
+    EXPECT_EQ(Param_GetValue(p), 2.5);
+    EXPECT_EQ(TokensOf(p), calc_text::Tokens("2.5"));
+    EXPECT_TRUE(GObj_IsParameter(p));
+    ASSERT_TRUE(Param_AddSteps(p, 1, -2));
+    EXPECT_EQ(Param_GetValue(p), 0.5);
+    ASSERT_TRUE(Param_SetValue(p, 0, 7));
+    // The step without undo is not one of the history: undoing gives back
+    // the value before the last undoable one.
+    ASSERT_EQ(Undo_Step(1), 0u);
+    EXPECT_EQ(Param_GetValue(p), 2.5);
+    ASSERT_EQ(Undo_Step(1), 0u);
+    EXPECT_EQ(Param_GetValue(p), 1);
+    EXPECT_EQ(p->d.genus, kGenusParameter);
+    ASSERT_EQ(Undo_Step(0), 0u);
+    EXPECT_EQ(Param_GetValue(p), 2.5);
+}
+
+}  // namespace
