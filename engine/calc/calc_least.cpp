@@ -2,8 +2,6 @@
 
 void UIC_Calculate_actionProc(uint32_t) {}
 
-void Param_OpenValueEditor(GObjRef) {}
-
 namespace {
 constexpr TnqErr kErrNoDerivative = 101;
 }  // namespace
