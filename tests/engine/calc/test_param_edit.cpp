@@ -21,6 +21,7 @@
 #include "engine/core/undo.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
+#include "engine/objects/textobj.h"
 #include "platform/responder.h"
 #include "tests/engine/calc/calc_fixture.h"
 #include "tests/engine/calc/calc_text.h"
@@ -340,6 +341,37 @@ TEST_F(ParamEdit, EditingTheValueInPlace) {
     ASSERT_EQ(Undo_Step(1), 0u);
     EXPECT_DOUBLE_EQ(Param_GetValue(p), 2.5);
     EXPECT_EQ(Undo_Step(1), 101u);
+}
+
+// Value fields in the tab order: only shown parameters editable in the
+// sketch take the focus; the order goes by left edge, then by top edge.
+TEST_F(ParamEdit, ValueFieldsInTheTabOrder) {
+    auto editable = [&](double value) {
+        GObjRef p = Param_New(0, kGenusParameter, value);
+        Calc_Data(p)->inSketchEditable = 1;
+        Measure_ResetLinks(p);
+        GObj_Recompute(p, nullptr, 1);
+        return p;
+    };
+    GObjRef upper = editable(1);
+    GObjRef lower = editable(2);
+    GObjRef plain = Param_New(0, kGenusParameter, 3);
+    INT_Rect a{}, b{};
+    ASSERT_TRUE(TextObj_GetLinkRect(upper, 7, &a));
+    ASSERT_TRUE(TextObj_GetLinkRect(lower, 7, &b));
+    ASSERT_EQ(a.left, b.left) << "new values are placed in a column";
+    ASSERT_LT(a.top, b.top);
+    EXPECT_TRUE(Param_CanTakeTabFocus(upper));
+    EXPECT_TRUE(Param_CanTakeTabFocus(lower));
+    EXPECT_FALSE(Param_CanTakeTabFocus(plain));
+    EXPECT_TRUE(Param_TabOrderBefore(upper, lower));
+    EXPECT_FALSE(Param_TabOrderBefore(lower, upper));
+    EXPECT_EQ(Param_TabDistance(nullptr, upper),
+              a.left + a.top - (sketch->d.sketchRect.left + sketch->d.sketchRect.top));
+    // Below: the vertical gap from the bottom; the horizontal one from the left.
+    EXPECT_EQ(Param_TabDistance(upper, lower), std::max(std::abs(b.top - a.bottom), 0));
+    GObj_SetHiddenState(upper, 1, 0);
+    EXPECT_FALSE(Param_CanTakeTabFocus(upper));
 }
 
 // A seeded run of presses, sets, selections, undos and redos: the values
