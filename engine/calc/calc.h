@@ -510,6 +510,33 @@ Bool Calc_ToggleNotation(GObjRef function);
 // Registers the expression item with the undo module (Calc_Register).
 void Calc_RegisterEditing();
 
+// ---- Checks before plotting and playing ----------------------------------------------
+
+// The questions of the switch to radians: when functions are made,
+// plotted or played, and when derivatives are defined.
+inline constexpr TnqErr kCalcAskRadiansForFunctions = 142;
+inline constexpr TnqErr kCalcAskRadiansForDerivatives = 144;
+
+// Whether the expression uses trigonometric functions (sin, cos, tan) or
+// their inverses.  While the sketch counts angles otherwise than in radians
+// and such functions occur, the message asks to switch (once in a run of
+// the program once the user declines): yes sets radians and recomputes the
+// sketch.  The flags, both clear unless the sketch is in radians after
+// that: for kinds 1 and 2 the first reports inverse functions, else
+// trigonometric ones; for kinds 1 and 3 the second reports trigonometric
+// functions, else inverse ones.
+void Calc_CheckTrigUnits(const CalcExpression* expression, Bool* firstOut, Bool* secondOut, TnqErr message);
+// Forgets that the user declined the switch (tests, a new run).
+void Calc_ForgetDeclinedRadians();
+
+// Before a function of t becomes a sound: offers radians, then plays 20
+// seconds of it (200 blocks of 2200 samples, 22000 a second; undefined
+// samples silent) and asks whether to go on when it is too quiet (below
+// 0.05), does not oscillate (fewer than 3 periods) or oscillates slowly
+// (fewer than 5 changes of direction in every block); a function always
+// above 1.0 in size is reported as clipped.  True to go on.
+Bool Calc_CheckAudible(GObjRef function);
+
 // ---- Commands and editors of calculations ------------------------------------------
 //
 // Until the calculator and the parameter editors are in, neither opens.

@@ -19,6 +19,7 @@
 #include "tests/engine/calc/calc_fixture.h"
 #include "tests/engine/calc/calc_text.h"
 #include "tests/support/sketch_support.h"
+#include "tests/support/test_support.h"
 
 using testing_support::List;
 
@@ -195,6 +196,99 @@ TEST_F(CalcEdit, AParameterValueSetWithUndo) {
     EXPECT_EQ(p->d.genus, kGenusParameter);
     ASSERT_EQ(Undo_Step(0), 0u);
     EXPECT_EQ(Param_GetValue(p), 2.5);
+}
+
+}  // namespace
+
+namespace {
+
+using CalcChecks = calc_fixture::ValueTest;
+
+// The switch to radians is offered for trigonometry while the sketch is in
+// degrees; once declined it is not offered again in the run; the flags
+// follow the expression kind.
+TEST_F(CalcChecks, TrigonometryOffersRadians) {
+    Calc_ForgetDeclinedRadians();
+    SetUnits(kUnitsDegrees, kUnitsCentimetres);
+    auto expression = [](const char* text, uint32_t kind, std::vector<uint16_t>* keep) {
+        *keep = calc_text::Tokens(text);
+        return CalcExpression{kind, static_cast<int32_t>(keep->size()), keep->data()};
+    };
+    std::vector<uint16_t> tokens;
+    CalcExpression e = expression("sin(x)+1", YofX_FunctionExprType, &tokens);
+    Bool first = 1, second = 1;
+    {
+        ScriptedResponder responder;
+        responder.QueueAlertAnswer(false);
+        Calc_CheckTrigUnits(&e, &first, &second, kCalcAskRadiansForFunctions);
+        ASSERT_EQ(responder.Alerts().size(), 1u);
+        EXPECT_EQ(Units_Current().angleUnit, kUnitsDegrees);
+        EXPECT_FALSE(first);
+        EXPECT_FALSE(second);
+        Calc_CheckTrigUnits(&e, &first, &second, kCalcAskRadiansForFunctions);
+        EXPECT_EQ(responder.Alerts().size(), 1u) << "declined once: not asked again";
+    }
+    Calc_ForgetDeclinedRadians();
+    {
+        ScriptedResponder responder;
+        responder.QueueAlertAnswer(true);
+        Calc_CheckTrigUnits(&e, &first, &second, kCalcAskRadiansForDerivatives);
+        ASSERT_EQ(responder.Alerts().size(), 1u);
+        EXPECT_EQ(Units_Current().angleUnit, kUnitsRadians);
+    }
+    // In radians nothing is asked; the flags by kind.
+    struct Row {
+        const char* text;
+        uint32_t kind;
+        bool first, second;
+    };
+    const Row rows[] = {
+        {"sin(x)", YofX_FunctionExprType, true, false},   {"Arctan(x)", YofX_FunctionExprType, false, true},
+        {"sin(x)", XofY_FunctionExprType, false, true},   {"Arcsin(x)", XofY_FunctionExprType, true, false},
+        {"cos(x)", RofT_FunctionExprType, false, false},  {"Arccos(x)", RofT_FunctionExprType, true, true},
+        {"tan(x)", TofR_FunctionExprType, true, true},    {"x+1", TofR_FunctionExprType, false, false},
+    };
+    ScriptedResponder silent;
+    for (const Row& r : rows) {
+        CalcExpression re = expression(r.text, r.kind, &tokens);
+        Calc_CheckTrigUnits(&re, &first, &second, kCalcAskRadiansForFunctions);
+        EXPECT_EQ(first != 0, r.first) << r.text << " kind " << r.kind;
+        EXPECT_EQ(second != 0, r.second) << r.text << " kind " << r.kind;
+    }
+    EXPECT_TRUE(silent.Alerts().empty());
+    Calc_ForgetDeclinedRadians();
+}
+
+// Whether a function of time would be heard: a tone passes; silence,
+// a constant, a slow wave ask; a loud one is reported clipped and passes.
+TEST_F(CalcChecks, AudibleFunctions) {
+    struct Row {
+        const char* text;
+        const char* said;  // in the message, when one shows
+        bool answer;       // the user's, when asked
+        bool result;
+    };
+    const Row rows[] = {
+        {"sin(440*2*pi*x)", nullptr, false, true},
+        {"0.01*sin(440*2*pi*x)", "too quiet", false, false},
+        {"1", "not appear to oscillate", true, true},  // the user goes on
+        {"sin(2*pi*x)", "very slowly", false, false},
+        {"3+sin(440*2*pi*x)", "clipped", true, true},  // reported only
+        {"sqrt(-1-x)", nullptr, false, true},          // never defined: nothing to check
+    };
+    for (const Row& r : rows) {
+        GObjRef f = Function(r.text);
+        ASSERT_NE(f, nullptr) << r.text;
+        ScriptedResponder responder;
+        if (r.said) responder.QueueAlertAnswer(r.answer);
+        EXPECT_EQ(Calc_CheckAudible(f) != 0, r.result) << r.text;
+        ASSERT_EQ(responder.Alerts().size(), r.said ? 1u : 0u) << r.text;
+        if (r.said) {
+            const std::string message = testing_support::Utf8(responder.Alerts()[0].message);
+            EXPECT_NE(message.find(r.said), std::string::npos) << r.text << ": " << message;
+        }
+    }
+    EXPECT_TRUE(Calc_CheckAudible(nullptr));
 }
 
 }  // namespace
