@@ -19,6 +19,8 @@
 // form as references to the program's constant pool.
 #pragma once
 
+#include <vector>
+
 #include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
 #include "engine/calc/measure.h"
@@ -538,12 +540,52 @@ void Calc_ForgetDeclinedRadians();
 Bool Calc_CheckAudible(GObjRef function);
 
 // ---- Commands and editors of calculations ------------------------------------------
-//
-// Until the calculator and the parameter editors are in, neither opens.
 
 // Action slot 40 (argument low bits: 0 Calculate…, 1 New Function…, 2 Edit
-// Calculation…, 3 Edit Function…, 5 Plot New Function…, 10 Edit Parameter…).
+// Calculation…, 3 Edit Function…, 5 Plot New Function…, 8 New Parameter…,
+// 10 Edit Parameter Definition…).  The calculator window edits the tokens
+// (a new expression, or the selected calculation's), clicks on values add
+// parents; on OK the expression is compiled and either replaces the edited
+// one as one undo step or becomes a new calculation or function, selected,
+// as one construction step.  A cancel or a failed compile changes nothing
+// and takes back the names proposed.  Derivatives and data-defined
+// functions are not edited (messages 137 and 423).  Plotting comes with
+// the function plots: the plot bit only offers radians.
 void UIC_Calculate_actionProc(uint32_t argument);
+
+// The creator of the command's construction (Sketch_ConstructObjects):
+// the objects made earlier in the command (role 28) one by one, then the
+// new calculation or function of the command's request.
+GObjRef Calc_CreateObject(int32_t index, void* request, uint16_t* status);
+
+// The calculator editor's session while the window runs: the tokens, the
+// most it may hold, the parent list that clicks append to (the tokens
+// number it), the owner's name, the notation and the expression kind.
+struct CalcEditSession {
+    std::vector<uint16_t>* tokens;
+    size_t capacity;
+    GObjListHandle* parents;
+    const UniChar* owner;
+    Bool* notation;
+    uint32_t* type;
+};
+// Opens the session on a copy of the expression; the parent list stays
+// the caller's.
+Bool CalcEdit_Begin(const CalcExpression* expression, GObjListHandle* parents, const UniChar* ownerName,
+                    Bool notation, size_t capacity);
+// The open session (all null when none).
+CalcEditSession CalcEdit_Session();
+// Closes the session; with an expression its tokens and kind become the
+// session's, open parentheses closed.  False without memory (the
+// expression unchanged) or without a session.
+Bool CalcEdit_End(CalcExpression* expression, Bool* notationOut);
+
+// Runs the calculator window titled by string list 19; true for OK.  Until
+// the window is in, the runner given answers (none: cancel); tests play
+// the user through it.
+using CalcCalculatorRunner = Bool (*)(uint32_t titleEntry);
+void Calc_SetCalculatorRunner(CalcCalculatorRunner runner);
+Bool Calc_RunCalculatorDialog(uint32_t titleEntry);
 // Opens the value editor of a parameter (its double click).
 void Param_OpenValueEditor(GObjRef parameter);
 

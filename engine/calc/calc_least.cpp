@@ -1,7 +1,5 @@
 #include "engine/calc/calc.h"
 
-void UIC_Calculate_actionProc(uint32_t) {}
-
 namespace {
 constexpr TnqErr kErrNoDerivative = 101;
 }  // namespace
