@@ -1,5 +1,7 @@
-// libFuzzer target of the document reader: every input is opened as a
+// Fuzz target of the document reader: every input is opened as a
 // document; one that opens is saved and opened again (book_harness.h).
+// Linked with libFuzzer it is fuzz_documents, with replay_main.cpp the
+// corpus replay of the tests.
 #include <QCoreApplication>
 
 #include <clocale>
@@ -16,23 +18,21 @@ void ExitProc() {
     std::abort();
 }
 
-bool Start() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static int argc = 1;
-    static char name[] = "fuzz_book_read";
+    static char name[] = "fuzz_documents";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     Mem_Init(&ExitProc);
     book_support::EngineForDocuments();
     Prefs_InitAppPrefs(&Prefs_App(), 1);
-    return true;
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = Start();
-    (void)started;
     fuzz_book::ReadOne(data, size);
     return 0;
 }

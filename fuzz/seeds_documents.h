@@ -1,6 +1,6 @@
-// The seed documents of the fuzz corpus, written by the book writer:
-// a new book, books of every built kind, several pages, menu resources,
-// a kept tool section and a picture table.
+// The seeds of the document fuzz target (fuzz_documents.cpp), written by
+// the book writer: a new book, books of every built kind, several pages,
+// menu resources, a kept tool section and a picture table.
 #pragma once
 
 #include <functional>

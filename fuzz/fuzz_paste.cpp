@@ -1,11 +1,20 @@
-// libFuzzer target: pasteboard bytes pasted into a formula-text edit
-// session.  The first byte chooses how they are pasted (template text with
-// or without a fallback encoding, or plain UTF-16 text) and where (a caret
-// or a selection); the rest is the pasteboard data, in a block of exactly
-// its length so that a read past it is the sanitizer's to see.  After the
-// paste the whole text is cut and pasted back, which writes and reads the
-// tree once more.
+// Fuzz target of the formula-text paste: pasteboard bytes pasted into an
+// edit session.  The first byte chooses how they are pasted (template text
+// with or without a fallback encoding, or plain UTF-16 text) and where (a
+// caret or a selection); the rest is the pasteboard data, in a block of
+// exactly its length so that a read past it is the sanitizer's to see.
+// After the paste the whole text is cut and pasted back, which writes and
+// reads the tree once more.  Linked with libFuzzer it is fuzz_paste, with
+// replay_main.cpp the corpus replay of the tests; the seed corpus is
+// written by make_corpus (seeds_paste.h).
+//
+//   first byte  bits 0-1  0 caret at the end, 2 tokens 1..4 selected,
+//                         1 or 3 everything selected
+//               bit 2     plain UTF-16 text (whole units of the rest)
+//               bit 3     template text, Mac Roman when not UTF-8
+//               bit 4     template text, UTF-16 when not UTF-8 (bit 3 unset)
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,7 +32,10 @@ namespace {
 
 int gView;
 
-void NoExit() { std::abort(); }
+void ExitProc() {
+    std::fprintf(stderr, "the engine asked to exit the process\n");
+    std::abort();
+}
 
 MFS_RenderingContext Context() {
     MFS_RenderingContext context{};
@@ -40,11 +52,14 @@ MFS_RenderingContext Context() {
 // process: not a leak of the code under test.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(*argc, *argv);
+    static int argc = 1;
+    static char name[] = "fuzz_paste";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    Mem_Init(NoExit);
+    Mem_Init(&ExitProc);
     MFS_RegisterAllNodeKinds();
     return 0;
 }
@@ -58,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MFS_NodeStruct* tree = nullptr;
     const char16_t start[] = u"<H<T'ab'></<T'c'><T'd'>><T'e'>>";
     MFSTemplate_Parse(&tree, start, nullptr);
-    MFSEditSession* session = MFSEdit_NewSession(tree, &context, &frame, how & 3 ? kMFSEditSelectAll : 1, nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const uint32_t initial = how & 3 ? kMFSEditSelectAll : kMFSEditCaretAtEnd;
+    MFSEditSession* session = MFSEdit_NewSession(tree, &context, &frame, initial, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
     if (!session) {
         MFS_DisposeNode(tree);
         return 0;
