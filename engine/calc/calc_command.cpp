@@ -61,6 +61,7 @@ struct Request {
     CalcCreationData data;
     GObjListHandle parents;
     uint32_t genus;
+    int32_t earlier;  // objects made earlier in the command (role 28)
 };
 
 }  // namespace
@@ -128,19 +129,19 @@ Bool Calc_RunCalculatorDialog(uint32_t titleEntry) { return gRunner ? gRunner(ti
 
 GObjRef Calc_CreateObject(int32_t index, void* request, uint16_t* status) {
     auto* r = static_cast<Request*>(request);
-    // The objects made earlier in the command come first, each handed over.
-    int32_t k = 0;
     Sketch* sketch = Sketch_GetCurrent();
-    if (!sketch || !r) return nullptr;
-    for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) {
-        if (!Role_ObjectHasRole(kCalcSlotMadeInCommand, obj)) continue;
-        if (k++ == index) {
+    if (!sketch || !r || index < 0) return nullptr;
+    // The objects made earlier in the command come first, each handed over
+    // (new in this step, as the caller's status says).
+    if (index < r->earlier) {
+        for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) {
+            if (!Role_ObjectHasRole(kCalcSlotMadeInCommand, obj)) continue;
             Role_RemoveObject(sketch->MarkedObject, kCalcSlotMadeInCommand, obj);
-            if (status) *status = 0;
             return obj;
         }
+        return nullptr;
     }
-    if (index != k) return nullptr;  // the plot of a new function comes with the function plots
+    if (index != r->earlier) return nullptr;  // the plot of a new function comes with the function plots
     const bool function = r->data.expressionKind != UniMeasure_ExprType;
     const uint32_t parentCount = GObjList_Count(r->parents);
     GObjPersistent_InternalStruct t{};
@@ -277,12 +278,11 @@ void UIC_Calculate_actionProc(uint32_t argument) {
             request.parents = compiled;
             request.genus = function ? kGenusFunction : kGenusPlainMeasurement;
             Calc_DisposeProgram(&program);
-            uint32_t earlier = 0;
             for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj)
-                earlier += Role_ObjectHasRole(kCalcSlotMadeInCommand, obj) ? 1 : 0;
+                request.earlier += Role_ObjectHasRole(kCalcSlotMadeInCommand, obj) ? 1 : 0;
             // A function's name is the one proposed.
             Label_CopySequencePool(sketch->labelPool, pool);
-            GObjRef obj = Sketch_ConstructObjects(0, 0, static_cast<int32_t>(earlier) + 1, Calc_CreateObject,
+            GObjRef obj = Sketch_ConstructObjects(0, 0, request.earlier + 1, Calc_CreateObject,
                                                   Sketch_DefaultUnconstruct, &request, kUndoNameFromSelection);
             Calc_ReleaseCreationData(&request.data);
             GObjList_Dispose(&compiled);

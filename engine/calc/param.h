@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/base/types.h"
+#include "engine/core/gobjlist.h"
 
 struct CalcExpression;
 struct DialogDataRecord;
@@ -130,6 +131,12 @@ Bool Param_RunDialog(GObjRef parameter, DialogDataRecord* scratch, CalcExpressio
 // then one undoable construction of the parameter, selected.  The names
 // taken for the proposal go back on cancel.
 void UIC_NewParameter_actionProc(uint32_t argument);
+
+// The calculator's New Parameter key: the dialog as for a new parameter,
+// then the parameter made without undo (the calculator's command records
+// it: role 28), selected, clickable (role 26) and appended to the parent
+// list; the value token of its place there, 0 on cancel or failure.
+uint16_t Calc_NewParameterFromKeypad(GObjListHandle* parents);
 
 // Action slot 70: argument 0 Increase Value, 1 Decrease Value.
 void UIC_StepValue_actionProc(uint32_t argument);

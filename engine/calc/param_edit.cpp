@@ -24,6 +24,7 @@
 #include "engine/core/depend.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
+#include "engine/core/role.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
@@ -362,9 +363,15 @@ GObjRef CreateNewParameter(int32_t index, void* refcon, uint16_t* status) {
 
 }  // namespace
 
-void UIC_NewParameter_actionProc(uint32_t) {
+namespace {
+
+// The parameter dialog for a new parameter, then the parameter: as one
+// construction step (undoable) or without undo.  The names taken for the
+// proposal go back either way: the proposal is the name the parameter
+// takes by itself.
+GObjRef NewParameterFromDialog(Bool undoable) {
     Sketch* sketch = Sketch_GetCurrent();
-    if (!sketch) return;
+    if (!sketch) return nullptr;
     Label_PoolEntry pool[kLabelSequenceCount];
     Label_CopySequencePool(pool, sketch->labelPool);
     UniChar proposed[kLabelTextUnits] = {};
@@ -376,21 +383,42 @@ void UIC_NewParameter_actionProc(uint32_t) {
     NewParameter request{{}, prefs && prefs->text.insketchEditableParameters, nullptr};
     uint32_t precision = 0;
     const Bool ok = Param_RunDialog(nullptr, scratch, &request.expression, label, &precision, kLabelTextUnits);
-    // The proposal's name is the one the new parameter takes by itself.
     Label_CopySequencePool(sketch->labelPool, pool);
     if (!ok) {
         Mem_Free(request.expression.tokens);
-        return;
+        return nullptr;
     }
-    GObjRef made = Sketch_ConstructObjects(1, 0, 1, CreateNewParameter, Sketch_DefaultUnconstruct, &request,
-                                           static_cast<int32_t>(kUndoNameNone));
+    GObjRef made = undoable ? Sketch_ConstructObjects(1, 0, 1, CreateNewParameter, Sketch_DefaultUnconstruct, &request,
+                                                      static_cast<int32_t>(kUndoNameNone))
+                            : ConstructParameter(&request.expression, kGenusParameter, 0, request.editable, 0, nullptr);
     Mem_Free(request.expression.tokens);
-    if (!made) return;
+    if (!made) return nullptr;
     Param_ApplyDefinition(made, 1, 0, static_cast<int32_t>(precision));
     if (UStr_Compare(label, proposed) != 0) Rename(made, label);
     Sel_DeselectAll();
     Sel_SelectObject(made);
     GObj_RecomputeAndRedraw(made);
+    return made;
+}
+
+}  // namespace
+
+void UIC_NewParameter_actionProc(uint32_t) { NewParameterFromDialog(1); }
+
+uint16_t Calc_NewParameterFromKeypad(GObjListHandle* parents) {
+    if (!parents) return 0;
+    const uint32_t index = GObjList_Count(*parents);
+    if (index > kCalcMaxTokenIndex) return 0;
+    GObjRef made = NewParameterFromDialog(0);
+    if (!made) return 0;
+    if (!GObjList_Append(parents, made)) {
+        GObj_Dispose(made, 1, 1);
+        return 0;
+    }
+    // Made in this command: the command's step records it.
+    Role_SetMarkedObject(kCalcSlotMadeInCommand, made, nullptr, 0);
+    Role_SetMarkedObject(kCalcSlotClickableValue, made, nullptr, 0);
+    return static_cast<uint16_t>(kCalcValueGroup | index);
 }
 
 // ---- Editing the value in place ---------------------------------------------------------------

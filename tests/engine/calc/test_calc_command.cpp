@@ -63,7 +63,7 @@ protected:
         run.play = [=](CalcEditSession& s) {
             if (also) also(s);
             if (!text) return false;
-            *s.tokens = calc_text::Tokens(text);
+            if (text[0]) *s.tokens = calc_text::Tokens(text);  // "": what the user did stays
             return true;
         };
         gRun = &run;
@@ -214,6 +214,49 @@ TEST_F(CalcCommand, AParametersDefinition) {
     });
     UIC_Calculate_actionProc(8);
     EXPECT_EQ(responder.Dialogs().size(), 1u);
+}
+
+// The calculator's New Parameter key: the parameter it makes joins the
+// parents and the command's one step; a cancelled command takes it away.
+TEST_F(CalcCommand, ParametersMadeFromTheKeypad) {
+    for (bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm);
+        const size_t before = Calculations().size();
+        ScriptedResponder responder;
+        responder.QueueDialogAnswer([](uint32_t, DialogDataRecord* data, ScriptedResponder::DialogChangeProc) {
+            data[kParamFieldValue].d.f = 4;
+            return true;
+        });
+        uint16_t token = 0;
+        Sel_DeselectAll();
+        Calculate(0, confirm ? "" : nullptr, [&](CalcEditSession& s) {
+            token = Calc_NewParameterFromKeypad(s.parents);
+            s.tokens->assign({token, kCalcTokenTimes, 2});
+        });
+        EXPECT_EQ(token, kCalcValueGroup | 0);
+        EXPECT_EQ(Role_GetSlotState(kCalcSlotMadeInCommand), 0u);
+        if (!confirm) {
+            EXPECT_EQ(Calculations().size(), before);
+            continue;
+        }
+        // The runner typed nothing more: the tokens it set stay.
+        ASSERT_EQ(Calculations().size(), before + 2);
+        GObjRef parameter = Calculations()[before];
+        GObjRef product = Calculations()[before + 1];
+        EXPECT_TRUE(GObj_IsParameter(parameter));
+        EXPECT_EQ(Param_GetValue(parameter), 4);
+        EXPECT_EQ(Value(product), 8);
+        ASSERT_EQ(Undo_Step(1), 0u);
+        EXPECT_EQ(Calculations().size(), before);
+        ASSERT_EQ(Undo_Step(0), 0u);
+        EXPECT_EQ(Calculations().size(), before + 2);
+    }
+    // Cancelled in its dialog: no token.
+    ScriptedResponder responder;
+    responder.QueueDialogAnswer([](uint32_t, DialogDataRecord*, ScriptedResponder::DialogChangeProc) { return false; });
+    GObjListHandle parents = 0;
+    EXPECT_EQ(Calc_NewParameterFromKeypad(&parents), 0);
+    EXPECT_EQ(parents, 0u);
 }
 
 }  // namespace
