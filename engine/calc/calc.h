@@ -238,9 +238,9 @@ void Calc_SetParentAccess(const CalcParentAccess* access);
 // "/", pi or e); false for an empty text, an unknown character, an
 // expression the calculator refuses, a value that is not finite, or no
 // memory.
-Bool Calc_ParseNumberUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);
+Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);
 
-// The first steps of Calc_ParseNumberUTF16: maps the text to at most
+// The first steps of Num_ParseUTF16: maps the text to at most
 // capacity calculator tokens (digits and operators by their place in the
 // characters of string list 13) and counts the decimals typed.  False for
 // an empty text, an unknown character or too many tokens.

@@ -445,7 +445,7 @@ Bool Param_CommitEditedValue(GObjRef parameter, MFS_NodeStruct* edited) {
             UStr_FromUTF8(text.data(), static_cast<size_t>(n), bytes.data(), static_cast<size_t>(n), nullptr);
             double value = 0;
             int32_t decimals = 0;
-            if (Calc_ParseNumberUTF16(text.data(), &value, &decimals)) {
+            if (Num_ParseUTF16(text.data(), &value, &decimals)) {
                 result = value == Param_GetValue(parameter) ? 1 : Param_SetValue(parameter, 1, value);
             }
         }
