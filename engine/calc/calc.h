@@ -512,6 +512,22 @@ Bool Calc_ToggleNotation(GObjRef function);
 // Registers the expression item with the undo module (Calc_Register).
 void Calc_RegisterEditing();
 
+// ---- Calculations as plain text ---------------------------------------------------------
+
+// A function's name: mode 0 its label; 1 the label and "("; 2 the label,
+// "(", its variable and ")".  The full length; at most capacity units are
+// written (not terminated) when a buffer is given.
+size_t Calc_BuildFunctionName(GObjRef obj, uint32_t mode, UniChar* buffer, size_t capacity);
+// The definition as text: unless expressionOnly or a plain calculation,
+// the name (mode 2) and " = " first; then each token: a value as its
+// parent's name (in parentheses when the name needs them), a call as the
+// function's name and "(", the variable as its name, any other token as
+// its text.  Length and buffer as above.
+size_t Calc_BuildDefinitionText(GObjRef obj, Bool expressionOnly, UniChar* buffer, size_t capacity);
+// Gives the descriptions what U (a value and its units), u (a parameter's
+// step) and Z (a calculation's expression) read (Calc_Register).
+void Calc_RegisterDescriptions();
+
 // ---- Checks before plotting and playing ----------------------------------------------
 
 // The questions of the switch to radians: when functions are made,

@@ -428,6 +428,7 @@ Bool SameExpression(GObjRef candidate, uint32_t, GObjListHandle, GObjListHandle,
 void Calc_Register() {
     Motion_RegisterValueKind();
     Undo_SetParameterExchangeProc(Param_ExchangeValue);
+    Calc_RegisterDescriptions();
     GObjKindRow row{};
     row.instanceSize = sizeof(GObjectStruct) + sizeof(CalcData);
     row.initClassData = Calc_InitClassData;

@@ -13,8 +13,10 @@
 #include "engine/calc/measure.h"
 #include "engine/calc/param.h"
 #include "engine/core/construct.h"
+#include "engine/core/desc.h"
 #include "engine/core/genus.h"
 #include "engine/core/undo.h"
+#include "engine/mfs/label.h"
 #include "platform/responder.h"
 #include "tests/engine/calc/calc_fixture.h"
 #include "tests/engine/calc/calc_text.h"
@@ -289,6 +291,55 @@ TEST_F(CalcChecks, AudibleFunctions) {
         }
     }
     EXPECT_TRUE(Calc_CheckAudible(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+using CalcText = calc_fixture::ValueTest;
+
+std::string Expand(GObjRef obj, const std::u16string& templ) {
+    UniChar out[512] = {};
+    const size_t n = Desc_ExpandInto(obj, reinterpret_cast<const UniChar*>(templ.data()), templ.size(), 511, out);
+    return testing_support::Utf8(std::u16string(out, out + std::min<size_t>(n, 511)));
+}
+
+// Definitions as text, and what descriptions read of values: U the value
+// in its units, u a parameter's step, Z a calculation's expression.
+TEST_F(CalcText, DefinitionsAndDescribedValues) {
+    SetUnits(kUnitsDegrees, kUnitsCentimetres);
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
+    GObjRef ab = Measure(kConstraintMeasurementLength, {Segment(a, b)});
+    GObjRef f = Function("x^2");
+    GObjRef calc = Calculation("@0*2+#1(3)", {ab, f});
+    ASSERT_NE(calc, nullptr);
+    GObjRef angle = Calculation("30deg");
+    GObjRef step = Parameter("2cm", kGenusDistanceParameter);
+    struct Row {
+        GObjRef obj;
+        std::u16string templ;
+        std::string text;
+    };
+    const Row rows[] = {
+        {ab, u"^U", "1.764 cm"},  // the engine number text: three decimals at most
+        {angle, u"^U", "30.00°"},
+        {step, u"^U and ^u", "2.00 cm and 1.00 cm"},
+        {calc, u"^Z", "m[1]*2+f(3)"},  // parents by their labels
+        {f, u"^Z", "x^2"},
+        {ab, u"[^Z][^u]", "[][]"},  // a measurement has no expression and no step
+    };
+    for (const Row& r : rows) EXPECT_EQ(Expand(r.obj, r.templ), r.text) << testing_support::Utf8(r.templ);
+    // A name with an operator in it is put in parentheses.
+    Label_SetText(ab, u"a+b", 1);
+    EXPECT_EQ(Expand(calc, u"^Z"), "(a+b)*2+f(3)");
+    UniChar text[64] = {};
+    const size_t n = Calc_BuildDefinitionText(f, 0, text, 63);
+    EXPECT_EQ(testing_support::Utf8(std::u16string(text, text + n)), "f(x) = x^2");
+    // Cut to the buffer, the full length still counted.
+    EXPECT_EQ(Calc_BuildDefinitionText(f, 0, text, 3), n);
+    EXPECT_EQ(Calc_BuildDefinitionText(f, 0, nullptr, 0), n);
+    EXPECT_EQ(Calc_BuildFunctionName(f, 1, nullptr, 0), 2u);
 }
 
 }  // namespace
