@@ -63,22 +63,28 @@ private:
     Sketch* previous_ = nullptr;
 };
 
-void BM_Evaluate(benchmark::State& state) {
-    RadiansSketch radians;
+// The function of x of the infix tokens, compiled in the sketch in radians.
+bool Compile(benchmark::State& state, const RadiansSketch& radians, const uint16_t* infix, size_t count,
+             CalcProgram* program) {
     if (!radians.ok()) {
         state.SkipWithError("no sketch in radians");
-        return;
+        return false;
     }
-    uint16_t tokens[sizeof kExpression / sizeof kExpression[0]];
-    std::copy(std::begin(kExpression), std::end(kExpression), tokens);
-    CalcExpression e{YofX_FunctionExprType, static_cast<int32_t>(std::size(tokens)), tokens};
-    CalcProgram program{};
+    std::vector<uint16_t> tokens(infix, infix + count);
+    CalcExpression e{YofX_FunctionExprType, static_cast<int32_t>(count), tokens.data()};
     GObjListHandle parents = 0;
     int32_t position = 0;
-    if (Calc_ToPostfix(&e, 0, nullptr, &program, &parents, &position) != kExprCompiled) {
+    if (Calc_ToPostfix(&e, 0, nullptr, program, &parents, &position) != kExprCompiled) {
         state.SkipWithError("the expression does not compile");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_Evaluate(benchmark::State& state) {
+    RadiansSketch radians;
+    CalcProgram program{};
+    if (!Compile(state, radians, kExpression, std::size(kExpression), &program)) return;
     double x = 0.25, sum = 0;
     for (auto _ : state) {
         double y = 0;
@@ -104,20 +110,8 @@ static_assert(std::size(kTwentyTokens) == 20);
 
 void BM_EvaluateTwentyTokensMillionTimes(benchmark::State& state) {
     RadiansSketch radians;
-    if (!radians.ok()) {
-        state.SkipWithError("no sketch in radians");
-        return;
-    }
-    uint16_t tokens[std::size(kTwentyTokens)];
-    std::copy(std::begin(kTwentyTokens), std::end(kTwentyTokens), tokens);
-    CalcExpression e{YofX_FunctionExprType, static_cast<int32_t>(std::size(tokens)), tokens};
     CalcProgram program{};
-    GObjListHandle parents = 0;
-    int32_t position = 0;
-    if (Calc_ToPostfix(&e, 0, nullptr, &program, &parents, &position) != kExprCompiled) {
-        state.SkipWithError("the expression does not compile");
-        return;
-    }
+    if (!Compile(state, radians, kTwentyTokens, std::size(kTwentyTokens), &program)) return;
     constexpr int kEvaluations = 1000000;
     double sum = 0;
     for (auto _ : state) {

@@ -569,6 +569,10 @@ Bool Calc_CheckAudible(GObjRef function);
 // the function plots: the plot bit only offers radians.
 void UIC_Calculate_actionProc(uint32_t argument);
 
+// The template of a new calculation or function: kind 11, the relation,
+// genus and hidden state, layer order -999999, opaque.
+GObjPersistent_InternalStruct Calc_NewTemplate(uint32_t relation, uint32_t genus, uint32_t hidden);
+
 // The creator of the command's construction (Sketch_ConstructObjects):
 // the objects made earlier in the command (role 28) one by one, then the
 // new calculation or function of the command's request.

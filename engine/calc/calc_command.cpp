@@ -127,6 +127,17 @@ Bool Calc_RunCalculatorDialog(uint32_t titleEntry) { return gRunner ? gRunner(ti
 
 // ---- Creating ------------------------------------------------------------------------------
 
+GObjPersistent_InternalStruct Calc_NewTemplate(uint32_t relation, uint32_t genus, uint32_t hidden) {
+    GObjPersistent_InternalStruct t{};
+    t.relation = relation;
+    t.hidden = hidden;
+    t.kind = kKindCalculation;
+    t.genus = genus;
+    t.alpha = 1.0f;
+    t.layerOrder = kLayerOrderCalculation;
+    return t;
+}
+
 GObjRef Calc_CreateObject(int32_t index, void* request, uint16_t* status) {
     auto* r = static_cast<Request*>(request);
     Sketch* sketch = Sketch_GetCurrent();
@@ -144,12 +155,8 @@ GObjRef Calc_CreateObject(int32_t index, void* request, uint16_t* status) {
     if (index != r->earlier) return nullptr;  // the plot of a new function comes with the function plots
     const bool function = r->data.expressionKind != UniMeasure_ExprType;
     const uint32_t parentCount = GObjList_Count(r->parents);
-    GObjPersistent_InternalStruct t{};
-    t.relation = parentCount == 0 ? kConstraintFree : function ? kConstraintFunction : kConstraintCalculation;
-    t.kind = kKindCalculation;
-    t.genus = r->genus;
-    t.alpha = 1.0f;
-    t.layerOrder = kLayerOrderCalculation;
+    const GObjPersistent_InternalStruct t = Calc_NewTemplate(
+        parentCount == 0 ? kConstraintFree : function ? kConstraintFunction : kConstraintCalculation, r->genus, 0);
     GObjListHandle parents = 0;
     if (parentCount && !GObjList_Copy(r->parents, &parents)) return nullptr;
     CalcCreationData data = r->data;

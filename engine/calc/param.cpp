@@ -133,7 +133,7 @@ Bool Param_FormatValueTokens(CalcExpression* expressionOut, size_t capacity, uin
             exponent.erase(0, 1);
         }
         while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-        if (negative) exponent.insert(0, "-");
+        if (negative) exponent = std::string("-") + exponent;
     }
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
