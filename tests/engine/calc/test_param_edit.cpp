@@ -19,6 +19,7 @@
 #include "engine/core/genus.h"
 #include "engine/core/select.h"
 #include "engine/core/undo.h"
+#include "engine/interact/key.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/textobj.h"
@@ -196,6 +197,28 @@ TEST_F(ParamEdit, StepPressesInBurstsAreOneStepEach) {
     Select({sum});
     Param_StepSelected(1);
     EXPECT_DOUBLE_EQ(Value(sum), 7);
+}
+
+// The + and - keys step the selected parameters of the front sketch.
+TEST_F(ParamEdit, PlusAndMinusKeysStepTheSelectedParameters) {
+    testing_support::TestClock clock;
+    Sketch_ActivateFront();
+    GObjRef p = Param_New(0, kGenusParameter, 5);
+    GObjRef point = FreePoint(1, 1);
+    struct Row {
+        std::vector<GObjRef> selected;
+        char16_t key;
+        bool handled;
+        double value;
+    };
+    const Row rows[] = {{{p}, u'+', true, 6},     {{p, point}, u'-', true, 5}, {{point}, u'+', false, 5},
+                        {{}, u'-', false, 5},     {{p}, u'a', false, 5},       {{p}, u'-', true, 4}};
+    for (const Row& r : rows) {
+        Sel_DeselectAll();
+        for (GObjRef obj : r.selected) Sel_SelectObject(obj);
+        EXPECT_EQ(Key_TypeCharacter(r.key) != 0, r.handled) << static_cast<char>(r.key);
+        EXPECT_EQ(Param_GetValue(p), r.value);
+    }
 }
 
 // The dialog for a new parameter: what it shows, the value it hands back
