@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,61 @@ TEST_F(CalcEdit, AnEditIsOneStepOfTokensParentsGenusAndValue) {
     testing_support::Drag(c, 180, 240);
     EXPECT_NEAR(Value(calc), Value(ac), 1e-12);
     EXPECT_NEAR(Value(calc), 2 * ac_cm, 1e-9);
+}
+
+// A seeded run of edits, undos, redos and drags against a model: the
+// history of (tokens, parents), and values computed by the test itself.
+TEST_F(CalcEdit, SeededEditsAgainstAModel) {
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40), c = FreePoint(90, 120);
+    GObjRef ab = Measure(kConstraintMeasurementLength, {Segment(a, b)});
+    GObjRef ac = Measure(kConstraintMeasurementLength, {Segment(a, c)});
+    GObjRef calc = Calculation("1", {});
+    GObjRef twice = Calculation("@0*2", {calc});
+    struct Form {
+        const char* text;
+        const char* stored;  // parents renumbered in order of first use
+        int parents;         // 0 none, 1 ab, 2 ab and ac
+        double (*value)(double, double);
+    };
+    static const Form kForms[] = {
+        {"1", "1", 0, [](double, double) { return 1.0; }},
+        {"@0+1", "@0+1", 1, [](double x, double) { return x + 1; }},
+        {"@0*@1", "@0*@1", 2, [](double x, double y) { return x * y; }},
+        {"@1-@0/2", "@0-@1/2", 2, [](double x, double y) { return y - x / 2; }},
+        {"-(@0)^2", "-(@0)^2", 1, [](double x, double) { return -(x * x); }},
+    };
+    std::vector<int> history{0};
+    size_t at = 0;
+    std::mt19937 random(3105);
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        const int op = static_cast<int>(random() % 5);
+        if (op <= 1) {
+            const int form = static_cast<int>(random() % std::size(kForms));
+            const Form& f = kForms[form];
+            const TnqErr err = f.parents == 0   ? Edit(calc, f.text, {})
+                               : f.parents == 1 ? Edit(calc, f.text, {ab})
+                                                : Edit(calc, f.text, {ab, ac});
+            ASSERT_EQ(err, 0u);
+            history.resize(at + 1);
+            history.push_back(form);
+            ++at;
+        } else if (op == 2) {
+            EXPECT_EQ(Undo_Step(1), at > 0 ? 0u : 101u);
+            if (at > 0) --at;
+        } else if (op == 3) {
+            EXPECT_EQ(Undo_Step(0), at + 1 < history.size() ? 0u : 101u);
+            if (at + 1 < history.size()) ++at;
+        } else {
+            // A drag (not an undo step) moves the parents' values.
+            testing_support::Drag(c, static_cast<double>(random() % 200), static_cast<double>(random() % 200));
+        }
+        const Form& f = kForms[history[at]];
+        ASSERT_EQ(TokensOf(calc), calc_text::Tokens(f.stored));
+        ASSERT_EQ(GObjList_Count(calc->parents), static_cast<uint32_t>(f.parents));
+        ASSERT_NEAR(Value(calc), f.value(Value(ab), Value(ac)), 1e-9);
+        ASSERT_NEAR(Value(twice), 2 * Value(calc), 1e-9);
+    }
 }
 
 // A change of units reaching a dependent that reads the value (a circle
