@@ -109,6 +109,8 @@ TEST_F(CalcCommand, NewCalculationsAndFunctions) {
         {0, "(1+2", 40, "", kGenusPlainMeasurement, 3},  // closed for the user
         {0, "1+", 40, "", 0, 0},                         // does not compile: nothing
         {1, "x+1", 41, "g", kGenusFunction, NAN},
+        {0, "7", 40, "", kGenusParameter, 7},  // a single number is a parameter
+        {0, "2cm", 40, "", kGenusDistanceParameter, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text ? r.text : "cancel");
