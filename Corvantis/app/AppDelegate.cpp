@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
@@ -124,6 +125,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     bind("showHelp", [this] { showHelp(); });
     if (QMenu* file = menus->fileMenu())
         connections_.push_back(connect(file, &QMenu::aboutToShow, this, [this] { validateFileMenu(); }));
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
 AppDelegate::~AppDelegate() {
@@ -132,6 +134,11 @@ AppDelegate::~AppDelegate() {
     if (engineStarted_) applicationWillTerminate();
     for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
     if (gShared == this) gShared = nullptr;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) validateFileMenu();
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::validateFileMenu() {

@@ -109,6 +109,12 @@ public:
     // documents than it started with, then drops what is left.
     static constexpr int kCloseLoopSlack = 1;
 
+protected:
+    // Before a key equivalent is looked up the File menu's items are
+    // validated again, as they are before the menu opens: an edit since
+    // the menu last showed must not leave Save (Ctrl+S) dead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void note(const char* step);
     // The menus in a window of their own while the application runs

@@ -117,8 +117,11 @@ TEST(TextStyleSubmenu, ChecksFollowTheStyle) {
     EXPECT_TRUE(delegate.textStyleMenu_boldItem->isChecked());
     EXPECT_FALSE(delegate.textStyleMenu_italicItem->isChecked());
     EXPECT_TRUE(delegate.textStyleMenu_underlineItem->isChecked());
-    for (QAction* item : delegate.MacTextStyleSubmenu->actions())
-        if (!item->isSeparator()) EXPECT_TRUE(item->isEnabled());
+    for (QAction* item : delegate.MacTextStyleSubmenu->actions()) {
+        if (!item->isSeparator()) {
+            EXPECT_TRUE(item->isEnabled());
+        }
+    }
 }
 
 }  // namespace
