@@ -20,6 +20,7 @@
 #include "engine/core/select.h"
 #include "engine/core/undo.h"
 #include "engine/interact/key.h"
+#include "engine/interact/motion.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/textobj.h"
@@ -172,6 +173,9 @@ TEST_F(ParamEdit, StepPressesInBurstsAreOneStepEach) {
     }
     EXPECT_EQ(Param_GetValue(p), 3);
     EXPECT_DOUBLE_EQ(Param_GetValue(q), 4);  // one centimetre a step by default
+    // The value motions that named what the step holds are gone.
+    EXPECT_EQ(Motion_RunningCount(), 0);
+    EXPECT_EQ(sketch->idle.motion.activeMotions, nullptr);
     EXPECT_DOUBLE_EQ(Value(sum), 7);
     clock.Advance(1);  // 45 ticks: the next press is a burst of its own
     Param_StepSelected(1);
