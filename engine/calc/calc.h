@@ -524,6 +524,19 @@ size_t Calc_BuildFunctionName(GObjRef obj, uint32_t mode, UniChar* buffer, size_
 // function's name and "(", the variable as its name, any other token as
 // its text.  Length and buffer as above.
 size_t Calc_BuildDefinitionText(GObjRef obj, Bool expressionOnly, UniChar* buffer, size_t capacity);
+// The web export's expression text: each infix token handed to the writer
+// in turn as a text: a value of parent k as "@k", a call of parent k as
+// "@k(", the variable as its name, any other token as its text (a function
+// with its parenthesis).  The writer's first failure stops the walk and is
+// the answer; 0 when every token was written.
+using CalcTextWriter = TnqErr (*)(const UniChar* text, size_t length, void* refcon);
+TnqErr Calc_WriteExportTokens(CalcTextWriter writer, void* refcon, GObjRef obj);
+// Whether the expression is exactly "-0" or "--0" (a blank calculation).
+Bool Calc_IsNegatedZero(GObjRef obj);
+// A function's name (its label) and the names of its independent and
+// dependent variables, each into a buffer of 256 units (or null).
+Bool Calc_GetFunctionVariableTexts(GObjRef obj, UniChar* label, UniChar* independent, UniChar* dependent);
+
 // Gives the descriptions what U (a value and its units), u (a parameter's
 // step) and Z (a calculation's expression) read (Calc_Register).
 void Calc_RegisterDescriptions();

@@ -2,6 +2,7 @@
 // calculation or function, and what the descriptions read of value objects
 // (the U, u and Z placeholders).
 #include <cmath>
+#include <cstdio>
 
 #include "engine/base/ustr.h"
 #include "engine/calc/calc.h"
@@ -127,3 +128,50 @@ size_t Calc_BuildDefinitionText(GObjRef obj, Bool expressionOnly, UniChar* buffe
 }
 
 void Calc_RegisterDescriptions() { Desc_SetValueProc(DescribeValue); }
+
+// ---- What the web export reads -------------------------------------------------------------
+
+TnqErr Calc_WriteExportTokens(CalcTextWriter writer, void* refcon, GObjRef obj) {
+    if (!writer || !obj || obj->d.kind != kKindCalculation || !Measure_HasData(obj)) return 0;
+    const CalcExpression* e = Calc_GetExpression(obj);
+    if (!e || !e->tokens) return 0;
+    UniChar variable[kTokenUnits] = {};
+    Calc_GetVariableNames(Calc_GetExpressionType(obj), variable, nullptr);
+    for (int32_t i = 0; i < e->tokenCount; ++i) {
+        const uint16_t token = e->tokens[i];
+        const uint16_t group = token & kCalcGroupMask;
+        UniChar text[kTokenUnits] = {};
+        if (group == kCalcValueGroup || group == kCalcCallGroup) {
+            char digits[16];
+            const int n = std::snprintf(digits, sizeof digits, "@%u%s", static_cast<unsigned>(token & kCalcCodeMask),
+                                        group == kCalcCallGroup ? "(" : "");
+            for (int k = 0; k < n && k + 1 < static_cast<int>(kTokenUnits); ++k) text[k] = static_cast<UniChar>(digits[k]);
+        } else if (token == kCalcTokenVariable) {
+            UStr_CopyLimited(text, variable, kTokenUnits);
+        } else {
+            Calc_TokenText(token, text, 1, nullptr);
+        }
+        if (const TnqErr err = writer(text, UStr_Length(text), refcon)) return err;
+    }
+    return 0;
+}
+
+Bool Calc_IsNegatedZero(GObjRef obj) {
+    const CalcExpression* e = obj && obj->d.kind == kKindCalculation && Measure_HasData(obj) ? Calc_GetExpression(obj)
+                                                                                            : nullptr;
+    if (!e || !e->tokens) return 0;
+    if (e->tokenCount == 2) return e->tokens[0] == kCalcTokenMinus && e->tokens[1] == 0;
+    if (e->tokenCount == 3)
+        return e->tokens[0] == kCalcTokenMinus && e->tokens[1] == kCalcTokenMinus && e->tokens[2] == 0;
+    return 0;
+}
+
+Bool Calc_GetFunctionVariableTexts(GObjRef obj, UniChar* label, UniChar* independent, UniChar* dependent) {
+    if (!obj || obj->d.kind != kKindCalculation) return 0;
+    if (label) {
+        const size_t n = Calc_BuildFunctionName(obj, 0, label, kTokenUnits - 1);
+        label[n < kTokenUnits - 1 ? n : kTokenUnits - 1] = 0;
+    }
+    Calc_GetVariableNames(Calc_GetExpressionType(obj), independent, dependent);
+    return 1;
+}

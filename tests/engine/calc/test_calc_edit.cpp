@@ -399,3 +399,60 @@ TEST_F(CalcText, DefinitionsAndDescribedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+using CalcExport = calc_fixture::ValueTest;
+
+std::string LabelOfFunction(GObjRef obj) {
+    UniChar text[kLabelTextUnits] = {};
+    Label_GetText(obj, kLabelStateComposed, text, kLabelTextUnits, 1);
+    return testing_support::Utf8(std::u16string(text));
+}
+
+// What the web export reads: the tokens as texts (a writer's failure stops
+// the walk), blank calculations, a function's name and variable names.
+TEST_F(CalcExport, TokensNamesAndBlankCalculations) {
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
+    GObjRef ab = Measure(kConstraintMeasurementLength, {Segment(a, b)});
+    GObjRef f = Function("x^2");
+    GObjRef g = Function("#1(x)+@0", {ab, f});
+    ASSERT_NE(g, nullptr);
+    struct Written {
+        std::vector<std::string> texts;
+        size_t failAt = SIZE_MAX;
+    };
+    auto write = [](const UniChar* text, size_t length, void* refcon) -> TnqErr {
+        auto* w = static_cast<Written*>(refcon);
+        if (w->texts.size() == w->failAt) return 7;
+        w->texts.push_back(testing_support::Utf8(std::u16string(text, text + length)));
+        return 0;
+    };
+    Written all;
+    ASSERT_EQ(Calc_WriteExportTokens(write, &all, g), 0u);
+    // The parents numbered in order of first use.
+    EXPECT_EQ(all.texts, (std::vector<std::string>{"@0(", "x", ")", "+", "@1"}));
+    Written cut;
+    cut.failAt = 2;
+    EXPECT_EQ(Calc_WriteExportTokens(write, &cut, g), 7u);
+    EXPECT_EQ(cut.texts.size(), 2u);
+    struct Row {
+        const char* text;
+        bool blank;
+    };
+    const Row rows[] = {{"-0", true}, {"--0", true}, {"0", false}, {"-00", false}, {"-1", false}, {"---0", false}};
+    for (const Row& r : rows) {
+        GObjRef c = Calculation(r.text);
+        ASSERT_NE(c, nullptr) << r.text;
+        EXPECT_EQ(Calc_IsNegatedZero(c) != 0, r.blank) << r.text;
+    }
+    UniChar label[256], independent[256], dependent[256];
+    GObjRef polar = Function("x*2", {}, RofT_FunctionExprType);
+    ASSERT_TRUE(Calc_GetFunctionVariableTexts(polar, label, independent, dependent));
+    EXPECT_EQ(testing_support::Utf8(std::u16string(independent)), "θ");
+    EXPECT_EQ(testing_support::Utf8(std::u16string(dependent)), "r");
+    EXPECT_EQ(testing_support::Utf8(std::u16string(label)), LabelOfFunction(polar));
+    EXPECT_FALSE(Calc_GetFunctionVariableTexts(ab, label, independent, dependent));
+}
+
+}  // namespace
