@@ -295,6 +295,30 @@ TEST_F(ParamEdit, TheDialogOfAParameter) {
     EXPECT_EQ(Text(p), "k = 4.250");
     ASSERT_EQ(Undo_Step(1), 0u);
     EXPECT_EQ(Param_GetValue(p), 2);
+    // What the dialog hands back is checked: a value that is not finite, an
+    // unterminated name, a precision and a unit kind out of range.
+    ScriptedResponder hostile;
+    hostile.QueueDialogAnswer([](uint32_t, DialogDataRecord* data, ScriptedResponder::DialogChangeProc) {
+        auto* text = static_cast<UniChar*>(data[kParamFieldLabel].d.p);
+        for (int64_t i = 0; i < data[kParamFieldLabel].maxVal; ++i) text[i] = u'z';
+        data[kParamFieldValue].d.f = NAN;
+        data[kParamFieldPrecision].d.i = -4;
+        data[kParamFieldUnitKind].d.i = 77;
+        return true;
+    });
+    Param_OpenValueEditor(p);
+    EXPECT_EQ(Param_GetValue(p), 2);
+    EXPECT_EQ(Measure_Data(p)->precision, 0u);
+    EXPECT_EQ(LabelOf(p).size(), kLabelTextUnits - 1);
+    hostile.QueueDialogAnswer([](uint32_t, DialogDataRecord* data, ScriptedResponder::DialogChangeProc) {
+        data[kParamFieldValue].d.f = INFINITY;
+        return true;
+    });
+    DialogDataRecord scratch[kParamFieldCount];
+    UniChar label[kLabelTextUnits] = {u'a', 0};
+    CalcExpression e{};
+    EXPECT_FALSE(Param_RunDialog(nullptr, scratch, &e, label, nullptr, kLabelTextUnits));
+    EXPECT_EQ(e.tokens, nullptr);
 }
 
 // The New Parameter command: one undoable construction, named as the user
