@@ -63,7 +63,7 @@ std::optional<double> parseNumber(const QString& string) {
     std::u16string units(reinterpret_cast<const char16_t*>(string.utf16()), static_cast<size_t>(string.size()));
     double value = 0;
     int32_t decimals = 0;
-    if (!Calc_ParseNumberUTF16(units.c_str(), &value, &decimals)) return std::nullopt;
+    if (!Num_ParseUTF16(units.c_str(), &value, &decimals)) return std::nullopt;
     return value;
 }
 

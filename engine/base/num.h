@@ -6,7 +6,7 @@
 // fraction) by code that consults no locale, and the user's decimal
 // separator, found once at start-up, is put in its place afterwards.
 // Typed numbers are read by the expression calculator
-// (Calc_ParseNumberUTF16), which takes the same separator from here.
+// (Num_ParseUTF16), which takes the same separator from here.
 #pragma once
 
 #include "engine/base/types.h"

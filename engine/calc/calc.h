@@ -19,6 +19,8 @@
 // form as references to the program's constant pool.
 #pragma once
 
+#include <vector>
+
 #include "engine/base/types.h"
 #include "engine/core/gobjlist.h"
 #include "engine/calc/measure.h"
@@ -236,9 +238,9 @@ void Calc_SetParentAccess(const CalcParentAccess* access);
 // "/", pi or e); false for an empty text, an unknown character, an
 // expression the calculator refuses, a value that is not finite, or no
 // memory.
-Bool Calc_ParseNumberUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);
+Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut);
 
-// The first steps of Calc_ParseNumberUTF16: maps the text to at most
+// The first steps of Num_ParseUTF16: maps the text to at most
 // capacity calculator tokens (digits and operators by their place in the
 // characters of string list 13) and counts the decimals typed.  False for
 // an empty text, an unknown character or too many tokens.
@@ -510,13 +512,113 @@ Bool Calc_ToggleNotation(GObjRef function);
 // Registers the expression item with the undo module (Calc_Register).
 void Calc_RegisterEditing();
 
+// ---- Calculations as plain text ---------------------------------------------------------
+
+// A function's name: mode 0 its label; 1 the label and "("; 2 the label,
+// "(", its variable and ")".  The full length; at most capacity units are
+// written (not terminated) when a buffer is given.
+size_t Calc_BuildFunctionName(GObjRef obj, uint32_t mode, UniChar* buffer, size_t capacity);
+// The definition as text: unless expressionOnly or a plain calculation,
+// the name (mode 2) and " = " first; then each token: a value as its
+// parent's name (in parentheses when the name needs them), a call as the
+// function's name and "(", the variable as its name, any other token as
+// its text.  Length and buffer as above.
+size_t Calc_BuildDefinitionText(GObjRef obj, Bool expressionOnly, UniChar* buffer, size_t capacity);
+// The web export's expression text: each infix token handed to the writer
+// in turn as a text: a value of parent k as "@k", a call of parent k as
+// "@k(", the variable as its name, any other token as its text (a function
+// with its parenthesis).  The writer's first failure stops the walk and is
+// the answer; 0 when every token was written.
+using CalcTextWriter = TnqErr (*)(const UniChar* text, size_t length, void* refcon);
+TnqErr Calc_WriteExportTokens(CalcTextWriter writer, void* refcon, GObjRef obj);
+// Whether the expression is exactly "-0" or "--0" (a blank calculation).
+Bool Calc_IsNegatedZero(GObjRef obj);
+// A function's name (its label) and the names of its independent and
+// dependent variables, each into a buffer of 256 units (or null).
+Bool Calc_GetFunctionVariableTexts(GObjRef obj, UniChar* label, UniChar* independent, UniChar* dependent);
+
+// Gives the descriptions what U (a value and its units), u (a parameter's
+// step) and Z (a calculation's expression) read (Calc_Register).
+void Calc_RegisterDescriptions();
+
+// ---- Checks before plotting and playing ----------------------------------------------
+
+// The questions of the switch to radians: when functions are made,
+// plotted or played, and when derivatives are defined.
+inline constexpr TnqErr kCalcAskRadiansForFunctions = 142;
+inline constexpr TnqErr kCalcAskRadiansForDerivatives = 144;
+
+// Whether the expression uses trigonometric functions (sin, cos, tan) or
+// their inverses.  While the sketch counts angles otherwise than in radians
+// and such functions occur, the message asks to switch (once in a run of
+// the program once the user declines): yes sets radians and recomputes the
+// sketch.  The flags, both clear unless the sketch is in radians after
+// that: for kinds 1 and 2 the first reports inverse functions, else
+// trigonometric ones; for kinds 1 and 3 the second reports trigonometric
+// functions, else inverse ones.
+void Calc_CheckTrigUnits(const CalcExpression* expression, Bool* firstOut, Bool* secondOut, TnqErr message);
+// Forgets that the user declined the switch (tests, a new run).
+void Calc_ForgetDeclinedRadians();
+
+// Before a function of t becomes a sound: offers radians, then plays 20
+// seconds of it (200 blocks of 2200 samples, 22000 a second; undefined
+// samples silent) and asks whether to go on when it is too quiet (below
+// 0.05), does not oscillate (fewer than 3 periods) or oscillates slowly
+// (fewer than 5 changes of direction in every block); a function always
+// above 1.0 in size is reported as clipped.  True to go on.
+Bool Calc_CheckAudible(GObjRef function);
+
 // ---- Commands and editors of calculations ------------------------------------------
-//
-// Until the calculator and the parameter editors are in, neither opens.
 
 // Action slot 40 (argument low bits: 0 Calculate…, 1 New Function…, 2 Edit
-// Calculation…, 3 Edit Function…, 5 Plot New Function…, 10 Edit Parameter…).
+// Calculation…, 3 Edit Function…, 5 Plot New Function…, 8 New Parameter…,
+// 10 Edit Parameter Definition…).  The calculator window edits the tokens
+// (a new expression, or the selected calculation's), clicks on values add
+// parents; on OK the expression is compiled and either replaces the edited
+// one as one undo step or becomes a new calculation or function, selected,
+// as one construction step.  A cancel or a failed compile changes nothing
+// and takes back the names proposed.  Derivatives and data-defined
+// functions are not edited (messages 137 and 423).  Plotting comes with
+// the function plots: the plot bit only offers radians.
 void UIC_Calculate_actionProc(uint32_t argument);
+
+// The template of a new calculation or function: kind 11, the relation,
+// genus and hidden state, layer order -999999, opaque.
+GObjPersistent_InternalStruct Calc_NewTemplate(uint32_t relation, uint32_t genus, uint32_t hidden);
+
+// The creator of the command's construction (Sketch_ConstructObjects):
+// the objects made earlier in the command (role 28) one by one, then the
+// new calculation or function of the command's request.
+GObjRef Calc_CreateObject(int32_t index, void* request, uint16_t* status);
+
+// The calculator editor's session while the window runs: the tokens, the
+// most it may hold, the parent list that clicks append to (the tokens
+// number it), the owner's name, the notation and the expression kind.
+struct CalcEditSession {
+    std::vector<uint16_t>* tokens;
+    size_t capacity;
+    GObjListHandle* parents;
+    const UniChar* owner;
+    Bool* notation;
+    uint32_t* type;
+};
+// Opens the session on a copy of the expression; the parent list stays
+// the caller's.
+Bool CalcEdit_Begin(const CalcExpression* expression, GObjListHandle* parents, const UniChar* ownerName,
+                    Bool notation, size_t capacity);
+// The open session (all null when none).
+CalcEditSession CalcEdit_Session();
+// Closes the session; with an expression its tokens and kind become the
+// session's, open parentheses closed.  False without memory (the
+// expression unchanged) or without a session.
+Bool CalcEdit_End(CalcExpression* expression, Bool* notationOut);
+
+// Runs the calculator window titled by string list 19; true for OK.  Until
+// the window is in, the runner given answers (none: cancel); tests play
+// the user through it.
+using CalcCalculatorRunner = Bool (*)(uint32_t titleEntry);
+void Calc_SetCalculatorRunner(CalcCalculatorRunner runner);
+Bool Calc_RunCalculatorDialog(uint32_t titleEntry);
 // Opens the value editor of a parameter (its double click).
 void Param_OpenValueEditor(GObjRef parameter);
 

@@ -1,9 +1,5 @@
 #include "engine/calc/calc.h"
 
-void UIC_Calculate_actionProc(uint32_t) {}
-
-void Param_OpenValueEditor(GObjRef) {}
-
 namespace {
 constexpr TnqErr kErrNoDerivative = 101;
 }  // namespace

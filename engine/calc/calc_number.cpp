@@ -82,7 +82,7 @@ Bool Calc_TokenizeNumberUTF16(const UniChar* text, uint16_t* tokens, size_t capa
     return 1;
 }
 
-Bool Calc_ParseNumberUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut) {
+Bool Num_ParseUTF16(const UniChar* text, double* valueOut, int32_t* decimalsOut) {
     if (!text || !text[0]) return 0;
     size_t length = 0;
     while (text[length]) ++length;

@@ -15,6 +15,8 @@
 #include "engine/core/gobj.h"
 #include "engine/core/kinds.h"
 #include "engine/core/sketch.h"
+#include "engine/core/undo.h"
+#include "engine/interact/motion.h"
 #include "engine/mfs/desc.h"
 #include "engine/mfs/mfs.h"
 #include "platform/textenc.h"
@@ -424,6 +426,9 @@ Bool SameExpression(GObjRef candidate, uint32_t, GObjListHandle, GObjListHandle,
 }  // namespace
 
 void Calc_Register() {
+    Motion_RegisterValueKind();
+    Undo_SetParameterExchangeProc(Param_ExchangeValue);
+    Calc_RegisterDescriptions();
     GObjKindRow row{};
     row.instanceSize = sizeof(GObjectStruct) + sizeof(CalcData);
     row.initClassData = Calc_InitClassData;

@@ -133,7 +133,7 @@ Bool Param_FormatValueTokens(CalcExpression* expressionOut, size_t capacity, uin
             exponent.erase(0, 1);
         }
         while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-        if (negative) exponent.insert(0, "-");
+        if (negative) exponent = std::string("-") + exponent;
     }
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
@@ -182,7 +182,8 @@ Bool Param_SetValue(GObjRef parameter, Bool undoable, double value) {
         Mem_Free(expression.tokens);
         return 0;
     }
-    (void)undoable;  // the undoable edit step comes with the expression editor
+    if (undoable) return Calc_EditExpression(parameter, parents, &expression, &program, 0) == 0;
+    GObjList_Dispose(&parents);
     CalcData* c = Calc_Data(parameter);
     ++parameter->constraintStability;
     Mem_Free(c->expression.tokens);
@@ -195,7 +196,7 @@ Bool Param_SetValue(GObjRef parameter, Bool undoable, double value) {
     return 1;
 }
 
-Bool Param_AddSteps(GObjRef parameter, Bool undoable, int32_t steps) {
+Bool Param_AddSteps(GObjRef parameter, Bool undoable, double steps) {
     if (!IsParameterObject(parameter)) return 0;
     double step = Calc_Data(parameter)->keyboardStep;
     if (IsDistance(parameter)) Units_PixelsToDistance(&step);

@@ -16,6 +16,7 @@
 #include "engine/commands/propdlg.h"
 #include "engine/commands/uic.h"
 #include "engine/commands/uic_local.h"
+#include "engine/calc/param.h"
 #include "engine/core/construct.h"
 #include "engine/core/gobj.h"
 #include "engine/core/gobjlist.h"
@@ -626,6 +627,8 @@ void Transform(uint64_t argument) { UIC_Transform_actionProc(static_cast<uint32_
 void ArrowStyle(uint64_t argument) { UIC_ArrowStyle_actionProc(static_cast<uint32_t>(argument)); }
 void StopMotions(uint64_t argument) { Motion_StopAll(static_cast<uint32_t>(argument)); }
 
+void StepValue(uint64_t argument) { UIC_StepValue_actionProc(static_cast<uint32_t>(argument)); }
+
 void AllowDragMerge(uint64_t argument) { UIC_AllowDragMerge_actionProc(static_cast<uint32_t>(argument)); }
 
 Bool StraightAvailable(uint64_t relation) {
@@ -653,7 +656,7 @@ Bool CropAvailable(uint64_t) { return ComputesAll({kConstraintPictureCroppedByIn
 // calculator, 42 Document Options, 43 the text style dialog, 45 and 49 the
 // motion controller, 47 parametric colour, 50 and 51 function plots and
 // derivatives, 52 arc interiors, 53-56 the clipboard, 60 new parameters,
-// 61-64 iteration and tables, 70 parameter steps, 71 locus resolution,
+// 61-64 iteration and tables, 71 locus resolution,
 // 72-74 iteration depth and custom transforms, 77 functions from pictures,
 // 78 and 79 Graph commands, 80 redefining buttons.
 const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
@@ -727,7 +730,7 @@ const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {UIC_ValueOfPoint_actionProc, ValueOfPointAvailable},          // 67
     {UIC_IntersectPaths_actionProc, IntersectPathsAvailable},      // 68
     {UIC_Arrange_actionProc, nullptr},                             // 69
-    {nullptr, nullptr},                                            // 70 UIC_StepValue_actionProc
+    {StepValue, nullptr},                                          // 70 UIC_StepValue_actionProc
     {nullptr, nullptr},                                            // 71 UIC_StepResolution_actionProc
     {nullptr, nullptr},                                            // 72 UIC_StepIterations_actionProc
     {nullptr, nullptr},                                            // 73 UIC_DefineCustomTransform_actionProc

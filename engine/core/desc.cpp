@@ -7,6 +7,7 @@
 #include "engine/base/mem.h"
 #include "engine/base/num.h"
 #include "engine/base/strres.h"
+#include "engine/base/units.h"
 #include "engine/base/ustr.h"
 #include "engine/core/construct.h"
 #include "engine/core/genus.h"
@@ -79,6 +80,8 @@ struct DescText {
         Put(tmp, UStr_Length(tmp));
     }
 };
+
+DescValueProc gValueProc = nullptr;
 
 // Copies the text to the caller's buffer within capacity; the full length.
 size_t Emit(const DescText& text, size_t capacity, UniChar* buffer) {
@@ -545,13 +548,32 @@ size_t Desc_ExpandPlaceholder(UniChar character, int32_t form, void* context, si
         text.Put(kBraces, 5);
         break;
     }
+    case u'U':
+    case u'u': {
+        double number = 0;
+        uint32_t unit = 0;
+        if (!gValueProc || !gValueProc(obj, character, &number, &unit, nullptr, 0, nullptr)) break;
+        text.PutNumber(number);
+        const UnitPrefStruct& units = Units_Current();
+        if (unit == 1 && units.lengthUnit >= 0 && units.lengthUnit < 3)
+            text.PutRes(kUnitList, kDistanceUnitEntry + static_cast<uint16_t>(units.lengthUnit));
+        else if (unit == 2 && units.angleUnit >= 0 && units.angleUnit < 3)
+            text.PutRes(kUnitList, kAngleUnitEntry + static_cast<uint16_t>(units.angleUnit));
+        break;
+    }
+    case u'Z': {
+        size_t length = 0;
+        if (gValueProc && gValueProc(obj, character, nullptr, nullptr, text.u + text.n, text.Room(), &length))
+            text.n += length < text.Room() ? length : text.Room();
+        break;
+    }
     default:
-        // U, u (class-data values) and Z (the expression text) belong to the
-        // measurement and calculation kinds, which fill them in.
         break;
     }
     return Emit(text, capacity, buffer);
 }
+
+void Desc_SetValueProc(DescValueProc proc) { gValueProc = proc; }
 
 // ---- Existence explanations ---------------------------------------------------------
 

@@ -67,6 +67,15 @@ size_t Desc_ExpandInto(GObjRef obj, const UniChar* tmpl, size_t templateLength, 
 size_t Desc_ExpandPlaceholder(UniChar character, int32_t form, void* context, size_t capacity, UniChar* buffer,
                               int32_t number = 0);
 
+// What the U, u and Z placeholders read of a value object; the
+// measurement and calculation kinds answer.  For U and u: *number and its
+// kind of unit (0 none, 1 the sketch's distance unit, 2 its angle unit);
+// for Z: the text (at most capacity units, not terminated) and its full
+// length in *length.  False when the object has no such value.
+using DescValueProc = Bool (*)(GObjRef obj, UniChar character, double* number, uint32_t* unit, UniChar* text,
+                               size_t capacity, size_t* length);
+void Desc_SetValueProc(DescValueProc proc);
+
 // ---- Existence explanations ---------------------------------------------------------
 
 // Why the object does not exist: string list 11 at the chosen entry copied

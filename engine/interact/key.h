@@ -2,7 +2,8 @@
 // tool cycling, the keys of in-place editing) and typed characters.
 //
 // Until keyboard input is in, no special key is handled but Escape and the
-// page keys, and no typed character has a partner.
+// page keys, no typed character has a partner, and of the typed characters
+// only "+" and "-" are handled: they step the selected parameters.
 #pragma once
 
 #include "engine/base/types.h"

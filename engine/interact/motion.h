@@ -131,6 +131,8 @@ const MotionKindRow& Motion_KindRow(uint32_t kind);
 // Tests put a kind of their own into a row; false for a kind out of range.
 Bool Motion_RegisterKind(uint32_t kind, const MotionKindRow& row);
 void Motion_ResetKindTable();
+// Fills the row of kind 5 (a parameter's value).
+void Motion_RegisterValueKind();
 
 // ---- The scheduler -----------------------------------------------------------------
 

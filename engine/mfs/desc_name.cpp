@@ -265,7 +265,9 @@ MFS_NodeStruct* CalculationName(GObjRef target) {
     UniChar value[kTextUnits];
     value[0] = 0;
     const uint32_t type = Calc_GetExpressionType(target);
-    if (type == UniMeasure_ExprType || Calc_IsFunction(target)) {
+    // A function in function notation is named with its variable; in the
+    // dependent variable's notation by that variable alone.
+    if (type == UniMeasure_ExprType || Calc_GetFunctionNotation(target)) {
         Label_GetText(target, kLabelStateComposed, name, kTextUnits, 1);
         if (type != UniMeasure_ExprType) Calc_GetVariableNames(type, value, nullptr);
     } else {

@@ -51,7 +51,7 @@ TEST(CalcTypedNumber, RefusesWhatIsNoNumber) {
         int32_t decimals = 0;
         EXPECT_FALSE(Calc_TokenizeNumberUTF16(U(text).c_str(), tokens, 16, &count, &decimals)) << text;
         double value = 42;
-        EXPECT_FALSE(Calc_ParseNumberUTF16(U(text).c_str(), &value, &decimals)) << text;
+        EXPECT_FALSE(Num_ParseUTF16(U(text).c_str(), &value, &decimals)) << text;
         EXPECT_EQ(value, 42) << text;
     }
     uint16_t tokens[2];
@@ -74,7 +74,7 @@ TEST(CalcTypedNumber, FailsWithoutMemory) {
     FailAllocations fail(0);
     double value = 0;
     int32_t decimals = 0;
-    EXPECT_FALSE(Calc_ParseNumberUTF16(U("2").c_str(), &value, &decimals));
+    EXPECT_FALSE(Num_ParseUTF16(U("2").c_str(), &value, &decimals));
 }
 
 TEST(CalcTypedNumber, ValuesAndDecimals) {
@@ -108,7 +108,7 @@ TEST(CalcTypedNumber, ValuesAndDecimals) {
         Num_SetDecimalSeparator(r.separator);
         double value = 42;
         int32_t decimals = 99;
-        EXPECT_EQ(Calc_ParseNumberUTF16(U(r.text).c_str(), &value, &decimals) != 0, r.ok) << r.text;
+        EXPECT_EQ(Num_ParseUTF16(U(r.text).c_str(), &value, &decimals) != 0, r.ok) << r.text;
         if (r.ok) {
             EXPECT_NEAR(value, r.value, 1e-13) << r.text;
             EXPECT_EQ(decimals, r.decimals) << r.text;

@@ -58,6 +58,8 @@ protected:
         GObj_Recompute(p, nullptr, 1);
         GObjRef f = Function("x^2+@0", {p});
         Calc_Data(f)->functionNotation = 0;
+        Measure_ResetLinks(f);
+        GObj_Recompute(f, nullptr, 1);
         Calculation("#0(2)+@1", {f, angle});
         Function("x*3", {}, RofT_FunctionExprType);
         return book;

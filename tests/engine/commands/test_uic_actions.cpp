@@ -392,7 +392,7 @@ TEST_F(UICActions, PageKeysChooseTheirPageAndBeepWithoutABook) {
 // The slots of features not in yet run nothing and leave their commands
 // disabled; the context bits never reach an action.
 TEST_F(UICActions, SlotsOfFeaturesNotInRunNothing) {
-    for (uint32_t slot : {8u, 10u, 18u, 20u, 25u, 37u, 40u, 43u, 53u, 70u}) {
+    for (uint32_t slot : {8u, 10u, 18u, 20u, 25u, 37u, 40u, 43u, 53u}) {
         EXPECT_FALSE(UIC_ActionAvailable(slot, 0)) << slot;
         EXPECT_FALSE(UIC_RunAction(slot, 0)) << slot;
     }
@@ -400,11 +400,13 @@ TEST_F(UICActions, SlotsOfFeaturesNotInRunNothing) {
     Select({FreePoint(0, 0)});
     EXPECT_FALSE(StateOf(81).enabled);  // Properties…
     EXPECT_FALSE(StateOf(28).enabled);  // Animate
-    // Stepping a parameter waits for the parameters.
+    // Stepping a selected parameter runs slot 70; a record without the
+    // data of a parameter is not stepped.
     Select({testing_support::Bare(kKindCalculation, kConstraintCalculation, kGenusParameter)});
     EXPECT_EQ(commands_testing::Title(StateOf(130).title), "Increase Value");
-    EXPECT_FALSE(StateOf(130).enabled);
+    EXPECT_TRUE(StateOf(130).enabled);
     EXPECT_EQ(StateOf(130).slot, 70u);
+    EXPECT_TRUE(UIC_RunAction(70, 0));
     // Slot 23 with the context bits: Select All of points only.
     Segment(FreePoint(0, 0), FreePoint(10, 10));
     Select({});

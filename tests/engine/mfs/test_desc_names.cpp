@@ -330,6 +330,9 @@ TEST_F(DescNames, CalculationDefinitionsAndNames) {
     EXPECT_EQ(TextOf(function), u"f");
     EXPECT_EQ(Plain(Desc_NewCalculationDefinitionMFS(value)), "m[1]");
     EXPECT_EQ(Plain(Desc_NewCalculationDefinitionMFS(function)), "f(x) = Err");
+    // Named by the dependent variable until in function notation.
+    EXPECT_EQ(Expand(function, "<%2xN0>"), "0 <T'y'>");
+    Calc_Data(function)->functionNotation = 1;
     EXPECT_EQ(Expand(function, "<%2xN0>"), "0 <H<T'f'><(<T'x'>>>");
     EXPECT_EQ(Expand(value, "<%2xN0>"), "0 <-<T'm'><T'1'>>");
     EXPECT_EQ(Expand(function, "<%2xd0>"), "0 <T'x'>");
