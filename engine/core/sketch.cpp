@@ -126,6 +126,11 @@ void Sketch_Dispose(Sketch* sketch) {
     Sketch* previous = nullptr;
     Sketch_SetCurrent(sketch, &previous);
     Sketch_Deactivate(sketch);
+    // A text edited in place is ended (and kept) while its object lives.
+    if (sketch->mfsSession) {
+        if (MFS_NodeStruct* tree = MFSEdit_EndSession(sketch->mfsSession, 0)) MFS_DisposeNode(tree);
+        sketch->mfsSession = nullptr;
+    }
     // The history holds deleted objects of this sketch: it goes first.
     Undo_FreeHistory(sketch);
     for (GObjRef obj = sketch->lastGObj; obj;) {
