@@ -363,7 +363,7 @@ TnqErr MFSEdit_BeginObjectEdit(GObjRef obj, Bool newCaption, uint32_t mode, int3
     frame.left = INT_Saturate16(int64_t{obj->geomBounds.left} + inset.x);
 
     MFS_RenderingContext context{};
-    context.m.runningStyle = t->classStyle;
+    context.m.runningStyle = obj->r.style;
     context.m.MfsOS_Ptr = OS_MfsBeginMeasuring(sketch);
     context.opacity = 1.0f;
     OS_BeginTextEditSession(nullptr, 1);

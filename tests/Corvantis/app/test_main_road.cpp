@@ -100,6 +100,17 @@ std::vector<GObjRef> Objects(Sketch* page, uint32_t kind) {
     return out;
 }
 
+// A caption's text as plain UTF-8.
+std::string PlainText(GObjRef caption) {
+    MFS_WriteOptions options{};
+    options.flags = kMFSWritePlainText;
+    MFS_NodeStruct* text = TextObj_Data(caption)->text;
+    const int32_t n = MFSTemplate_Write(text, nullptr, &options);
+    std::string plain(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) MFSTemplate_Write(text, plain.data(), &options);
+    return plain;
+}
+
 // Lists live in their sketch's arena: it is made current to read them.
 std::vector<GObjRef> Parents(Sketch* page, GObjRef obj) {
     SketchCurrentGuard current(page);
@@ -558,15 +569,7 @@ TEST_F(MainRoad, ACaptionIsTypedIntoADraggedRectangleAndUndoneInOneStep) {
     EXPECT_EQ(caption->d.relation, uint32_t{kConstraintFree});
     EXPECT_EQ(caption->d.genus, uint32_t{kGenusCaption});
     EXPECT_EQ(caption->d.hidden, 0u);
-    {
-        MFS_WriteOptions options{};
-        options.flags = kMFSWritePlainText;
-        MFS_NodeStruct* text = TextObj_Data(caption)->text;
-        const int32_t n = MFSTemplate_Write(text, nullptr, &options);
-        std::string plain(static_cast<size_t>(n > 0 ? n : 0), '\0');
-        if (n > 0) MFSTemplate_Write(text, plain.data(), &options);
-        EXPECT_EQ(plain, "Hello");
-    }
+    EXPECT_EQ(PlainText(caption), "Hello");
     EXPECT_GT(caption->geomBounds.right - caption->geomBounds.left, 20) << "the caption is as wide as its text";
     EXPECT_TRUE(Sel_IsSelected(caption)) << "the new caption is the selection";
     shown = Window()->grab().toImage();
@@ -610,12 +613,7 @@ TEST_F(MainRoad, ADoubleClickedCaptionEndsWithTheArrowToolAndAnEmptyOneVanishes)
         ChooseTool(kToolArrowTranslate);
         EXPECT_EQ(page->mfsSession, nullptr) << "choosing a tool ended the edit";
         ASSERT_EQ(Objects(page, kKindText).back(), caption);
-        MFS_WriteOptions options{};
-        options.flags = kMFSWritePlainText;
-        char plain[8] = {};
-        ASSERT_EQ(MFSTemplate_Write(TextObj_Data(caption)->text, nullptr, &options), 2);
-        MFSTemplate_Write(TextObj_Data(caption)->text, plain, &options);
-        EXPECT_STREQ(plain, "Hi");
+        EXPECT_EQ(PlainText(caption), "Hi");
         ChooseTool(kToolText);
     }
     ASSERT_EQ(Objects(page, kKindText).size(), 2u);
