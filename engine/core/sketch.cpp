@@ -437,7 +437,11 @@ Bool Sketch_IdleStep(JobStruct* job) {
         }
         busy = 1;
     }
-    if (sketch->mfsSession && MFSEdit_BlinkCaret(sketch->mfsSession)) busy = 1;
+    // A text edited in place keeps the job running: its caret blinks.
+    if (sketch->mfsSession) {
+        MFSEdit_BlinkCaret(sketch->mfsSession);
+        busy = 1;
+    }
     if (Button_ServiceQueue()) busy = 1;
     if (InfoBalloon_Tick()) busy = 1;
     if (DragDrop_IdleStep()) busy = 1;

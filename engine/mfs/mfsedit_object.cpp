@@ -396,6 +396,7 @@ TnqErr MFSEdit_BeginObjectEdit(GObjRef obj, Bool newCaption, uint32_t mode, int3
     GObj_SetHiddenState(obj, kHiddenWhileEdited, 0);
     Overlay_AddHook(&gEdit.hook, &DrawEdit, sketch);
     EditChanged(session, nullptr);
+    Sketch_StartIdleJob(sketch);
     UIC_InvalidateGroups(UIC_GroupMask(kGroupUndo) | UIC_GroupMask(kGroupEditCommands) |
                          UIC_GroupMask(kGroupObjects) | UIC_GroupMask(kGroupSelection));
     return 0;

@@ -560,6 +560,20 @@ TEST_F(MainRoad, ACaptionIsTypedIntoADraggedRectangleAndUndoneInOneStep) {
         return false;
     };
     EXPECT_TRUE(inkedNear(shown)) << "the typed text shows while it is edited";
+    // The caret blinks after the typed text.
+    bool caretShown = false, caretGone = false;
+    for (int k = 0; k < 40 && !(caretShown && caretGone); ++k) {
+        Tick(4);
+        const QRect caret = Window()->getBookMfsCursorScreenRect();
+        const QPoint p = Window()->mapFromGlobal(caret.center());
+        const bool dark = caret.isValid() && Window()->grab().toImage().pixelColor(p).lightness() < 60;
+        if (dark) {
+            EXPECT_GT(p.x(), InWindow({sat.x + 20, sat.y}).x()) << "the caret stands after the text";
+        }
+        (dark ? caretShown : caretGone) = true;
+    }
+    EXPECT_TRUE(caretShown) << "the caret shows";
+    EXPECT_TRUE(caretGone) << "and blinks";
 
     QTest::keyClick(View(), Qt::Key_Escape);
     Tick();
