@@ -6,7 +6,7 @@
 //   chain  every object depends on the one made before it
 //   fan    every object depends on the one made first
 //
-// and two families:
+// and these families:
 //
 //   geometry      chain: points A, B, segment AB, its midpoint M1, segment
 //                 B M1, its midpoint M2, segment M1 M2, ...; fan: a point
@@ -17,10 +17,13 @@
 //                 tokens "value + 1": of the calculation before (chain) or
 //                 of the measurement (fan).  Shown, so each is placed as a
 //                 new text.
+//   free points   n free points (the shape makes no difference).
 //
 // DragCalculationChain moves the point under a chain of 10,000
 // calculations and recomputes everything downstream of it, the work of one
-// drag frame, with the calculations shown or hidden.
+// drag frame, with the calculations shown or hidden.  RelabelChain renames
+// the first point of a chain; UndoBuild undoes and redoes a build made as
+// one step.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -37,6 +40,7 @@
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
 #include "engine/core/sketch.h"
+#include "engine/core/undo.h"
 #include "engine/mfs/desc.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
@@ -48,7 +52,7 @@
 namespace {
 
 enum Shape { kChain = 0, kFan = 1 };
-enum Family { kGeometry = 0, kLabelledGeometry = 1, kCalculations = 2 };
+enum Family { kGeometry = 0, kLabelledGeometry = 1, kCalculations = 2, kFreePoints = 3 };
 
 void Start() {
     static bool ready = false;
@@ -86,10 +90,12 @@ private:
 };
 
 // One construction as CreatePlanned makes it; the constructor takes the
-// parent list over.
-GObjRef Make(uint32_t relation, void* data, std::initializer_list<GObjRef> parents) {
+// parent list over.  With a creation list the object joins it, which
+// computes it and labels a new point, as the commands' steps do.
+GObjRef Make(uint32_t relation, void* data, std::initializer_list<GObjRef> parents, GObjListHandle* created) {
     uint16_t status = 0;
     GObjRef obj = GObj_Construct(relation, data, testing_support::List(parents), 0, 1, 0, &status);
+    if (created) return Construct_AddCreated(created, &obj, status) ? obj : nullptr;
     if (obj && !ConstructStatus_IsReuse(status)) {
         GObj_Recompute(obj, nullptr, 1);
         Label_AutoLabelNewPoint(obj);
@@ -97,50 +103,78 @@ GObjRef Make(uint32_t relation, void* data, std::initializer_list<GObjRef> paren
     return obj;
 }
 
-GObjRef MakePoint(double x, double y) {
-    GObjRef obj = Make(kConstraintFree, nullptr, {});
+GObjRef MakePoint(double x, double y, GObjListHandle* created) {
+    GObjRef obj = Make(kConstraintFree, nullptr, {}, created);
     if (!obj) return nullptr;
     Point_SetLocation(obj, 1, nullptr, 0, x, y);
     GObj_Recompute(obj, nullptr, 1);
     return obj;
 }
 
-GObjRef MakeCalculation(GObjRef parent) {
+GObjRef MakeCalculation(GObjRef parent, GObjListHandle* created) {
     static const uint16_t kPlusOne[] = {kCalcValueGroup | 0, kCalcTokenPlus, 1};
     CalcCreationData data;
     if (!Calc_MakeCreationData(&data, UniMeasure_ExprType, kPlusOne, 3)) return nullptr;
-    return Make(kConstraintCalculation, &data, {parent});
+    return Make(kConstraintCalculation, &data, {parent}, created);
 }
 
-// Builds n objects; false when a construction fails.  *driver is the free
-// point the objects depend on.
-bool Build(Shape shape, Family family, int64_t n, GObjRef* driver) {
-    GObjRef a = MakePoint(100, 100);
-    *driver = a;
-    int64_t made = 1;
-    if (family == kCalculations) {
-        GObjRef last = Make(kConstraintMeasurementDistance, nullptr, {a, MakePoint(400, 300)});
-        GObjRef root = last;
-        for (made += 2; last && made < n; ++made) last = MakeCalculation(shape == kChain ? last : root);
-        return last != nullptr;
-    }
-    // The chain's segments join each midpoint to the point before it; the
-    // fan's join A to a new free point each time.
-    GObjRef from = a;
-    GObjRef last = a;
-    for (int64_t i = 0; last && made < n; ++i) {
-        GObjRef end = last;
-        if (shape == kFan || i == 0) {
-            end = MakePoint(static_cast<double>(200 + i % 700), static_cast<double>(150 + (i * 7) % 800));
-            ++made;
+// Makes the objects of a shape and family one at a time, in the order the
+// family's description gives.
+class Builder {
+public:
+    Builder(Shape shape, Family family, GObjListHandle* created) : shape_(shape), family_(family), created_(created) {}
+
+    // The next object; null when its construction fails.
+    GObjRef Next() {
+        if (!first_) return first_ = from_ = last_ = MakePoint(100, 100, created_);
+        if (family_ == kFreePoints) return last_ = MakePoint(Column(), Row(), created_);
+        if (family_ == kCalculations) {
+            if (!second_) return second_ = MakePoint(400, 300, created_);
+            if (!root_) return root_ = last_ = Make(kConstraintMeasurementDistance, nullptr, {first_, second_}, created_);
+            return last_ = MakeCalculation(shape_ == kChain ? last_ : root_, created_);
         }
-        if (!end) return false;
-        GObjRef segment = Make(kConstraintSegment, nullptr, {from, end});
-        last = segment ? Make(kConstraintMidpoint, nullptr, {segment}) : nullptr;
-        made += 2;
-        if (shape == kChain) from = end;
+        // The chain's segments join each midpoint to the point before it;
+        // the fan's join A to a new free point each time.
+        if (!end_) {
+            if (shape_ == kFan || step_ == 0) return end_ = MakePoint(Column(), Row(), created_);
+            end_ = last_;
+        }
+        if (!segment_) return segment_ = Make(kConstraintSegment, nullptr, {from_, end_}, created_);
+        last_ = Make(kConstraintMidpoint, nullptr, {segment_}, created_);
+        if (shape_ == kChain) from_ = end_;
+        end_ = segment_ = nullptr;
+        ++step_;
+        return last_;
     }
-    return last != nullptr;
+
+    // The free point the objects depend on.
+    GObjRef Driver() const { return first_; }
+
+private:
+    double Column() const { return static_cast<double>(200 + step_ % 700); }
+    double Row() const { return static_cast<double>(150 + (step_ * 7) % 800); }
+
+    Shape shape_;
+    Family family_;
+    GObjListHandle* created_;
+    GObjRef first_ = nullptr;
+    GObjRef second_ = nullptr;
+    GObjRef root_ = nullptr;
+    GObjRef from_ = nullptr;
+    GObjRef end_ = nullptr;
+    GObjRef segment_ = nullptr;
+    GObjRef last_ = nullptr;
+    int64_t step_ = 0;
+};
+
+// Builds n objects; false when a construction fails.  *driver is the free
+// point the objects depend on.  With a creation list the objects join it.
+bool Build(Shape shape, Family family, int64_t n, GObjRef* driver, GObjListHandle* created = nullptr) {
+    Builder builder(shape, family, created);
+    for (int64_t made = 0; made < n; ++made)
+        if (!builder.Next()) return false;
+    *driver = builder.Driver();
+    return true;
 }
 
 void BM_Build(benchmark::State& state) {
@@ -164,6 +198,7 @@ void BuildCases(benchmark::internal::Benchmark* b) {
     for (int shape : {kChain, kFan})
         for (int family : {kGeometry, kLabelledGeometry, kCalculations})
             for (int64_t n : {1000, 10000}) b->Args({shape, family, n});
+    for (int64_t n : {1000, 10000}) b->Args({kChain, kFreePoints, n});
     b->ArgNames({"shape", "family", "n"})->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_Build)->Apply(BuildCases);
@@ -195,6 +230,76 @@ BENCHMARK(BM_DragCalculationChain)
     ->Args({10000, 1})
     ->ArgNames({"n", "hidden"})
     ->Unit(benchmark::kMillisecond);
+
+
+// The Label command's work on a built chain: the first point is renamed,
+// which re-derives every label and text that depends on its name.
+void BM_RelabelChain(benchmark::State& state) {
+    Start();
+    const auto family = static_cast<Family>(state.range(0));
+    Page page(family == kLabelledGeometry);
+    GObjRef driver = nullptr;
+    if (!Build(kChain, family, state.range(1), &driver)) {
+        state.SkipWithError("the chain cannot be built");
+        return;
+    }
+    static const UniChar kNames[2][2] = {{u'P', 0}, {u'Q', 0}};
+    int which = 0;
+    for (auto _ : state) {
+        if (Label_SetText(driver, kNames[which], 0) != 0) state.SkipWithError("the point cannot be renamed");
+        which ^= 1;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(BM_RelabelChain)
+    ->Args({kLabelledGeometry, 10000})
+    ->Args({kCalculations, 1000})
+    ->Args({kCalculations, 10000})
+    ->ArgNames({"family", "n"})
+    ->Unit(benchmark::kMillisecond);
+
+// A build made as one step, as a command makes it (each object joins the
+// creation list, which is committed as one undo record), then undone
+// ("redo" 0) or redone ("redo" 1); only that step is timed, the other one
+// bringing the sketch back between iterations.
+void BM_UndoBuild(benchmark::State& state) {
+    Start();
+    const auto shape = static_cast<Shape>(state.range(0));
+    const auto family = static_cast<Family>(state.range(1));
+    const bool redo = state.range(3) != 0;
+    Page page(family == kLabelledGeometry);
+    GObjListHandle created = Construct_NewCreatedList();
+    GObjRef driver = nullptr;
+    if (!Build(shape, family, state.range(2), &driver, &created) || !Construct_CommitCreated(&created)) {
+        state.SkipWithError("the objects cannot be built");
+        return;
+    }
+    for (auto _ : state) {
+        if (redo) {
+            state.PauseTiming();
+            if (Undo_Step(1) != 0) state.SkipWithError("the build cannot be undone");
+            state.ResumeTiming();
+            if (Undo_Step(0) != 0) state.SkipWithError("the build cannot be redone");
+        } else {
+            if (Undo_Step(1) != 0) state.SkipWithError("the build cannot be undone");
+            state.PauseTiming();
+            if (Undo_Step(0) != 0) state.SkipWithError("the build cannot be redone");
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(2));
+}
+
+void UndoCases(benchmark::internal::Benchmark* b) {
+    for (int redo : {0, 1}) {
+        b->Args({kChain, kGeometry, 10000, redo});
+        b->Args({kFan, kGeometry, 10000, redo});
+        b->Args({kChain, kCalculations, 10000, redo});
+        b->Args({kChain, kFreePoints, 10000, redo});
+    }
+    b->ArgNames({"shape", "family", "n", "redo"})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_UndoBuild)->Apply(UndoCases);
 
 }  // namespace
 

@@ -109,10 +109,14 @@ Bool GObj_SetParents(GObjRef obj, GObjListHandle list) {
 
 void GObj_DetachFromParents(GObjRef obj) {
     BumpGraphStability();
+    // Each entry goes from the end of the parent's list: objects mostly go
+    // newest first (undo, closing), and the newest children stand last.
+    // The object leaves as many entries as it has parents entries, so which
+    // of several equal ones goes first makes no difference.
     const uint32_t count = GObjList_Count(obj->parents);
     for (uint32_t i = 0; i < count; ++i) {
         GObjRef parent = GObjList_GetItem(obj->parents, i);
-        GObjList_Remove(parent->children, obj, 1);
+        GObjList_RemoveLast(parent->children, obj);
     }
 }
 
