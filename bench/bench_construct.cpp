@@ -21,9 +21,9 @@
 //
 // DragCalculationChain moves the point under a chain of 10,000
 // calculations and recomputes everything downstream of it, the work of one
-// drag frame, with the calculations shown or hidden.  RelabelChain renames
-// the first point of a chain; UndoBuild undoes and redoes a build made as
-// one step.
+// drag frame, with the calculations shown or hidden.  LabelCommand labels
+// every object of a built sketch; UndoBuild undoes and redoes a build made
+// as one step.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -37,8 +37,10 @@
 #include "engine/calc/measure.h"
 #include "engine/commands/prefs.h"
 #include "engine/core/construct.h"
+#include "engine/commands/dlg.h"
 #include "engine/core/depend.h"
 #include "engine/core/gobj.h"
+#include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/core/undo.h"
 #include "engine/mfs/desc.h"
@@ -47,6 +49,7 @@
 #include "engine/objects/objects.h"
 #include "engine/objects/point.h"
 #include "platform/mfsos.h"
+#include "platform/responder.h"
 #include "tests/support/list_support.h"
 
 namespace {
@@ -232,30 +235,45 @@ BENCHMARK(BM_DragCalculationChain)
     ->Unit(benchmark::kMillisecond);
 
 
-// The Label command's work on a built chain: the first point is renamed,
-// which re-derives every label and text that depends on its name.
-void BM_RelabelChain(benchmark::State& state) {
+// The Label command on every object of a built sketch, the dialog answered
+// with a first label ("P1" and "Q1" by turns, so that every label changes)
+// and every label shown: each object is renamed and whatever depends on
+// its name is derived again.
+void BM_LabelCommand(benchmark::State& state) {
     Start();
-    const auto family = static_cast<Family>(state.range(0));
+    const auto shape = static_cast<Shape>(state.range(0));
+    const auto family = static_cast<Family>(state.range(1));
     Page page(family == kLabelledGeometry);
     GObjRef driver = nullptr;
-    if (!Build(kChain, family, state.range(1), &driver)) {
-        state.SkipWithError("the chain cannot be built");
+    if (!Build(shape, family, state.range(2), &driver)) {
+        state.SkipWithError("the objects cannot be built");
         return;
     }
-    static const UniChar kNames[2][2] = {{u'P', 0}, {u'Q', 0}};
+    for (GObjRef obj = Sketch_GetCurrent()->firstGObj; obj; obj = obj->nextGObj) Sel_SelectObject(obj);
     int which = 0;
     for (auto _ : state) {
-        if (Label_SetText(driver, kNames[which], 0) != 0) state.SkipWithError("the point cannot be renamed");
+        ScriptedResponder responder;
+        responder.QueueDialogAnswer([which](uint32_t, DialogDataRecord* data, ScriptedResponder::DialogChangeProc change) {
+            auto* text = static_cast<UniChar*>(data[0].d.p);
+            text[0] = which ? u'Q' : u'P';
+            text[1] = u'1';
+            text[2] = 0;
+            change(data);
+            data[1].d.i = 1;
+            return true;
+        });
+        Label_RelabelSelection();
+        if (responder.PendingAnswers() != 0) state.SkipWithError("the Label command asked nothing");
         which ^= 1;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
+    state.SetItemsProcessed(state.iterations() * state.range(2));
 }
-BENCHMARK(BM_RelabelChain)
-    ->Args({kLabelledGeometry, 10000})
-    ->Args({kCalculations, 1000})
-    ->Args({kCalculations, 10000})
-    ->ArgNames({"family", "n"})
+BENCHMARK(BM_LabelCommand)
+    ->Args({kChain, kLabelledGeometry, 1000})
+    ->Args({kChain, kLabelledGeometry, 10000})
+    ->Args({kFan, kLabelledGeometry, 10000})
+    ->Args({kChain, kFreePoints, 10000})
+    ->ArgNames({"shape", "family", "n"})
     ->Unit(benchmark::kMillisecond);
 
 // A build made as one step, as a command makes it (each object joins the
