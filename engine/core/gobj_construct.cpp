@@ -353,6 +353,11 @@ Bool FindBlockerInList(Sketch* sketch, const INT_Rect& spot, INT_Rect* blocker) 
 //             coordinate outside the rectangle counts in the edge band)
 //   lastText  per placement category, the newest covered object a new text
 //             goes below
+//   searches  the last few searches and what they found, good while the
+//             blockers stay as they were: while no entry is added and none
+//             but the newest becomes the newest (a text put where the one
+//             before it went, as when the sketch is full, changes nothing
+//             a search meets)
 //
 // A spot's blocker, the first object met from the end of the list whose
 // bounds meet it, is the meeting entry with the highest key.  Rectangles
@@ -375,6 +380,20 @@ struct PlacementBand {
     uint32_t capacity;
 };
 
+// One search: where it started, in which rectangle with which row, and
+// what it found, for the blockers of one version.
+struct PlacementSearch {
+    Bool valid;
+    Bool found;
+    uint64_t version;
+    INT_Point start;
+    INT_Point spot;
+    INT_Rect sketchRect;
+    GObjPlacementRow row;
+};
+constexpr uint32_t kRememberedSearches = 4;
+constexpr uint32_t kNoEntry = UINT32_MAX;
+
 }  // namespace
 
 struct GObjPlacementIndex {
@@ -389,6 +408,10 @@ struct GObjPlacementIndex {
     uint32_t hashCapacity;  // a power of two, at least twice entryCount
     PlacementBand bands[kPlacementBands];
     GObjRef lastText[kPlacementRowCount];
+    uint64_t version;      // changes whenever a search could meet other blockers
+    uint32_t newestEntry;  // the entry with the highest key; kNoEntry before the first
+    PlacementSearch searches[kRememberedSearches];
+    uint32_t nextSearch;
 };
 
 namespace {
@@ -448,7 +471,10 @@ Bool Cover(GObjPlacementIndex* index, GObjRef obj) {
     if (uint64_t{index->entryCount} * 2 >= index->hashCapacity && !GrowHash(index)) return 0;
     uint32_t* slot = HashSlot(index, r);
     if (*slot) {
-        index->entries[*slot - 1].newest = key;
+        const uint32_t e = *slot - 1;
+        index->entries[e].newest = key;
+        if (e != index->newestEntry) ++index->version;
+        index->newestEntry = e;
         return 1;
     }
     void* entries = index->entries;
@@ -463,6 +489,8 @@ Bool Cover(GObjPlacementIndex* index, GObjRef obj) {
         band.items[band.count++] = index->entryCount;
     }
     index->entries[index->entryCount] = PlacementEntry{r, key};
+    index->newestEntry = index->entryCount;
+    ++index->version;
     *slot = ++index->entryCount;
     return 1;
 }
@@ -492,6 +520,7 @@ GObjPlacementIndex* UpToDateIndex(Sketch* sketch, const INT_Rect& area) {
         index = static_cast<GObjPlacementIndex*>(Mem_Allocate(sizeof(GObjPlacementIndex), kMemZeroFill | kMemNoReserve));
         if (!index) return nullptr;
         index->area = area;
+        index->newestEntry = kNoEntry;
         index->bandHeight = std::max<int32_t>(1, (int32_t{area.bottom} - area.top + kPlacementBands) / kPlacementBands);
         sketch->placementIndex = index;
         first = sketch->firstGObj;
@@ -525,8 +554,13 @@ Bool FindBlocker(Sketch* sketch, const GObjPlacementIndex* index, const INT_Rect
     return 1;
 }
 
-Bool FindFreeSpotIn(Sketch* sketch, const GObjPlacementIndex* index, INT_Point* pt, const GObjPlacementRow* row,
-                    const INT_Rect* sketchRect) {
+Bool SameRow(const GObjPlacementRow& a, const GObjPlacementRow& b) {
+    return a.startX == b.startX && a.startY == b.startY && a.verticalGap == b.verticalGap && a.width == b.width &&
+           a.height == b.height;
+}
+
+Bool WalkForFreeSpot(Sketch* sketch, const GObjPlacementIndex* index, INT_Point* pt, const GObjPlacementRow* row,
+                     const INT_Rect* sketchRect) {
     // 32-bit working coordinates: the 16-bit sums could wrap near the edge.
     int32_t x = pt->x;
     int32_t y = pt->y;
@@ -552,9 +586,28 @@ Bool FindFreeSpotIn(Sketch* sketch, const GObjPlacementIndex* index, INT_Point* 
     return 0;
 }
 
+// The walk from *pt down the columns to the first spot nothing blocks,
+// answered from the searches the index remembers when one fits.
+Bool FindFreeSpotIn(Sketch* sketch, GObjPlacementIndex* index, INT_Point* pt, const GObjPlacementRow* row,
+                    const INT_Rect* sketchRect) {
+    if (!index) return WalkForFreeSpot(sketch, index, pt, row, sketchRect);
+    for (const PlacementSearch& search : index->searches) {
+        if (!search.valid || search.version != index->version || search.start.x != pt->x ||
+            search.start.y != pt->y || !INT_EqualRects(&search.sketchRect, sketchRect) || !SameRow(search.row, *row))
+            continue;
+        if (search.found) *pt = search.spot;
+        return search.found;
+    }
+    PlacementSearch& search = index->searches[index->nextSearch++ % kRememberedSearches];
+    search = PlacementSearch{1, 0, index->version, *pt, *pt, *sketchRect, *row};
+    search.found = WalkForFreeSpot(sketch, index, pt, row, sketchRect);
+    search.spot = *pt;
+    return search.found;
+}
+
 // Where a new text of the category goes, the searches reading the index
 // (or the list, without one); false when nothing fits.
-Bool PlaceText(Sketch* sketch, const GObjPlacementIndex* index, uint32_t category, const INT_Rect& sketchRect,
+Bool PlaceText(Sketch* sketch, GObjPlacementIndex* index, uint32_t category, const INT_Rect& sketchRect,
                INT_Point* out) {
     const GObjPlacementRow& row = GObjPlacementTable[category];
     GObjRef last = index ? index->lastText[category] : LastTextOfCategory(sketch, category, sketchRect);
@@ -817,7 +870,7 @@ Bool GObj_PlaceNewText(INT_Point* out, uint32_t kind) {
 
 Bool GObj_FindFreeSpot(INT_Point* pt, const GObjPlacementRow* row, const INT_Rect* sketchRect) {
     Sketch* sketch = Sketch_GetCurrent();
-    const GObjPlacementIndex* index = sketch ? UpToDateIndex(sketch, sketch->d.sketchRect) : nullptr;
+    GObjPlacementIndex* index = sketch ? UpToDateIndex(sketch, sketch->d.sketchRect) : nullptr;
     return FindFreeSpotIn(sketch, index, pt, row, sketchRect);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/gobj.h"
 #include "engine/core/select.h"
@@ -427,6 +428,53 @@ TEST_F(Placement, NoRoomAnywhereGivesTheStartAndFalse) {
     EXPECT_FALSE(GObj_PlaceNewText(&at, kKindText));
     EXPECT_EQ(at.x, 30 + 10);
     EXPECT_EQ(at.y, 20 + 5);
+}
+
+// New texts placed one after another while the sketch changes between
+// the searches: each answer is where the walk over the shown objects finds
+// room.  The sketch holds two captions' rows (60 wide, columns 24 apart).
+TEST_F(Placement, EachSearchSeesTheChangesMadeBeforeIt) {
+    sketch->d.sketchRect = INT_Rect{0, 0, 40, 120};
+    struct Answer {
+        Bool found;
+        int16_t x, y;
+    };
+    auto place = [&]() {
+        INT_Point at{-1, -1};
+        const Bool found = GObj_PlaceNewText(&at, kKindText);
+        return Answer{found, at.x, at.y};
+    };
+    auto expect = [&](Answer got, Answer want) {
+        EXPECT_EQ(got.found, want.found);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+    };
+    expect(place(), {1, 10, 5});
+    GObjRef first = Caption(INT_Point{5, 10});
+    expect(place(), {1, 10, 21});
+    GObjRef second = Caption(INT_Point{21, 10});
+    // Full: the start, again and again, with each new caption put there.
+    std::vector<GObjRef> atStart{first};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expect(place(), {0, 10, 5});
+        atStart.push_back(Caption(INT_Point{5, 10}));
+    }
+    GObj_SetHiddenState(second, 1, 0);
+    expect(place(), {1, 10, 21});
+    GObj_SetHiddenState(second, 0, 0);
+    expect(place(), {0, 10, 5});
+    GObj_Dispose(second, 1, 1);
+    expect(place(), {1, 10, 21});
+    GObjRef third = Caption(INT_Point{21, 10});
+    expect(place(), {0, 10, 5});
+    // Bounds moved by hand, told first: the third caption leaves the
+    // sketch, so its row is free and nothing below it is sought.
+    GObj_NotePlacementChange(third);
+    third->geomBounds = INT_Rect{100, 10, 115, 70};
+    expect(place(), {1, 10, 21});
+    for (GObjRef caption : atStart) GObj_Dispose(caption, 1, 1);
+    expect(place(), {1, 10, 5});
 }
 
 TEST_F(Placement, FreeSpotSaturatesAtTheEdge) {
