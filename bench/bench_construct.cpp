@@ -21,7 +21,8 @@
 //
 // DragCalculationChain moves the point under a chain of 10,000
 // calculations and recomputes everything downstream of it, the work of one
-// drag frame, with the calculations shown or hidden.  LabelCommand labels
+// drag frame, with the calculations shown or hidden.  BuildAsOneStep makes
+// a build one command's step; LabelCommand labels
 // every object of a built sketch; UndoBuild undoes and redoes a build made
 // as one step.
 #include <benchmark/benchmark.h>
@@ -205,6 +206,33 @@ void BuildCases(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "family", "n"})->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_Build)->Apply(BuildCases);
+
+// The same builds made as one step, as a command makes them: each object
+// joins the creation list, committed at the end as one undo record (which
+// also thins paths that coincide with new ones).
+void BM_BuildAsOneStep(benchmark::State& state) {
+    Start();
+    const auto shape = static_cast<Shape>(state.range(0));
+    const auto family = static_cast<Family>(state.range(1));
+    const int64_t n = state.range(2);
+    for (auto _ : state) {
+        std::optional<Page> page(std::in_place, family == kLabelledGeometry);
+        GObjListHandle created = Construct_NewCreatedList();
+        GObjRef driver = nullptr;
+        if (!Build(shape, family, n, &driver, &created) || !Construct_CommitCreated(&created))
+            state.SkipWithError("the objects cannot be built");
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BuildAsOneStep)
+    ->Args({kChain, kGeometry, 10000})
+    ->Args({kFan, kGeometry, 10000})
+    ->Args({kChain, kCalculations, 10000})
+    ->ArgNames({"shape", "family", "n"})
+    ->Unit(benchmark::kMillisecond);
 
 // "hidden": the calculations are hidden once built, so that the drag
 // computes their values only; shown, each also refills and lays out its
