@@ -1,17 +1,25 @@
 // The application's entry point.
 #include <cstdio>
 
-#include <QApplication>
-
 #include "Corvantis/app/AppDelegate.h"
+#include "Corvantis/app/TNQApplication.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    AppDelegate delegate;
-    if (!delegate.applicationWillFinishLaunching(app.arguments())) return 1;
-    // Book windows come with the document layer; until then the application
-    // starts its engine, reports that it is ready and shuts down again.
-    std::printf("Corvantis: the engine started; document windows are not available yet.\n");
-    delegate.applicationWillTerminate();
-    return 0;
+    // Without a display Qt would list its platform plugins and abort.
+    if (!TNQApplication::displayAvailable()) {
+        std::fprintf(stderr, "%s\n", TNQApplication::noDisplayMessage().toLocal8Bit().constData());
+        return 1;
+    }
+    TNQApplication app(argc, argv);
+    int status = 1;
+    {
+        AppDelegate delegate;
+        if (delegate.applicationWillFinishLaunching(app.arguments())) {
+            delegate.applicationDidFinishLaunching(app.arguments().mid(1));
+            status = app.exec();
+        }
+        // The delegate shuts the engine down here, before the application
+        // object goes.
+    }
+    return status;
 }

@@ -119,6 +119,50 @@ struct OSShellHooks {
     void (*refreshToolbox)();
     void (*setToolboxLargeSize)();
 
+    // ---- The application's own panels (defaults: nothing chosen) ----
+
+    // The folder chooser: the four texts (null for none), the check box's
+    // state and the initial folder (a UTF-8 URL, may be empty); true with
+    // the chosen folder's URL (UTF-8) and the check box's state.
+    bool (*chooseDirectory)(const UniChar* title, const UniChar* message, const UniChar* okTitle,
+                            const UniChar* checkboxTitle, bool checkbox, const std::string& initialUrl,
+                            std::string* urlOut, bool* checkboxOut);
+
+    // ---- The book windows, their sketch views and the script window
+    // (platform/bridges.h; null: do nothing, answer false, zero or null) ----
+
+    // The sketch view of the book's window enters (start) or leaves
+    // in-place text input; the book window makes its caret view ready.
+    void (*setSketchTextInput)(BookRecord* book, bool start);
+    void (*prepareBookCaret)(BookRecord* book);
+    // The text style palette hears that an edit session starts or ends.
+    void (*textEditSessionChanged)(bool starting);
+    // The sketch view that a draw record's view (its container) draws in.
+    void* (*primalViewOfCanvas)(void* canvas);
+    // The book window's canvas sizes its document to the page's extent.
+    void (*updateScrollView)(BookRecord* book);
+    // Calls visit for every open document that has a book, in the document
+    // controller's order, until it answers false.
+    void (*forEachOpenBook)(bool (*visit)(BookRecord* book, void* refcon), void* refcon);
+    // Up to max rectangles, in sketch coordinates, where the application's
+    // windows above the book's window cover its sketch view; the count.
+    int32_t (*coveringWindowRects)(BookRecord* book, INT_Rect* rects, int32_t max);
+    // The book window after its pages (or their names) changed.
+    void (*bookPagesChanged)(BookRecord* book);
+    // The display name of the book's document: at most capacity - 1 units,
+    // terminated.
+    void (*bookDisplayName)(BookRecord* book, UniChar* buffer, size_t capacity);
+
+    // The construction script window.
+    bool (*scriptViewIsVisible)();
+    void (*scriptViewActivate)(int32_t statementCount, const UniChar* comment);
+    // The window's comment (empty: none).
+    std::u16string (*scriptViewComment)();
+    void (*scriptViewSetTitle)(const UniChar* title);
+    void (*scriptViewStatementsChanged)(int32_t statementCount, int32_t rowToShow);
+    void (*scriptViewStatusChanged)();
+    void (*scriptViewShow)(bool show);
+
     // ---- The menus (null: the shell offers none; callers check) ----
 
     OSInterfaceMenus (*interfaceMenus)();

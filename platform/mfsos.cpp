@@ -32,6 +32,7 @@
 #include "platform/os.h"
 #include "platform/print.h"
 #include "platform/canvas.h"
+#include "platform/hooks.h"
 
 namespace {
 
@@ -416,7 +417,11 @@ Bool ServicePrintScale(double* scale) {
 
 }  // namespace
 
-void* OS_MfsBeginMeasuring(Sketch*) { return nullptr; }
+void* OS_MfsBeginMeasuring(Sketch* sketch) {
+    auto* record = sketch ? static_cast<CanvasDrawContext*>(sketch->SketchOS_ptr) : nullptr;
+    auto primalView = OS_ShellHooks().primalViewOfCanvas;
+    return record && record->view && primalView ? primalView(record->view) : nullptr;
+}
 
 void OS_MfsEndMeasuring(Sketch*, int32_t, void*) {}
 

@@ -84,9 +84,9 @@ void MFS_OS_SetRedisplayProc(MfsOSRedisplayProc proc);
 void MFS_OS_SetPrintContext(GCtx* context);
 
 // The view a sketch's formula text is measured with, for a measuring
-// context opened outside drawing (null while the sketch has no canvas,
-// which measures on the reference device), and its release (nothing to do
-// here).
+// context opened outside drawing: the sketch view its draw record's
+// container draws in (null while the sketch has no canvas, which measures
+// on the reference device); and its release (nothing to do here).
 struct Sketch;
 void* OS_MfsBeginMeasuring(Sketch* sketch);
 void OS_MfsEndMeasuring(Sketch* sketch, int32_t unused, void* view);

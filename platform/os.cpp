@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "engine/base/color.h"
@@ -73,6 +74,27 @@ int OS_MessageDialogFromList(uint32_t listId, uint16_t titleIndex, const UniChar
     return RunGeneralMessage(title, message, 0, kButtonsYesNo) ? 1 : 0;
 }
 
+Bool OS_ChooseDirectoryDialog(OSDirectoryChoice* choice) {
+    std::string url;
+    bool checkbox = false;
+    if (ScriptedResponder* responder = ScriptedResponder::Active()) {
+        ScriptedResponder::FileAnswer answer;
+        if (!responder->AnswerFilePanel("folder", &answer)) return 0;
+        url = answer.path;
+        checkbox = answer.checkbox;
+    } else {
+        const std::string initial(choice->url, strnlen(choice->url, sizeof choice->url));
+        if (!OS_ShellHooks().chooseDirectory ||
+            !OS_ShellHooks().chooseDirectory(choice->title, choice->message, choice->okTitle, choice->checkboxTitle,
+                                             choice->checkboxState == 1, initial, &url, &checkbox))
+            return 0;
+    }
+    if (url.size() >= sizeof choice->url) return 0;
+    std::memcpy(choice->url, url.c_str(), url.size() + 1);
+    choice->checkboxState = checkbox ? 1 : 0;
+    return 1;
+}
+
 // ---- Ticks --------------------------------------------------------------------
 
 namespace {
@@ -99,28 +121,6 @@ void OS_SetTickSource(OSTickSource source, void* refcon) {
     gTickSource = source;
     gTickRefcon = refcon;
 }
-
-// ---- Events -------------------------------------------------------------------
-
-namespace {
-
-OSAbortSource gAbortSource = nullptr;
-void* gAbortRefcon = nullptr;
-
-}  // namespace
-
-Bool OS_UserAborted(uint32_t mask) { return gAbortSource ? gAbortSource(mask, gAbortRefcon) : 0; }
-
-void OS_SetUserAbortedSource(OSAbortSource source, void* refcon) {
-    gAbortSource = source;
-    gAbortRefcon = refcon;
-}
-
-Bool OS_ShiftKeyDown() { return 0; }
-
-// ---- Sound ----------------------------------------------------------------------
-
-void OS_Sound_PlayClick() {}
 
 // ---- Machine and documents ----------------------------------------------------
 

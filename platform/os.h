@@ -42,6 +42,23 @@ Bool OS_MessageDialog(const UniChar* message, const UniChar* title, int buttonSe
 int OS_MessageDialogFromList(uint32_t listId, uint16_t titleIndex, const UniChar* message, int kind,
                              int flags);
 
+// The directory choice record the engine fills: four texts, the folder
+// URL (zero-terminated UTF-8: the initial folder on entry, the chosen one
+// on return) and the check box (1 checked).
+struct OSDirectoryChoice {
+    const UniChar* title;
+    const UniChar* message;
+    const UniChar* checkboxTitle;
+    const UniChar* okTitle;
+    char url[2048];
+    uint8_t checkboxState;
+};
+
+// Runs the folder chooser.  When the user chose a folder whose URL is
+// shorter than 2048 bytes, stores it and the check box and answers true;
+// otherwise the record stays as it was and the answer is false.
+Bool OS_ChooseDirectoryDialog(OSDirectoryChoice* choice);
+
 // ---- Ticks --------------------------------------------------------------------
 //
 // 60 ticks a second on a monotonic clock, counted from the clock's first use.
@@ -57,23 +74,57 @@ Bool OS_TickDeadlinePassed(uint64_t deadline);
 using OSTickSource = uint64_t (*)(void* refcon);
 void OS_SetTickSource(OSTickSource source, void* refcon);
 
-// ---- Events -------------------------------------------------------------------
+// ---- Events, keys and cursors (os_input.cpp) ------------------------------------
+//
+// The engine polls the event queue during long work: for a user abort, for
+// held arrow keys, and to wait for a key.  While it polls, events are
+// processed in a nested loop through a filter that takes the presses it
+// looks for (they are consumed and not delivered); the shell's idle timer
+// does not tick while a poll runs (OS_IsPollingEvents).
 
-// Drains pending events for 1/60 s and answers whether an abort event came
-// (mask bit 1 any key, bit 2 a mouse press, bit 4 Escape).  Until the event
-// loop reports them, no abort comes; tests script the answer with a
-// procedure of their own (null restores the default).
+// Installs the application-wide filter that tracks the arrow keys' state
+// (our own windows only) and shows a cursor hidden by arrow-key repeats
+// again when the mouse moves.  Once, after the application object exists.
+void OS_StartInputTracking();
+
+// Takes events for 1/60 s at a time until none comes: true when one aborts
+// (mask bit 1 any key, bit 2 a mouse press, bit 4 Escape alone).  Every
+// event taken is consumed.  Tests script the answer with a procedure of
+// their own (null restores the poll).
 Bool OS_UserAborted(uint32_t mask);
 using OSAbortSource = Bool (*)(uint32_t mask, void* refcon);
 void OS_SetUserAbortedSource(OSAbortSource source, void* refcon);
 
-// The modifier state of the current event.  Until the event loop reports
-// it, the Shift key reads as up.
+// Whether the engine is polling the event queue now (a nested loop of
+// OS_UserAborted, OS_PollArrowKeys or OS_WaitTicks runs).
+Bool OS_IsPollingEvents();
+
+// The modifier state of the current event (Command is Ctrl).
 Bool OS_ShiftKeyDown();
+Bool OS_CommandKeyDown();
+
+// While an arrow key is held: true and the step (y vertical, x horizontal,
+// -1, 0 or +1 each), the cursor hidden until the mouse moves.  When none is
+// held: the pending key events are dropped, the cursor comes back, false.
+Bool OS_PollArrowKeys(INT_Point* stepOut);
+
+// Waits up to n/60 s for a key press, leaving the key queued.
+void OS_WaitTicks(uint64_t n);
+
+// The arrow-key tracker's state (tests feed it through real key events).
+Bool OS_ArrowKeyIsDown(int macKeyCode);
+
+// The cursor of an engine cursor id (0..36) as a const QCursor*; null for
+// an id outside the table or an image cursor whose image is missing (that
+// slot is tried again next time).  Image cursors are made once.
+const void* OS_CursorFor(int32_t cursorId);
+// The resource name of an id's image cursor ("" for a system cursor or an
+// id outside the table) and its hot spot.
+const char* OS_CursorImageName(int32_t cursorId, int* hotX, int* hotY);
 
 // ---- Sound ----------------------------------------------------------------------
 
-// Plays the short feedback click.  There is no click sound yet: silent.
+// Plays the short feedback click.  Until sound output is in: silent.
 void OS_Sound_PlayClick();
 
 // The system beep, the error feedback of commands and the text editor
@@ -139,11 +190,45 @@ void OS_Menu_UpdateCommandItem(uint64_t item, uint32_t titleId, uint32_t format,
 // and enables or disables the colour items.
 void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color);
 
-// Feature flag n (0..2): character n of string list 26 entry 6 is 'Y'.
-Bool OS_GetResourceFlag(uint32_t n);
+// ---- Resource configuration, the quit request and idle hooks (os_resource.cpp) ----
 
-// Asks the application to quit.
-void OS_RequestQuit(Bool flag1, Bool flag2);
+// Reads string list 26 entry 5 as two numbers of seconds and, when the
+// first is at least 1, starts the periodic job (first run after the first
+// number of seconds, then every second number); false when the entry does
+// not read as two integers (engine start-up fails then).
+Bool OS_InitResourceConfig();
+void OS_ShutdownResourceConfig();
+// The two numbers of an entry 5 text; false for non-ASCII text or fewer
+// than two integers.
+Bool OS_ParseResourceTimes(const char* text, int* first, int* second);
+Bool OS_ResourcePeriodicJobIsListed();
+// The periodic hook's body: nothing on this platform.
+void OS_ResourcePeriodicHook();
+// Feature flag n (0..2): character n of string list 26 entry 6, upper-cased,
+// is 'Y'; a shorter text leaves the flag false.
+Bool OS_GetResourceFlag(uint32_t n);
+// The gate the periodic hook asks before its body: false (always, here).
+Bool OS_IdleHookMayRun(int32_t kind);
+
+// The quit request: requested, with the save-preferences and cancellable
+// flags.  The first request also asks the shell to start quitting.
+void OS_RequestQuit(Bool savePreferences, Bool cancellable);
+// Whether a quit is requested; when it is, hands out the two flags.
+Bool OS_GetQuitRequest(Bool* savePreferencesOut, Bool* cancellableOut);
+void OS_CancelQuitRequest();
+// Clears all three flags (engine start).
+void OS_ResetQuitRequest();
+
+// Engine hooks that have nothing to do here.
+int32_t OS_GetPlatformID();  // 2
+uint32_t OS_BeginProgress(uint32_t kind, uint32_t total);  // the token 0
+void OS_EndProgress(uint32_t token);
+Bool OS_ProgressContinue(uint32_t kind, uint32_t token);  // always true
+void OS_JobTimersChanged(int32_t value);
+Bool OS_ActiveBookExistsOnDisk();  // false
+Bool OS_AskForCloudURLPass(int32_t protocol, UniChar* buffer, int32_t a, int32_t b);  // false
+Bool OS_StillDown_DEPRECATED();  // false
+void OS_GetMouse_DEPRECATED(INT_Point* point);  // leaves the point
 
 // The operating-system description of the help links' version key: this
 // platform supplies none and leaves the buffer as it is.

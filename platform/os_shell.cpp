@@ -7,25 +7,12 @@
 #include "platform/responder.h"
 
 namespace {
-// The feature flags: string list 26 entry 6, one 'Y' or 'N' per flag.
-constexpr uint32_t kFeatureFlagList = 26;
-constexpr uint32_t kFeatureFlagEntry = 6;
 constexpr int32_t kLastCursorId = 36;
 }  // namespace
 
 void OS_Menu_UpdateColorMenus(Bool enable, const RGBColorStruct* color) {
     OS_ShellHooks().updateColorMenus(enable != 0, color);
 }
-
-Bool OS_GetResourceFlag(uint32_t n) {
-    const char* flags = StrRes_GetText(kFeatureFlagList, kFeatureFlagEntry);
-    if (!flags) return 0;
-    for (uint32_t i = 0; i < n; ++i)
-        if (flags[i] == 0) return 0;
-    return flags[n] == 'Y' ? 1 : 0;
-}
-
-void OS_RequestQuit(Bool, Bool) { OS_ShellHooks().requestQuit(); }
 
 void OS_GetVersionString(UniChar*) {}
 

@@ -28,6 +28,8 @@ constexpr double kCrossbarSpacing = 0.5;     // style 0
 constexpr double kArrowSpacing = 0.75;       // arrows, and crossbars of styles above 3
 constexpr double kMarkerSelectionAlpha = 0.25;
 constexpr double kMarkerSelectionWidth = 0.5;
+// Tick marks hold 1 to 4 marks; a larger count is never drawn beyond it.
+constexpr uint32_t kMostMarks = 4;
 
 double Clamp30000(double v) { return std::clamp(v, -30000.0, 30000.0); }
 
@@ -135,9 +137,9 @@ void OS_DrawPathMarker(GCtx* context, GObjRef obj) {
     if (!context || !obj) return;
     Scope s(context);
     const PathMarkerData* m = PathMarker_Data(obj);
-    const int32_t n = std::clamp<int32_t>(m->count, 0, 64);
+    const int32_t n = static_cast<int32_t>(std::min<uint32_t>(m->markCount, kMostMarks));
     if (n == 0) return;
-    const RealPoint c = m->centre, d = m->direction;
+    const RealPoint c = m->site, d = m->along;
     const RealPoint across = {-d.y, d.x};
     const bool highlighted = Highlighted(obj);
     ShadowScope shadow(s.record, highlighted);
@@ -146,7 +148,7 @@ void OS_DrawPathMarker(GCtx* context, GObjRef obj) {
         SetHighlightStroke(s);
     else if (!s.record->selectionDrawing)
         OS_SetObjectColor(s.c, &obj->d.color, obj, 1);
-    const int32_t style = m->style;
+    const uint32_t style = m->markStyle;
     if (style == 0 || style > 3) {
         const double step = style == 0 ? kCrossbarSpacing : kArrowSpacing;
         for (int32_t i = 0; i < n; ++i) {
@@ -186,10 +188,11 @@ void OS_DrawPathMarkerSelection(GCtx* context, GObjRef obj) {
     Scope s(context);
     const PathMarkerData* m = PathMarker_Data(obj);
     for (int i = 0; i < 4; ++i) {
+        const RealPoint corner = {static_cast<double>(m->hitQuad[i].x), static_cast<double>(m->hitQuad[i].y)};
         if (i == 0)
-            MoveTo(s.c, m->corners[i]);
+            MoveTo(s.c, corner);
         else
-            LineTo(s.c, m->corners[i]);
+            LineTo(s.c, corner);
     }
     GCtx_ClosePath(s.c);
     const RGBColorStruct selection = OS_SelectionColor();

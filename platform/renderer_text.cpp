@@ -9,6 +9,7 @@
 #include "engine/mfs/mfs.h"
 #include "engine/mfs/objdesc.h"
 #include "engine/objects/classdata.h"
+#include "engine/objects/caption.h"
 #include "engine/objects/textobj.h"
 #include "platform/mfsos.h"
 #include "platform/print.h"
@@ -150,7 +151,7 @@ void OS_DrawTextObject(GCtx* context, GObjRef obj) {
         AddBox(s.c, box, 1.0);
         OS_SetStrokeRGB(s.c, &s.record->contrastColor, 1.0);
         GCtx_StrokePath(s.c);
-        if (Caption_HasResizeHandle(obj)) {
+        if (Caption_IsResizable(obj)) {
             OS_SetFillRGB(s.c, &s.record->contrastColor, 1.0);
             GCtx_FillRect(s.c, box.right - kResizeHandleSide + 1, box.bottom - kResizeHandleSide + 1, kResizeHandleSide,
                           kResizeHandleSide);

@@ -78,6 +78,54 @@ bool ScriptedResponder::AnswerColorPanel(RGBColorStruct* color, void (*live)(con
     return answer.ok;
 }
 
+void ScriptedResponder::QueueFileAnswer(std::string path, bool checkbox) {
+    fileAnswers_.push_back({std::move(path), checkbox});
+}
+
+bool ScriptedResponder::AnswerFilePanel(const std::string& kind, FileAnswer* answerOut) {
+    filePanels_.push_back(kind);
+    if (fileAnswers_.empty()) {
+        Handler()(kind + " panel");
+        return false;
+    }
+    FileAnswer answer = std::move(fileAnswers_.front());
+    fileAnswers_.erase(fileAnswers_.begin());
+    if (answer.path.empty()) return false;
+    *answerOut = std::move(answer);
+    return true;
+}
+
+void ScriptedResponder::QueueChoiceAnswer(int index) { choiceAnswers_.push_back(index); }
+
+int ScriptedResponder::AnswerChoice(RecordedAlert alert) {
+    std::string what = "question \"" + Narrow(alert.title) + "\": " + Narrow(alert.message);
+    const int last = alert.buttons.empty() ? 0 : static_cast<int>(alert.buttons.size()) - 1;
+    alerts_.push_back(std::move(alert));
+    if (choiceAnswers_.empty()) {
+        Handler()(what);
+        return last;
+    }
+    int index = choiceAnswers_.front();
+    choiceAnswers_.erase(choiceAnswers_.begin());
+    return index;
+}
+
+void ScriptedResponder::QueuePanelAnswer(const std::string& kind, PanelAnswer answer) {
+    panelAnswers_.emplace_back(kind, std::move(answer));
+}
+
+bool ScriptedResponder::AnswerPanel(const std::string& kind, void* panel) {
+    panels_.push_back(kind);
+    for (auto it = panelAnswers_.begin(); it != panelAnswers_.end(); ++it) {
+        if (it->first != kind) continue;
+        PanelAnswer answer = std::move(it->second);
+        panelAnswers_.erase(it);
+        return answer ? answer(panel) : false;
+    }
+    Handler()("panel \"" + kind + "\"");
+    return false;
+}
+
 bool ScriptedResponder::TakeColorAnswer(bool* ok, std::vector<RGBColorStruct>* changes) {
     ++colorPanels_;
     if (colorAnswers_.empty()) {

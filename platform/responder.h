@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ public:
 
     const std::vector<RecordedAlert>& Alerts() const { return alerts_; }
     size_t PendingAnswers() const {
-        return answers_.size() + dialogAnswers_.size() + colorAnswers_.size() + menuAnswers_.size();
+        return answers_.size() + dialogAnswers_.size() + colorAnswers_.size() + menuAnswers_.size() +
+               fileAnswers_.size() + choiceAnswers_.size() + panelAnswers_.size();
     }
 
     // Called by the platform for each alert; answers the queued reply.
@@ -98,6 +100,38 @@ public:
     // Called by the shell for each popup; answers the chosen index or -1.
     int AnswerMenu(RecordedMenu menu);
 
+    // File panels (open, save, folder chooser): queues the path chosen
+    // (UTF-8), or an empty one for Cancel; with a folder, the state of the
+    // panel's check box.
+    struct FileAnswer {
+        std::string path;
+        bool checkbox = false;
+    };
+    void QueueFileAnswer(std::string path, bool checkbox = false);
+    // Called by the shell for each panel of the kind ("open", "save",
+    // "folder"); true and the answer unless it was Cancel.
+    bool AnswerFilePanel(const std::string& kind, FileAnswer* answerOut);
+    const std::vector<std::string>& FilePanels() const { return filePanels_; }
+
+    // Questions with more than two buttons (the review of an unsaved
+    // document: 0 Save, 1 Don't Save, 2 Cancel): queues the button's index.
+    void QueueChoiceAnswer(int index);
+    // Called by the shell for each such question; the alert is recorded.
+    int AnswerChoice(RecordedAlert alert);
+
+    // Queues the answer to the next panel of a kind that the shell opens
+    // (the print setup pane, the print panel, ...): the procedure plays the
+    // user on the panel, a pointer to the object the kind names, and
+    // answers true to confirm it, false to cancel it.  Answers are taken
+    // in order, each by the first panel of its kind.
+    using PanelAnswer = std::function<bool(void* panel)>;
+    void QueuePanelAnswer(const std::string& kind, PanelAnswer answer);
+
+    // Called by the shell for each panel; answers the queued reply.
+    bool AnswerPanel(const std::string& kind, void* panel);
+    // The kinds of the panels asked for, in order.
+    const std::vector<std::string>& Panels() const { return panels_; }
+
     using UnansweredHandler = std::function<void(const std::string& what)>;
     static void SetUnansweredHandler(UnansweredHandler handler);
 
@@ -113,7 +147,12 @@ private:
         std::vector<RGBColorStruct> changes;
     };
     std::vector<ColorAnswer> colorAnswers_;
+    std::vector<std::pair<std::string, PanelAnswer>> panelAnswers_;
+    std::vector<std::string> panels_;
     size_t colorPanels_ = 0;
+    std::vector<FileAnswer> fileAnswers_;
+    std::vector<std::string> filePanels_;
+    std::vector<int> choiceAnswers_;
     std::vector<MenuAnswer> menuAnswers_;
     std::vector<RecordedMenu> menus_;
 };

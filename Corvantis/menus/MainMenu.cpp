@@ -1,10 +1,14 @@
 #include "Corvantis/menus/MainMenu.h"
 
+#include <algorithm>
+
 #include <QMainWindow>
 #include <QMenuBar>
 
 #include "Corvantis/menus/MenuHooks.h"
 #include "Corvantis/menus/TNQContextMenu.h"
+#include "Corvantis/palettes/ToolboxController.h"
+#include "Corvantis/palettes/ToolboxPanel.h"
 #include "engine/documents/book.h"
 #include "engine/mfs/mfs_style.h"
 #include "engine/mfs/mfsedit.h"
@@ -20,6 +24,7 @@ constexpr uint32_t kTitleHelp = 9;
 constexpr uint32_t kTitleTextStyle = 13;
 constexpr int16_t kStyleOff = 1;
 constexpr int16_t kStyleOn = 2;
+constexpr int kMenuBarWindowGap = 10;
 
 QString MenuTitle(uint32_t index) { return StrRes_CopyCFString(2, index).replace(QLatin1Char('&'), QLatin1String("&&")); }
 
@@ -91,6 +96,25 @@ void MainMenu::attachShortcutsTo(QWidget* widget) {
     if (!widget) return;
     shortcutWidgets_.push_back(widget);
     syncAttached();
+}
+
+void MainMenu::showMenuBarWindow(bool show) {
+    if (!show) {
+        window_->hide();
+        return;
+    }
+    if (std::find(bars_.begin(), bars_.end(), QPointer<QMenuBar>(ui_->menubar)) == bars_.end())
+        attachTo(ui_->menubar);
+    window_->centralWidget()->setFixedHeight(0);
+    const QSize bar = ui_->menubar->sizeHint();
+    window_->resize(bar.width(), bar.height());
+    int left = 0;
+    if (ToolboxController* palette = ToolboxController::sharedInstance(); palette->isVisible())
+        left = palette->window()->frameGeometry().right() + 1 + kMenuBarWindowGap;
+    window_->move(left, 0);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void MainMenu::syncAttached() {

@@ -2,8 +2,8 @@
 // and Help menus, the Preferences placeholder, the item tagged 999 and the
 // Text Style submenu) into which the menu bar is built from the engine's
 // menu resource.  One main menu serves every window: each book window's
-// menu bar shows the same menus, and while no book window is open the tool
-// palette carries them.
+// menu bar shows the same menus, and while no book window is open they
+// show in a window of their own, their shortcuts also from the tool palette.
 #pragma once
 
 #include <QMenu>
@@ -47,6 +47,11 @@ public:
     // The widget's shortcuts reach the menus' items (a window without a
     // menu bar: the tool palette).
     void attachShortcutsTo(QWidget* widget);
+    // While no book window is open the menus stay in reach in a window of
+    // their own: a bar at the top of the screen beside the tool palette, as
+    // the desktop's menu bar would be.  It goes when a book window opens.
+    void showMenuBarWindow(bool show);
+    QMainWindow* menuBarWindow() const { return window_.get(); }
 
     // The Text Style submenu: checks for the style (all unchecked and
     // disabled for null); applies the item to the edited text.

@@ -168,3 +168,5 @@ void Name_TitleFromPath(const UniChar* path, UniChar* out, size_t capacity) {
     }
     Name_MakeUntitled(out, capacity);
 }
+
+void RecentNames_RemoveAllListeners() {}

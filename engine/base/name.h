@@ -42,3 +42,7 @@ void Name_SetUntitledCounter(uint32_t counter);
 // start; null puts back the default, under which every name is free.
 using NameUnusedProc = Bool (*)(const UniChar* name);
 void Name_SetNameUnusedProc(NameUnusedProc proc);
+
+// Drops every listener of the recent-names cache.  There is no such cache:
+// nothing to drop.
+void RecentNames_RemoveAllListeners();

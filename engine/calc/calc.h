@@ -306,7 +306,12 @@ enum : uint16_t {
     kCalcFlagInSketchEditable = 0x2,
 };
 
-inline constexpr uint32_t kCalcMaxSampleCount = 100000;
+// The requested sample count of a data-defined function read from a
+// document: a count below 1 (or not a number) reads as 0, the default of
+// 512; a larger one is cut to whole samples and capped at the preference
+// maxLocusSamples.
+uint32_t Calc_CapRequestedSamples(double stored);
+inline constexpr uint32_t kCalcDefaultSampleCount = 512;
 
 // The class argument of kind 11: the measurement's, then the expression.
 // The tokens are taken over by the new object (or freed).
@@ -428,13 +433,82 @@ void Calc_ReleaseCreationData(CalcCreationData* data);
 // hold.  Reading fills the creation data's expression: a token count that
 // does not fit the block is 39, a kind above 4 notice 12, a longer header
 // notice 4 (its known part is read), 100 without memory; every stored sign
-// 0x1005 becomes the minus 0x1001.
+// 0x1005 becomes the minus 0x1001.  A data-defined function (no tokens)
+// keeps its requested sample count in the keyboard-step real, capped on
+// reading (Calc_CapRequestedSamples).
+// Notices of the block: an expression kind this version does not know
+// (the object is left out), one the oldest format cannot hold.
+inline constexpr TnqErr kCalcNoticeUnknownKind = 12;
+inline constexpr TnqErr kCalcNoticeCannotStore = 13;
+
 size_t Calc_WriteExpressionBlock(GObjRef obj, uint32_t archiveVersion, uint8_t* out, size_t capacity, TnqErr* notice);
 TnqErr Calc_ReadExpressionBlock(const uint8_t* block, uint64_t length, uint32_t archiveVersion, CalcCreationData* data,
                                 uint64_t* usedOut);
 
+// Kind word 17 of calculations: the measurement's record, then the
+// expression block, through a transfer from the live object into an
+// archive, from an archive into creation data (a CalcCreationData; the
+// size pass answers its size), or from one archive into another (the
+// stored bytes as they are).
+TnqErr Calc_TextRecordCodec(CodecContext* codec, GObjRef obj);
+
 // Registers kind 11, its relations and the calculator's parent access.
 void Calc_Register();
+
+// ---- Editing expressions ------------------------------------------------------------
+//
+// An edit replaces an object's expression, parents and program inside one
+// undo step named "Edit" and the object's genus, whose expression item
+// (kind 15) holds the state not installed; undoing and redoing exchange it
+// with the objects'.  The derivatives of an edited function are rebuilt in
+// the same step.  Main thread only, on the current sketch.
+
+inline constexpr uint32_t kCalcUndoItemExpression = 15;
+// The marked-target role sets of the Calculate command: the values a click
+// may insert, and the objects made earlier in the command.
+inline constexpr uint32_t kCalcSlotClickableValue = 26;
+inline constexpr uint32_t kCalcSlotMadeInCommand = 28;
+
+struct UndoItem;
+
+// Whether the calculation's expression has a variable (kinds 0..3).
+Bool Calc_IsFunctionExpression(GObjRef obj);
+
+// Installs the new parents (list taken over), expression and program (both
+// taken over, emptied) and notation as one undo step, applied at once; the
+// objects made earlier in the command (role 28) are recorded first as a
+// step of their own ("Construct" "Parameter"/"Parameters").  When a
+// dependent whose relation reads values is reached by changed units, the
+// units warning (message 128) shows.  0, or the error that stopped it (100
+// without memory: nothing is changed and what was given is freed; 101 when
+// a derivative of the function cannot be rebuilt).
+TnqErr Calc_EditExpression(GObjRef obj, GObjListHandle parents, CalcExpression* expression, CalcProgram* program,
+                           Bool notation);
+
+// The apply procedure of the expression item: for each entry (from the
+// last when redoing) exchanges the stored state with the object's, sets
+// its relation by its parents (56 or 85, 0 without; a derivative keeps
+// 90), moves it after its parents, recomputes it, and updates its genus or
+// passes its units on; then recomputes the dependents, relabels them and
+// selects the first object when it shows.  100 when a parent cannot take
+// the object back (everything exchanged so far goes back).
+TnqErr Calc_UndoExpression(const UndoItem* item, Bool redo);
+
+// After a change of the object's units: a plain calculation takes the
+// precision of its new units, its genus and its text; then each child, in
+// list order, as it is reached: a calculation with parents whose units
+// change with it is treated the same way, a child that Function is of is
+// gone into, and any other marks the answer when its relation reads
+// values.  True when a dependent was so marked.
+Bool Calc_PropagateUnits(GObjRef obj);
+
+// Flips a function's notation (f(x) = ... or y = ...) as one undo step,
+// with every derivative whose first parent it is; false for an object that
+// is no function or without memory.
+Bool Calc_ToggleNotation(GObjRef function);
+
+// Registers the expression item with the undo module (Calc_Register).
+void Calc_RegisterEditing();
 
 // ---- Commands and editors of calculations ------------------------------------------
 //

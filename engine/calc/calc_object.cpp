@@ -9,6 +9,7 @@
 #include "engine/calc/calc.h"
 #include "engine/calc/measure.h"
 #include "engine/calc/param.h"
+#include "engine/commands/prefs.h"
 #include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobj.h"
@@ -24,7 +25,8 @@ constexpr uint32_t kFunctionLabelList = 3;
 constexpr uint32_t kFunctionLabelEntry = 58;
 constexpr uint32_t kApproximateLabelEntry = 59;
 constexpr uint32_t kDataFunctionLabelEntry = 60;
-constexpr uint32_t kDefaultSampleCount = 512;
+// The least cap of stored sample counts (the preference's own floor).
+constexpr int64_t kMinimumSampleCap = 22;
 constexpr uint32_t kTemplateUnits = 256;
 
 // A marker in link slot 0: the function's label is built.
@@ -265,6 +267,13 @@ void Calc_ReleaseCreationData(CalcCreationData* data) {
     Measure_ReleaseCreationData(&data->measure);
 }
 
+uint32_t Calc_CapRequestedSamples(double stored) {
+    if (!(stored >= 1)) return 0;
+    const int64_t preference = Prefs_App().maxLocusSamples;
+    const double cap = static_cast<double>(preference < kMinimumSampleCap ? kMinimumSampleCap : preference);
+    return static_cast<uint32_t>(std::floor(std::fmin(stored, std::fmin(cap, double{UINT32_MAX}))));
+}
+
 Bool Calc_InitTemplate(void* creationData, uint32_t calculationType) {
     if (!creationData) return 1;  // the kind's initialiser makes the default expression
     auto* data = static_cast<CalcCreationData*>(creationData);
@@ -301,6 +310,7 @@ Bool Calc_InitClassData(GObjRef obj, void* creationData) {
     c->samples = CalcSampleTable{};
     if (c->expression.tokenCount <= 0) {
         c->expression.tokenCount = 0;
+        c->samples.requestedCount = Calc_CapRequestedSamples(data->keyboardStep);
         const Bool ok = Measure_InitClassData(obj, &data->measure);
         if (data == &defaults) Calc_ReleaseCreationData(&defaults);
         return ok;
@@ -420,6 +430,7 @@ void Calc_Register() {
     row.disposeClassData = Calc_DisposeClassData;
     row.cloneForWorker = Calc_CloneForWorker;
     row.copyBack = Calc_CopyBackFromClone;
+    row.textRecord = Calc_TextRecordCodec;
     GObj_RegisterKind(kKindCalculation, row);
 
     const ConstraintComputeProc previous = Construct_GetComputeProc(kConstraintFree);
@@ -430,6 +441,7 @@ void Calc_Register() {
     Construct_RegisterRelationProcs(kConstraintDerivative_C, Calc_UpdateFunctionLabel, nullptr);
     Construct_RegisterRelationProcs(kConstraintPictureFunction_C, Calc_SampleDataFunction, nullptr);
     GObj_RegisterDuplicateTest(kDuplicateExpression, SameExpression);
+    Calc_RegisterEditing();
 
     const CalcParentAccess access = {ParentValue, Calc_EvaluateFunction, ParentPowers, FunctionProgram};
     Calc_SetParentAccess(&access);

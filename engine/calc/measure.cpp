@@ -1045,6 +1045,7 @@ void Measure_Register() {
     row.disposeClassData = Measure_DisposeClassData;
     row.cloneForWorker = Measure_CloneForWorker;
     row.copyBack = Calc_CopyBackFromClone;
+    row.textRecord = Measure_TextRecordCodec;
     GObj_RegisterKind(kKindMeasurement, row);
     static constexpr uint32_t kRelations[] = {
         kConstraintMeasurementLength,           kConstraintMeasurementDistance,  kConstraintMeasurementDistanceToStraight,

@@ -23,6 +23,7 @@
 #include "engine/mfs/mfs_style.h"
 #include "engine/objects/classdata.h"
 
+struct CodecContext;
 struct MFS_NodeStruct;
 struct MFS_ParseContext;
 struct Sketch;
@@ -198,6 +199,8 @@ struct ValueRecordFormat {
     int encoding;             // the archive's text encoding index
 };
 
+// The part version of the pages this version writes.
+inline constexpr uint32_t kMeasureCurrentArchiveVersion = 4;
 inline constexpr uint32_t kMeasureTextBlockTag = 2300;
 inline constexpr uint32_t kMeasureTrailerBytes = 6;
 
@@ -218,6 +221,14 @@ TnqErr Measure_ReadRecord(const uint8_t* record, uint64_t length, const ValueRec
 // The end of a stored record within length bytes (rounded up to 4); 39
 // when the record or its trailer runs past them.
 TnqErr Measure_SkipStoredRecord(const uint8_t* record, uint64_t length, uint32_t archiveVersion, uint64_t* endOut);
+
+// Kind word 17 of measurements: the record above through a transfer from
+// the live object into an archive (the archive's part version, text format
+// by its format version, and encoding), from an archive into creation data
+// (a MeasureCreationData; the size pass answers its size), or from one
+// archive into another (the stored bytes as they are).  9 when characters
+// of the custom label had to be replaced.
+TnqErr Measure_TextRecordCodec(CodecContext* codec, GObjRef obj);
 
 // ---- Engine start ----------------------------------------------------------------------
 

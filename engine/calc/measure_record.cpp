@@ -4,9 +4,11 @@
 // every length and count is checked against the record's end.
 #include <cstring>
 
+#include "engine/base/err.h"
 #include "engine/base/mem.h"
 #include "engine/calc/calc.h"
 #include "engine/calc/measure.h"
+#include "engine/commands/prefs.h"
 #include "engine/documents/codec.h"
 #include "engine/mfs/mfs.h"
 #include "platform/textenc.h"
@@ -196,7 +198,7 @@ size_t Calc_WriteExpressionBlock(GObjRef obj, uint32_t archiveVersion, uint8_t* 
     if (size > capacity) return 0;
     uint8_t* p = out;
     if (oldest) {
-        if (e->type >= 6 && notice) *notice = 13;
+        if (e->type >= 6 && notice) *notice = kCalcNoticeCannotStore;
         PutU16(p, static_cast<uint16_t>(e->type));
         PutU16(p + 2, static_cast<uint16_t>(count));
         p += 4;
@@ -210,7 +212,10 @@ size_t Calc_WriteExpressionBlock(GObjRef obj, uint32_t archiveVersion, uint8_t* 
         if (!c->functionNotation) flags |= kCalcFlagDependentNotation;
         if (c->inSketchEditable && count) flags |= kCalcFlagInSketchEditable;
         PutU16(p + 6, flags);
-        const double values[] = {c->keyboardStep, c->rangeMin, c->rangeMax, c->speed, c->changeInterval};
+        // A data-defined function keeps its requested sample count where a
+        // parameter keeps its keyboard step.
+        const double first = count ? c->keyboardStep : static_cast<double>(c->samples.requestedCount);
+        const double values[] = {first, c->rangeMin, c->rangeMax, c->speed, c->changeInterval};
         for (int i = 0; i < 5; ++i) {
             uint64_t bits;
             std::memcpy(&bits, &values[i], sizeof bits);
@@ -256,7 +261,10 @@ TnqErr Calc_ReadExpressionBlock(const uint8_t* block, uint64_t length, uint32_t 
         // The stored count must fit the block's data.
         if (!Codec_ReaderCheckCount(&tokensReader, count, 2)) return kDamaged;
     }
-    if (kind > UniMeasure_ExprType) return 12;
+    if (kind > UniMeasure_ExprType) return kCalcNoticeUnknownKind;
+    // The sample count a data-defined function asks for sizes its buffers
+    // when it samples: bounded here, whatever the file says.
+    if (count == 0) values[0] = Calc_CapRequestedSamples(values[0]);
     uint16_t* tokens = nullptr;
     if (count) {
         tokens = static_cast<uint16_t*>(Mem_Allocate(2 * size_t{count}, 0));
@@ -287,3 +295,145 @@ TnqErr Calc_ReadExpressionBlock(const uint8_t* block, uint64_t length, uint32_t 
     if (usedOut) *usedOut = reader.position;
     return notice;
 }
+
+// ---- The text records of documents (kind word 17) ------------------------------------------------
+//
+// A transfer from the live object into an archive writes the record in the
+// archive's layout; one from an archive into a live side fills the creation
+// data the kind is then built from (the size pass asks for its size); one
+// between two archives copies the stored record as it stands.
+
+namespace {
+
+constexpr TnqErr kLossyText = 9;  // characters had to be replaced
+
+// The layout of the archive: its part version (1 the oldest; a record kept
+// in memory has the current one), the text format of its format version
+// and its text encoding.
+ValueRecordFormat FormatOf(const ArchiveVersionInfo& version) {
+    const uint32_t format = version.formatVersion;
+    const uint32_t textFormat = format == 0 || format >= 5 ? 3 : format >= 2 ? 2 : 1;
+    const uint32_t archive = version.partVersion == 0 ? kMeasureCurrentArchiveVersion : version.partVersion;
+    return ValueRecordFormat{archive, textFormat, static_cast<int>(version.textEncoding)};
+}
+
+void Advance(CodecContext* codec, uint64_t sourceBytes, uint64_t destinationBytes) {
+    if (!codec->advance) return;
+    CodecSide* sides[] = {&codec->source, &codec->destination};
+    const uint64_t bytes[] = {sourceBytes, destinationBytes};
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i]->kind == kCodecLiveRecord) continue;
+        const uint64_t room = Codec_SideRemaining(sides[i]);
+        sides[i]->cursor += bytes[i] < room ? bytes[i] : room;
+    }
+}
+
+// The bytes an archive source holds for the record: its stated size, never
+// past the buffer.
+uint64_t SourceBytes(const CodecSide& source) {
+    const uint64_t room = Codec_SideRemaining(&source);
+    return source.size != kCodecSizeUnknown && source.size < room ? source.size : room;
+}
+
+// The record's bytes as the object writes them; 0 when they do not fit.
+size_t WriteObjectRecord(GObjRef obj, bool calculation, const ValueRecordFormat& format, uint8_t* out,
+                         size_t capacity, TnqErr* notice) {
+    Bool lossy = 0;
+    const size_t measure = Measure_WriteRecord(obj, &format, out, capacity, &lossy);
+    if (measure == 0) return 0;
+    if (lossy) TnqErr_Note(notice, kLossyText);
+    if (!calculation) return measure;
+    TnqErr blockNotice = 0;
+    const size_t block = Calc_WriteExpressionBlock(obj, format.archiveVersion, out ? out + measure : nullptr,
+                                                   out ? capacity - measure : 0, &blockNotice);
+    if (block == 0) return 0;
+    TnqErr_Note(notice, blockNotice);
+    return measure + block;
+}
+
+// Reads the stored record into creation data (the measurement's, or a
+// calculation's whose first part it is); *usedOut the bytes it took.
+TnqErr ReadIntoCreationData(const uint8_t* record, uint64_t length, const ValueRecordFormat& format,
+                            bool calculation, void* creationData, uint64_t* usedOut) {
+    *usedOut = 0;
+    auto* calc = calculation ? static_cast<CalcCreationData*>(creationData) : nullptr;
+    MeasureCreationData* measure = calc ? &calc->measure : static_cast<MeasureCreationData*>(creationData);
+    // The defaults of what the record does not hold (the text style).
+    Measure_InitFormat(measure, calculation ? kMeasureClassCalculation : kMeasureClassFromCreation);
+    uint64_t used = 0;
+    TnqErr err = Measure_ReadRecord(record, length, &format, measure, &used);
+    if (err || !calc) {
+        if (err) Measure_ReleaseCreationData(measure);
+        *usedOut = used;
+        return err;
+    }
+    uint64_t blockUsed = 0;
+    err = Calc_ReadExpressionBlock(record + used, length - used, format.archiveVersion, calc, &blockUsed);
+    // An expression kind this version does not know (12) leaves the object
+    // out: nothing of it stays.
+    if (TnqErr_IsFatal(err) || err == kCalcNoticeUnknownKind) {
+        Calc_ReleaseCreationData(calc);
+        return err;
+    }
+    *usedOut = used + blockUsed;
+    return err;
+}
+
+TnqErr RunValueRecord(CodecContext* codec, GObjRef obj, bool calculation) {
+    if (!codec) return kDamaged;
+    CodecSide& source = codec->source;
+    CodecSide& destination = codec->destination;
+    if (codec->mode == kCodecExchange) return 0;
+    const bool toLive = destination.kind == kCodecLiveRecord;
+    const bool fromLive = source.kind == kCodecLiveRecord;
+    if (toLive && fromLive) return 0;
+
+    if (toLive) {
+        if (codec->mode == kCodecSize) {
+            destination.size = calculation ? sizeof(CalcCreationData) : sizeof(MeasureCreationData);
+            return 0;
+        }
+        if (!destination.record || !source.cursor) return kDamaged;
+        uint64_t used = 0;
+        const TnqErr err = ReadIntoCreationData(source.cursor, SourceBytes(source), FormatOf(source.version),
+                                                calculation, destination.record, &used);
+        if (!TnqErr_IsFatal(err)) Advance(codec, used, 0);
+        return err;
+    }
+
+    TnqErr notice = 0;
+    size_t size = 0;
+    const uint8_t* copied = nullptr;
+    GObjRef from = nullptr;
+    const ValueRecordFormat format = FormatOf(destination.version);
+    if (fromLive) {
+        from = source.record ? static_cast<GObjRef>(source.record) : obj;
+        if (!Measure_HasData(from)) return kDamaged;
+        size = WriteObjectRecord(from, calculation, format, nullptr, 0, &notice);
+        if (size == 0) return kDamaged;
+    } else {
+        // A stored record copied into another archive keeps its bytes.
+        if (!source.cursor) return kDamaged;
+        copied = source.cursor;
+        size = static_cast<size_t>(SourceBytes(source));
+    }
+    if (codec->mode == kCodecSize) {
+        destination.size = static_cast<uint32_t>(size);
+        return notice;
+    }
+    if (!destination.cursor || Codec_SideRemaining(&destination) < size) return kCodecErrTooSmall;
+    if (from) {
+        notice = 0;
+        if (WriteObjectRecord(from, calculation, format, destination.cursor, size, &notice) != size) return kDamaged;
+    } else if (size) {
+        std::memmove(destination.cursor, copied, size);
+    }
+    Advance(codec, copied ? size : 0, size);
+    return notice;
+}
+
+}  // namespace
+
+TnqErr Measure_TextRecordCodec(CodecContext* codec, GObjRef obj) { return RunValueRecord(codec, obj, false); }
+
+TnqErr Calc_TextRecordCodec(CodecContext* codec, GObjRef obj) { return RunValueRecord(codec, obj, true); }

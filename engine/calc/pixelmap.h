@@ -44,3 +44,13 @@ using PixelMapPathProc = void (*)(void* state, int32_t op, INT_Point point);
 // halfAndQuarter, the lines at a half and the quarters of the rows and
 // columns) as move-to and line-to calls.
 void PixelMap_TraceGridLines(GObjRef pixmap, PixelMapPathProc proc, void* state, Bool halfAndQuarter);
+
+// ---- Colour from values -------------------------------------------------------------
+//
+// The colour of a value over the range [start, end] (repeat mode: how values
+// outside it are treated; spectrum: the colour scheme), and of three values
+// in one scheme, as 8-bit red, green and blue.  Until the colour functions
+// are in, every value gives black.
+void Color_FromValue(double value, double start, double end, uint32_t repeatMode, uint32_t spectrum, uint8_t rgb[3]);
+void Color_FromThreeValues(double a, double b, double c, double start, double end, uint32_t repeatMode,
+                           uint32_t scheme, uint8_t rgb[3]);

@@ -3,7 +3,8 @@
 // help context (an entry of string list 23) and a back-click flag; the
 // platform runs the application's controller of that kind.
 //
-// Declared here so far: the entry itself.
+// Declared here so far: the entry itself, and what the transformation
+// commands ask of the open Translate dialog.
 #pragma once
 
 #include "engine/base/types.h"
@@ -18,3 +19,9 @@ using DlgChangeProc = Bool (*)(DialogDataRecord* data);
 // Kinds above 22 are refused (false).
 Bool OS_RunDialog(uint32_t kind, DialogDataRecord* data, DlgChangeProc change, uint32_t helpContext,
                   Bool backClick);
+
+// How the open Translate dialog uses a newly marked distance for a
+// rectangular vector: 0 the horizontal component (slot 22), 1 the vertical
+// one (slot 23), any other value both (the distance pair).  Until the
+// dialog is in, 0.
+uint32_t Dlg_GetTranslateMarkedDistanceBehavior();

@@ -6,3 +6,5 @@ Bool OS_RunDialog(uint32_t kind, DialogDataRecord* data, DlgChangeProc change, u
     if (kind >= kDlgKindCount || !data) return 0;
     return OS_RunDialogController(kind, data, change, helpContext, backClick);
 }
+
+uint32_t Dlg_GetTranslateMarkedDistanceBehavior() { return 0; }

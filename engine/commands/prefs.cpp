@@ -37,6 +37,10 @@ const bool gUnitsSourceSet = (Units_SetSource(&CurrentUnits, &Prefs_PixelsPerUni
 
 AppPrefsRecord& Prefs_App() { return gAppPrefs; }
 
+void Prefs_Load() {}
+
+void Prefs_Save() {}
+
 void Prefs_SetScreenDefaults(AppPrefsRecord* prefs) {
     prefs->screenResolution = 72;
     prefs->sketch.units.lengthUnit = 1;

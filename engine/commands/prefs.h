@@ -85,6 +85,11 @@ void Prefs_InitAppPrefs(AppPrefsRecord* prefs, Bool platformDefaults);
 // centimetres, the resolution for inches.
 double Prefs_PixelsPerUnit(int32_t unit);
 
+// The preferences file.  Until it is in, loading leaves the defaults and
+// saving writes nothing.
+void Prefs_Load();
+void Prefs_Save();
+
 // Sets the derived values from the resolution, raises maxLocusSamples to
 // at least 22 and clamps both sample counts to 22..maxLocusSamples.
 void Prefs_Normalize(AppPrefsRecord* prefs);

@@ -33,12 +33,15 @@
 #include "engine/interact/track.h"
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfsedit.h"
+#include "engine/objects/caption.h"
 #include "engine/objects/circle.h"
 #include "engine/objects/classdata.h"
 #include "engine/objects/coordsys.h"
 #include "engine/objects/isect.h"
+#include "engine/objects/mark.h"
 #include "engine/objects/path.h"
 #include "engine/objects/straight.h"
+#include "engine/objects/xform.h"
 #include "platform/os.h"
 
 namespace {
@@ -618,6 +621,9 @@ void Empty(uint64_t) {}
 void Undo(uint64_t argument) { UIC_Undo_actionProc(static_cast<uint32_t>(argument)); }
 void Split(uint64_t argument) { UIC_Split_actionProc(static_cast<uint32_t>(argument)); }
 void Merge(uint64_t argument) { UIC_Merge_actionProc(static_cast<uint32_t>(argument)); }
+void MergeText(uint64_t argument) { UIC_SplitMerge_actionProc(static_cast<uint32_t>(argument)); }
+void Transform(uint64_t argument) { UIC_Transform_actionProc(static_cast<uint32_t>(argument)); }
+void ArrowStyle(uint64_t argument) { UIC_ArrowStyle_actionProc(static_cast<uint32_t>(argument)); }
 void StopMotions(uint64_t argument) { Motion_StopAll(static_cast<uint32_t>(argument)); }
 
 void AllowDragMerge(uint64_t argument) { UIC_AllowDragMerge_actionProc(static_cast<uint32_t>(argument)); }
@@ -641,22 +647,21 @@ Bool CropAvailable(uint64_t) { return ComputesAll({kConstraintPictureCroppedByIn
 
 }  // namespace
 
-// The owners of the empty slots fill them: 4 the transformation dialogs,
-// 8 the online services, 10 loci, 17 the merge of text, 18 Animate, 20 the
-// motion speeds, 25 action buttons, 26-31 the Graph commands, 34 pausing
-// motions, 36 Preferences, 37 Properties, 40 the calculator, 42 Document
-// Options, 43 the text style dialog, 45 and 49 the motion controller, 47
-// parametric colour, 50 and 51 function plots and derivatives, 52 arc
-// interiors, 53-56 the clipboard, 60 new parameters, 61-64 iteration and
-// tables, 70 parameter steps, 71 locus resolution, 72-74 iteration depth
-// and custom transforms, 76 arrowheads, 77 functions from pictures, 78 and
-// 79 Graph commands, 80 redefining buttons.
+// The owners of the empty slots fill them: 8 the online services, 10 loci,
+// 18 Animate, 20 the motion speeds, 25 action buttons, 26-31 the Graph
+// commands, 34 pausing motions, 36 Preferences, 37 Properties, 40 the
+// calculator, 42 Document Options, 43 the text style dialog, 45 and 49 the
+// motion controller, 47 parametric colour, 50 and 51 function plots and
+// derivatives, 52 arc interiors, 53-56 the clipboard, 60 new parameters,
+// 61-64 iteration and tables, 70 parameter steps, 71 locus resolution,
+// 72-74 iteration depth and custom transforms, 77 functions from pictures,
+// 78 and 79 Graph commands, 80 redefining buttons.
 const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {UIC_Construct_actionProc, UIC_RecipeIsAvailable},             // 0
     {UIC_ConstructStraight_actionProc, StraightAvailable},         // 1
     {UIC_Intersect_actionProc, IntersectAvailable},                // 2
     {UIC_PointOnObject_actionProc, PointOnPathAvailable},          // 3
-    {nullptr, nullptr},                                            // 4  UIC_Transform_actionProc
+    {Transform, nullptr},                                          // 4  UIC_Transform_actionProc
     {UIC_Mark_actionProc, nullptr},                                // 5
     {UIC_Quit_actionProc, nullptr},                                // 6
     {Empty, nullptr},                                              // 7  UIC_OpenFile_actionProc
@@ -669,7 +674,7 @@ const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {Undo, nullptr},                                               // 14 UIC_Undo_actionProc
     {Split, nullptr},                                              // 15
     {Merge, nullptr},                                              // 16
-    {nullptr, nullptr},                                            // 17 UIC_SplitMerge_actionProc
+    {MergeText, nullptr},                                          // 17 UIC_SplitMerge_actionProc
     {nullptr, nullptr},                                            // 18 UIC_Animate_actionProc
     {UIC_Trace_actionProc, nullptr},                               // 19
     {nullptr, nullptr},                                            // 20 UIC_MotionSpeed_actionProc
@@ -728,7 +733,7 @@ const UIC_ActionSlot UIC_ActionTable[kUICActionSlotCount] = {
     {nullptr, nullptr},                                            // 73 UIC_DefineCustomTransform_actionProc
     {nullptr, nullptr},                                            // 74 UIC_EditCustomTransforms_actionProc
     {UIC_CropPicture_actionProc, CropAvailable},                   // 75
-    {nullptr, nullptr},                                            // 76 UIC_ArrowStyle_actionProc
+    {ArrowStyle, nullptr},                                         // 76 UIC_ArrowStyle_actionProc
     {nullptr, nullptr},                                            // 77 UIC_FunctionFromDrawing_actionProc
     {nullptr, nullptr},                                            // 78 UIC_DottedGrid_actionProc
     {nullptr, nullptr},                                            // 79 UIC_PlotParametricCurve_actionProc

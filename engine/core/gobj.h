@@ -37,7 +37,6 @@ struct ListenerNode;
 struct MFS_NodeStruct;
 struct SharedConstraintStateNode;
 struct Sketch;
-struct TextRecordContext;
 
 // The all-ones value of the list links: not in that list.
 inline GObjRef const kNotListed = reinterpret_cast<GObjRef>(~uintptr_t{0});
@@ -326,7 +325,9 @@ using GObjCopyBackProc = void (*)(GObjRef clone, GObjRef source);
 using GObjPointMapProc = TnqErr (*)(RealPoint* point, RealPoint* out, int32_t mode, void* refcon);
 using GObjMapGeometryProc = TnqErr (*)(GObjRef source, GObjRef destination, void* refcon,
                                        GObjPointMapProc map);
-using GObjTextRecordProc = TnqErr (*)(TextRecordContext* context, GObjRef obj);
+// The text record goes through a field-codec transfer whose live side is
+// the object (writing) or its creation data (reading).
+using GObjTextRecordProc = TnqErr (*)(CodecContext* codec, GObjRef obj);
 using GObjBoolProc = Bool (*)(GObjRef obj);
 using GObjOpacityProc = float (*)(GObjRef obj);
 using GObjFlagsProc = uint32_t (*)(GObjRef obj);
@@ -338,8 +339,13 @@ using GObjTextAnchorProc = Bool (*)(GObjRef obj, int32_t position, INT_Point* ou
 // The naming hooks of word 25 and the further procedures of word 26 belong
 // to the formula-text layer; the core only passes them on.
 struct GObjNamingProvider;
+// The optional block of the text kinds (0, 7, 11): 0 the style's address,
+// 1 the text as template, 2 set the style, 3 (object, mode) whether the
+// links must be reset, 4 (object) reintegrate the links.  Re-integration by
+// undo asks procedure 3 with (object, 1) and then (object, 2), and calls
+// procedure 4 unless both answered false.
 struct GObjOptionalMethods {
-    void* procs[4];  // the fourth is called as (object, 1) and (object, 2) on re-integration by undo
+    void* procs[5];
 };
 
 // Style flags (word 21).
@@ -732,7 +738,7 @@ void GObj_InitTextStyle(GObjRef obj);
 //
 //   type  layout procedure     registered by
 //   0     Label_UpdateLayout   labels
-//   1     TextObj_LayoutText   text objects and captions (with the body)
+//   1     TextObj_Relayout     text objects and captions (with the body)
 //   2     Measure_LayoutText   measurements, calculations (with the body)
 //   3     Button_LayoutText    action buttons
 //   4     Table_LayoutText     tables

@@ -20,7 +20,7 @@ namespace {
 // One row per text type, in type order; filled by registration.
 GObjTextTypeProcs gTextTypeProcs[kTextTypeCount] = {
     {nullptr, nullptr},  // 0 labels: Label_UpdateLayout
-    {nullptr, nullptr},  // 1 captions: TextObj_LayoutText, with the body
+    {nullptr, nullptr},  // 1 captions: TextObj_Relayout, with the body
     {nullptr, nullptr},  // 2 values and functions: Measure_LayoutText, with the body
     {nullptr, nullptr},  // 3 action buttons: Button_LayoutText
     {nullptr, nullptr},  // 4 tables: Table_LayoutText

@@ -3,6 +3,6 @@
 
 Bool Mem_CheckReserve() {
     if (!Mem_RestoreReserve()) return 0;
-    TnqErr_Report(100, 0);
+    TnqErr_Report(100, 1);
     return 1;
 }

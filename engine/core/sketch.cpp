@@ -33,6 +33,7 @@
 #include "engine/mfs/label.h"
 #include "engine/mfs/mfsedit.h"
 #include "engine/objects/button.h"
+#include "engine/objects/xform.h"
 #include "platform/os.h"
 
 namespace {
@@ -103,9 +104,9 @@ Sketch* Sketch_New(uint32_t arenaSlots, BookRecord* book) {
         return nullptr;
     }
     // Everything not set here is zero: lists, layers, marks, undo, names,
-    // tables, balloons, counters.  The transformation dialog values start
-    // zeroed until the transform commands give them their defaults.
+    // tables, balloons, counters.
     sketch->d.pref = Prefs_App().sketch;
+    Xform_InitDialogDefaults(sketch->transformControls);
     INT_SetEmptyRect(&sketch->traceRect);
     INT_SetEmptyRect(&sketch->renderRect);
     sketch->dirtyRect = kEverything;

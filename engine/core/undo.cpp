@@ -1131,8 +1131,9 @@ TnqErr GObj_ResetRestoredState(GObjRef obj) {
     GObj_Link(obj, after);
     if (const GObjOptionalMethods* methods = GObj_KindRow(obj->d.kind).optionalMethods) {
         if (methods->procs[3]) {
-            auto restored = reinterpret_cast<Bool (*)(GObjRef, int32_t)>(methods->procs[3]);
-            if (!restored(obj, 1)) restored(obj, 2);
+            auto needsReset = reinterpret_cast<Bool (*)(GObjRef, int32_t)>(methods->procs[3]);
+            const Bool reset = needsReset(obj, 1) || needsReset(obj, 2);
+            if (reset && methods->procs[4]) reinterpret_cast<void (*)(GObjRef)>(methods->procs[4])(obj);
         }
     }
     if (obj->l.state == 2 || obj->l.state == 4) obj->l.state = 0;

@@ -324,9 +324,10 @@ void GObj_UnlinkForUndo(GObjRef obj, uint32_t roleMessage);
 
 // Brings an object kept by the history back: registers it with its parents
 // again, links it after u.deleted.relinkAfter (null: first; kNotListed: at
-// the end) in fresh layer words, calls the fourth optional method of its
-// kind (obj, 1), then (obj, 2) when that answered false, resets a label
-// state of 2 or 4 and invalidates it.  100, and the object left out as it
+// the end) in fresh layer words, asks the fourth optional method of its
+// kind with (obj, 1), then (obj, 2) when that answered false, and calls the
+// fifth unless both answered false; resets a label state of 2 or 4 and
+// invalidates it.  100, and the object left out as it
 // was with its parents list, when its parents cannot register it.
 TnqErr GObj_ResetRestoredState(GObjRef obj);
 

@@ -173,6 +173,11 @@ Sketch* Book_FindPageByID(BookRecord* book, int16_t pageID, int32_t* indexOut);
 Bool Book_GetShowTabs(const BookRecord* book);
 // The page the book's window shows, or null.
 Sketch* Book_GetActivePage(BookRecord* book);
+// The page's title into a buffer of at least 81 units, zero-terminated: its
+// stored name (at most 80 units) or its number counted from 1.  Answers
+// whether the page has a stored name; a page the book lacks gives an empty
+// title.
+Bool Book_GetPageTitle(BookRecord* book, uint32_t page, UniChar* buffer);
 ToolList* Book_GetToolList(BookRecord* book);
 
 void Book_SetModified(BookRecord* book, Bool flag);

@@ -233,6 +233,55 @@ TnqErr ReadRecord(RecordProc proc, GObjRef obj, void* live, StreamID stream, uin
     return RunFromRecord(proc, obj, live, data, length);
 }
 
+// The creation data of an object being read, filled by its kind's text
+// record (word 17) and handed to the kind when the object is built; what
+// it still holds otherwise is released through the kind (its initialiser
+// without an object).
+class CreationData {
+public:
+    explicit CreationData(uint32_t kind) : kind_(kind) {}
+    ~CreationData() { Release(); }
+    CreationData(const CreationData&) = delete;
+    CreationData& operator=(const CreationData&) = delete;
+
+    // Reads the chunk's data through the kind's procedure.
+    TnqErr Read(GObjTextRecordProc proc, const uint8_t* data, uint32_t length) {
+        CodecTransfer transfer;
+        Codec_InitTransfer(&transfer, kCodecSize, 1,
+                           Codec_BufferSide(kCodecArchive, const_cast<uint8_t*>(data), length, &gRead.version),
+                           Codec_LiveSide(nullptr));
+        TnqErr err = proc(&transfer, nullptr);
+        if (TnqErr_IsFatal(err)) return err;
+        const uint32_t size = transfer.destination.size;
+        if (size == 0 || size == kCodecSizeUnknown) return kStreamErrDamaged;
+        void* block = Mem_Allocate(size, kMemZeroFill);
+        if (!block) return kStreamErrOutOfMemory;
+        err = RunFromRecord(proc, nullptr, block, data, length);
+        if (TnqErr_IsFatal(err) || err == kSketchNoticeUnknown) {
+            // The procedure keeps nothing in the data when it fails.
+            Mem_Free(block);
+            return err;
+        }
+        data_ = block;
+        return err;
+    }
+    void* Data() const { return data_; }
+    // The kind took the contents over; the block itself is freed.
+    void HandedOver() {
+        Mem_Free(data_);
+        data_ = nullptr;
+    }
+    void Release() {
+        if (!data_) return;
+        if (const GObjInitProc init = GObj_KindRow(kind_).initClassData) init(nullptr, data_);
+        HandedOver();
+    }
+
+private:
+    uint32_t kind_;
+    void* data_ = nullptr;
+};
+
 // ---- The object header --------------------------------------------------------------
 
 uint16_t OlderRenderWord(const GObjRenderStyle& r) {
@@ -509,6 +558,9 @@ TnqErr WriteObject(StreamID stream, GObjRef obj, int32_t styleIndex, const Archi
         if (!Construct_GetStreamProc(obj->d.relation)) return kSketchNoticeCannotStore;
         if (!note(WriteRecord(RelationDataProc, obj, obj, stream, kTagDataThread, &v))) return err;
     }
+    // The kind's own text record (word 17).
+    if (row.textRecord && !note(WriteRecord(row.textRecord, obj, obj, stream, kTagTextBase + obj->d.kind, &v)))
+        return err;
     if (obj->l.state >= kLabelledState && !note(WriteRecord(LabelProc, obj, obj, stream, kTagLabel, &v)))
         return err;
     const uint32_t category = row.textCategory;
@@ -944,11 +996,15 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
     // read into a holder until the object exists.
     GObjectStruct labelled{};
     bool haveLabel = false;
+    // The kind's text record is read into creation data, which the kind
+    // takes over when the object is built (or releases).
+    CreationData creation(h.kind);
     auto release = [&]() {
         GObjList_Dispose(&parents);
         GObjList_Dispose(&thread);
         if (haveLabel) Label_FreeLabelData(&labelled.l);
         haveLabel = false;
+        creation.Release();
     };
     auto leaveOut = [&](TnqErr why) {
         release();
@@ -980,12 +1036,30 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
     }
     if (!ObjectIsConsistent(h, parents)) return leaveOut(kSketchNoticeUnknown);
 
-    // Text records of kinds that keep none here are passed over by length.
+    // The text record of the object's kind goes into creation data; one of
+    // another kind is not recognised, and those of kinds that keep none here
+    // are passed over by length.
     while (PeekTag(stream) >= kTagTextBase && PeekTag(stream) < kTagLabelPoolLast) {
-        if (TnqErr err = SkipChunk(stream)) {
+        const uint32_t tag = PeekTag(stream);
+        if (tag != kTagTextBase + h.kind) return leaveOut(kSketchNoticeUnknown);
+        const GObjTextRecordProc proc = GObj_KindRow(h.kind).textRecord;
+        if (!proc || creation.Data()) {
+            if (TnqErr err = SkipChunk(stream)) {
+                release();
+                return err;
+            }
+            continue;
+        }
+        uint32_t got = 0, length = 0;
+        const uint8_t* data = nullptr;
+        TnqErr err = NextChunk(stream, &got, &length, &data);
+        if (!err) err = creation.Read(proc, data, length);
+        if (TnqErr_IsFatal(err)) {
             release();
             return err;
         }
+        if (err == kSketchNoticeUnknown) return leaveOut(err);
+        TnqErr_Note(&code, err);
     }
     if (PeekTag(stream) == kTagLabel) {
         haveLabel = true;
@@ -1005,7 +1079,8 @@ TnqErr ReadObject(StreamID stream, Sketch* sketch, uint32_t number) {
         parents = thread = 0;
         PrivateLabelData* l = haveLabel ? &labelled.l : nullptr;
         haveLabel = false;
-        obj = GObj_ConstructFromTemplate(&h, nullptr, p, t, l, &status, 0);
+        obj = GObj_ConstructFromTemplate(&h, creation.Data(), p, t, l, &status, 0);
+        creation.HandedOver();
         if (!obj) {
             // The kind refused what the file gave it, or memory ran out.
             const uint32_t size = GObj_KindRow(h.kind).instanceSize;

@@ -1,5 +1,14 @@
 #include "engine/interact/emphasis.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/constants.h"
+#include "platform/canvas.h"
+#include "platform/drawprims.h"
+#include "platform/gctx.h"
+#include "platform/print.h"
+
 EmphasisRecord* Emphasis_Start(GObjRef const*, uint32_t, uint32_t) { return nullptr; }
 
 Bool Emphasis_StageTick(EmphasisRecord*) { return 0; }
@@ -16,8 +25,119 @@ void Emphasis_DrawTextFrame(const INT_Rect*, Sketch*, GCtx*, Bool) {}
 
 void Emphasis_DrawMergeStar(GCtx*, const INT_Rect*, RealPoint, double) {}
 
-void Mark_DrawArcShape(GCtx*, RealPoint, double, double, double, uint32_t, const RGBColorStruct*,
-                       const RGBColorStruct*, uint32_t, double, double) {}
+// ---- Marker shapes ------------------------------------------------------------------------
 
-void Mark_DrawRightAngleShape(GCtx*, const RealPoint*, uint32_t, const RGBColorStruct*, const RGBColorStruct*,
-                              uint32_t, double, double) {}
+namespace {
+
+constexpr double kArrowRadius = 10.0;
+constexpr double kArrowBaseDegrees = 30.0;
+constexpr double kArrowDegreesPerWidth = 6.0;
+constexpr double kShortenedArrowSide = 0.75;
+
+double ShapeScale() { return OS_Print_IsPrinting() ? OS_Print_DrawScale() : 1.0; }
+
+// Sets the stroke (and fill) of a marker shape; flag bit 0 draws in the
+// selection colour at full alpha, one pixel wider.
+double PrepareShape(GCtx* context, const RGBColorStruct* stroke, uint32_t flags, double width) {
+    GCtx_SetLineCap(context, kGCtxCapButt);
+    GCtx_SetLineJoin(context, kGCtxJoinMiter);
+    if (flags & 1) {
+        const RGBColorStruct selection = OS_SelectionColor();
+        OS_SetStrokeRGB(context, &selection, 1.0);
+        OS_SetFillRGB(context, &selection, 1.0);
+        width += 1.0;
+    } else if (stroke) {
+        OS_SetStrokeRGB(context, stroke, OS_AlphaForDrawFlags(flags));
+        OS_SetFillRGB(context, stroke, OS_AlphaForDrawFlags(flags));
+    }
+    GCtx_SetLineWidth(context, width);
+    return width;
+}
+
+// A filled wedge with its tip at tip, opening back toward from.
+void DrawWedge(GCtx* context, RealPoint tip, RealPoint from, double width) {
+    const double scale = ShapeScale();
+    const double half = (width / scale * kArrowDegreesPerWidth + kArrowBaseDegrees) * 0.5 * tnq::kDegreesToRadians;
+    const double back = std::atan2(from.y - tip.y, from.x - tip.x);
+    const double r = kArrowRadius * scale;
+    GCtx_BeginPath(context);
+    GCtx_MoveTo(context, tip.x, tip.y);
+    GCtx_LineTo(context, tip.x + r * std::cos(back + half), tip.y + r * std::sin(back + half));
+    GCtx_LineTo(context, tip.x + r * std::cos(back - half), tip.y + r * std::sin(back - half));
+    GCtx_ClosePath(context);
+    GCtx_FillPath(context);
+}
+
+RealPoint OnCircle(RealPoint c, double r, double a) { return {c.x + r * std::cos(a), c.y + r * std::sin(a)}; }
+
+}  // namespace
+
+void Mark_DrawArcShape(GCtx* context, RealPoint centre, double radius, double start, double end, uint32_t arrowMode,
+                       const RGBColorStruct* stroke, const RGBColorStruct* fill, uint32_t flags, double width,
+                       double fillAlpha) {
+    if (!context || !(radius > 0)) return;
+    GCtx_SaveState(context);
+    if (fillAlpha > 0 && fill && !(flags & 1)) {
+        OS_SetFillRGB(context, fill, std::min(1.0, fillAlpha) * OS_AlphaForDrawFlags(flags));
+        GCtx_BeginPath(context);
+        if (start == end) {
+            GCtx_AddEllipseInRect(context, centre.x - radius, centre.y - radius, 2 * radius, 2 * radius);
+        } else {
+            GCtx_MoveTo(context, centre.x, centre.y);
+            GCtx_AddArc(context, centre.x, centre.y, radius, start, end, 0);
+            GCtx_ClosePath(context);
+        }
+        GCtx_FillPath(context);
+    }
+    width = PrepareShape(context, stroke, flags, width);
+    // The arrow takes 10 pixels of the arc (at scale 1); a shorter arc has none.
+    const double arrowAngle = kArrowRadius * ShapeScale() / radius;
+    const double sweep = end > start ? end - start : end - start + tnq::kTwoPi;
+    const int32_t mode = static_cast<int32_t>(arrowMode);
+    const Bool arrow = mode != 0 && sweep > arrowAngle;
+    double from = start, to = end;
+    if (arrow && mode > 0) to -= arrowAngle / 2;
+    if (arrow && mode < 0) from += arrowAngle / 2;
+    GCtx_BeginPath(context);
+    if (start == end)
+        GCtx_AddEllipseInRect(context, centre.x - radius, centre.y - radius, 2 * radius, 2 * radius);
+    else
+        GCtx_AddArc(context, centre.x, centre.y, radius, from, to, 0);
+    GCtx_StrokePath(context);
+    if (arrow) {
+        const double tipAngle = mode > 0 ? end : start;
+        const double backAngle = mode > 0 ? end - arrowAngle : start + arrowAngle;
+        DrawWedge(context, OnCircle(centre, radius, tipAngle), OnCircle(centre, radius, backAngle), width);
+    }
+    GCtx_RestoreState(context);
+}
+
+void Mark_DrawRightAngleShape(GCtx* context, const RealPoint corners[4], uint32_t arrowMode,
+                              const RGBColorStruct* stroke, const RGBColorStruct* fill, uint32_t flags, double width,
+                              double fillAlpha) {
+    if (!context || !corners) return;
+    GCtx_SaveState(context);
+    if (fillAlpha > 0 && fill && !(flags & 1)) {
+        OS_SetFillRGB(context, fill, std::min(1.0, fillAlpha) * OS_AlphaForDrawFlags(flags));
+        GCtx_BeginPath(context);
+        GCtx_MoveTo(context, corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i) GCtx_LineTo(context, corners[i].x, corners[i].y);
+        GCtx_ClosePath(context);
+        GCtx_FillPath(context);
+    }
+    width = PrepareShape(context, stroke, flags, width);
+    const int32_t mode = static_cast<int32_t>(arrowMode);
+    // The outer sides run corner 1 -> 2 -> 3; the side at the arrow's end
+    // is shortened to 0.75 of its length.
+    RealPoint a = corners[1], b = corners[2], c = corners[3];
+    if (mode > 0) c = {b.x + kShortenedArrowSide * (c.x - b.x), b.y + kShortenedArrowSide * (c.y - b.y)};
+    if (mode < 0) a = {b.x + kShortenedArrowSide * (a.x - b.x), b.y + kShortenedArrowSide * (a.y - b.y)};
+    GCtx_BeginPath(context);
+    GCtx_MoveTo(context, a.x, a.y);
+    GCtx_LineTo(context, b.x, b.y);
+    GCtx_LineTo(context, c.x, c.y);
+    GCtx_StrokePath(context);
+    if (mode > 0) DrawWedge(context, corners[3], corners[2], width);
+    if (mode < 0) DrawWedge(context, corners[1], corners[2], width);
+    GCtx_RestoreState(context);
+}

@@ -5,7 +5,7 @@
 // Running emphasis records are kept in the sketch's
 // SketchIdleTaskState.stageBossAppearances and advanced by its idle pass.
 // Until emphasis is in, no animation runs, a fade only changes nothing, and
-// the feedback shapes draw nothing.
+// the feedback shapes draw nothing; the shapes of angle markers draw.
 #pragma once
 
 #include "engine/base/types.h"

@@ -551,6 +551,46 @@ uint32_t MFSTemplate_TreeArgumentProc(MFS_NodeStruct** out, const void* name, in
 MFS_NodeStruct* MFSTemplate_ParseWithTrees(const void* text, uint32_t encoding, MFS_NodeStruct** trees,
                                            int32_t count);
 
+// ---- Choices and vertical stacks ---------------------------------------------------------
+//
+// What the object kinds use of the choice node (kind 15) and the vertical
+// stack (kind 1): the alternatives of references and pegged text, and the
+// column width of captions.  The kinds' own fields are private to this
+// folder (mfs_kinds.h).
+
+struct MFS_VStackNode;
+
+// Adds the root tree as the last alternative (the choice owns it from then
+// on) and answers the new count; 0 when out of memory or tree is null or
+// has a parent (the tree then stays the caller's).
+uint32_t MFS_Choice_AddAlternative(MFS_NodeStruct* n, MFS_NodeStruct* tree);
+
+// Shows alternative index (1-based, 0 none); marks dirty when it changes.
+// An index beyond the alternatives shows none until that many exist.
+void MFS_Choice_Select(MFS_NodeStruct* n, uint32_t index);
+
+// The shown alternative and its index; null (index 0) when none is shown.
+MFS_NodeStruct* MFS_Choice_GetSelected(const MFS_NodeStruct* n, uint32_t* index);
+uint32_t MFS_Choice_GetCount(const MFS_NodeStruct* n);
+
+// Disposes alternative index (1-based) and closes the gap; a selection is
+// cleared and the node marked dirty.  An index outside 1..count does nothing.
+void MFS_Choice_RemoveAlternative(MFS_NodeStruct* n, uint32_t index);
+
+// Starts (width > 0, or -1 to follow the content), changes or ends (0)
+// wrapping of the stack at the top of the tree; without one, the tree
+// becomes the only row of a new stack that becomes the root.
+void MFS_VStack_SetColumns(MFS_NodeStruct** tree, int32_t wrapWidth, uint32_t wrapMode);
+// Without a stack at the top: width 0, one row, no stack, alignment 0.
+// Any output may be null.
+void MFS_VStack_GetInfo(MFS_NodeStruct* tree, int32_t* wrapWidth, int32_t* rows, MFS_VStackNode** stack,
+                        uint32_t* alignment);
+// Narrows the wrap width to the widest row + 1 (or ends wrapping of a single
+// row with keepSingleRow) and answers how far the box must move right to
+// keep the text in place: 0 left aligned, the narrowing when right aligned,
+// half of it when centred.
+int32_t MFS_VStack_ShrinkWrapWidth(MFS_NodeStruct* tree, MFS_RenderingContext* context, Bool keepSingleRow);
+
 // ======================================================================================
 // Walks, carets and token editing
 // ======================================================================================

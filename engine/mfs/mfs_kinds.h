@@ -247,23 +247,10 @@ uint32_t MFS_Symbol_Parse(uint32_t kind, MFS_NodeStruct** out, MFS_NodeStruct* p
 int32_t MFS_Symbol_WriteAttributes(MFS_NodeStruct* n, MFS_TemplateStream* stream);
 
 // ---- Choice ------------------------------------------------------------------------
+//
+// Adding, selecting and removing alternatives are declared with the tree
+// (mfs.h), since the object kinds use them.
 
-// Adds the root tree as the last alternative (the choice owns it from then
-// on) and answers the new count; 0 when out of memory or tree is null or
-// has a parent (the tree then stays the caller's).
-uint32_t MFS_Choice_AddAlternative(MFS_NodeStruct* n, MFS_NodeStruct* tree);
-
-// Shows alternative index (1-based, 0 none); marks dirty when it changes.
-// An index beyond the alternatives shows none until that many exist.
-void MFS_Choice_Select(MFS_NodeStruct* n, uint32_t index);
-
-// The shown alternative and its index; null (index 0) when none is shown.
-MFS_NodeStruct* MFS_Choice_GetSelected(const MFS_NodeStruct* n, uint32_t* index);
-uint32_t MFS_Choice_GetCount(const MFS_NodeStruct* n);
-
-// Disposes alternative index (1-based) and closes the gap; a selection is
-// cleared and the node marked dirty.  An index outside 1..count does nothing.
-void MFS_Choice_RemoveAlternative(MFS_NodeStruct* n, uint32_t index);
 
 // Marks the choice dirty when index is the shown alternative and it is dirty.
 void MFS_Choice_PropagateDirty(MFS_NodeStruct* n, uint32_t index);
@@ -604,20 +591,7 @@ MFS_NodeStruct* MFS_NewTypingStyleMarker();
 // The stack at the top of the tree, below style nodes; null when none.
 MFS_VStackNode* MFS_VStack_TopStack(MFS_NodeStruct* tree);
 
-// Starts (width > 0, or -1 to follow the content), changes or ends (0)
-// wrapping of the stack at the top of the tree; without one, the tree
-// becomes the only row of a new stack that becomes the root.
-void MFS_VStack_SetColumns(MFS_NodeStruct** tree, int32_t wrapWidth, uint32_t wrapMode);
-// Without a stack at the top: width 0, one row, no stack, alignment 0.
-// Any output may be null.
-void MFS_VStack_GetInfo(MFS_NodeStruct* tree, int32_t* wrapWidth, int32_t* rows, MFS_VStackNode** stack,
-                        uint32_t* alignment);
 void MFS_VStack_SetAlignment(MFS_NodeStruct* stack, uint32_t alignment);
-// Narrows the wrap width to the widest row + 1 (or ends wrapping of a single
-// row with keepSingleRow) and answers how far the box must move right to
-// keep the text in place: 0 left aligned, the narrowing when right aligned,
-// half of it when centred.
-int32_t MFS_VStack_ShrinkWrapWidth(MFS_NodeStruct* tree, MFS_RenderingContext* context, Bool keepSingleRow);
 // The last step of splitting a line at the caret: a new stack with the
 // alignment takes the tree's place with the walk's left and right parts as
 // its two rows (a copy of the tree and an empty node when the walk left

@@ -60,3 +60,9 @@ uint32_t Button_GetKind(GObjRef obj);
 // Until buttons keep run counts, nothing changes.
 void Button_BeginRun(GObjRef button);
 void Button_EndRun(GObjRef button);
+
+// Presses the selected objects of the current sketch when they are all
+// action buttons, in selection order, skipping link-to-URL buttons (kind
+// 6) and stopping at the first error; true when one ran without error.
+// Until buttons run, none is pressed: false.
+Bool Button_ActivateSelected();

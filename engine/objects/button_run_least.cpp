@@ -3,3 +3,5 @@
 void Button_BeginRun(GObjRef) {}
 
 void Button_EndRun(GObjRef) {}
+
+Bool Button_ActivateSelected() { return 0; }

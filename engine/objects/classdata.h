@@ -12,11 +12,12 @@
 //                 | CoordSysData (8) / AxisData (9) / IterationRuleData (14)
 //                 | IteratedImageData (15)
 //                 | TextObjData (0, 7, 11: first) / SampledCurveData (6)
-//                 | ButtonData (10) / PictureData (16) / PathMarkerData (19)
+//                 | ButtonData (10) / PictureData (16) / AngleMarkerData (18)
+//                 | PathMarkerData (19)
 //
-// The layouts of the kinds whose modules are not in yet (text, sampled
-// curves, buttons, pictures, path markers) hold what the renderer reads;
-// their modules add their own fields after these.
+// The layouts of the kinds whose modules are not in yet (sampled curves,
+// buttons, pictures) hold what the renderer reads; their modules add their
+// own fields after these.
 #pragma once
 
 #include "engine/base/types.h"
@@ -185,20 +186,28 @@ struct IteratedImageData {
 };
 
 // Kinds 0, 7 and 11, text-bearing objects: their class data starts with
-// the text-bearing common part.  The class style comes first because the
-// construction's text style (GObj_InitTextStyle) copies the style to the
-// start of the class data of these kinds; r.style holds the same style.
-// The formula text they show (their description) is drawn with its origin
-// at r.origin (the baseline's left end) in sketch pixels.  The link slots
-// are an object list whose items are nodes of the text (cached for
-// refreshes and hit tests) or 0; their number comes from the relation.
+// this text block.  The class style comes first because the object core
+// copies a new object's text style into the first attributes of a text
+// kind's class data (GObj_InitTextStyle); r.style holds a copy of it.  The
+// text is drawn at geomBounds' top-left plus the text inset, its baseline
+// lowered by the root's effective ascent.
+//
+//   links       object list: the link slots, each a node of the text (a
+//               reference, a value field) cached for hit tests, or 0; a
+//               referencing caption keeps its reference entries here, four
+//               items a reference {position, aspect, node, stamp}
+//   highlights  object list: slot numbers (as items) of links drawn highlighted
+//   editLock    while set, link resets leave the links alone
+//   stale       the text could not be recomputed when its relation last ran
+//   refreshing  set while a referencing caption refreshes its references
 struct TextObjData {
     MFS_Style classStyle;
-    GObjListHandle links;
-    GObjListHandle highlights;  // slot numbers of links drawn highlighted
-    uint8_t editLock;
-    uint8_t stale;              // the last compute was skipped
     MFS_NodeStruct* text;
+    GObjListHandle links;
+    GObjListHandle highlights;
+    Bool editLock;
+    Bool stale;
+    Bool refreshing;
 };
 
 // Kind 6, a sampled curve (locus, function plot, pixel map): the samples of
@@ -236,16 +245,38 @@ struct PictureData {
     uint32_t handleMask;   // bit i: crop handle i is the one pointed at
 };
 
-// Kind 19, a path marker: n marks about the centre along the direction
-// vector d, in a style (0 crossbars, 1 open arrows, 2 hollow arrows, 3
-// solid arrows, above 3 crossbars at the arrows' spacing), and the corners
-// of the quadrilateral its selection shows.
+// Kind 18, an angle marker: one to four concentric arcs (or right-angle
+// squares) at the vertex of the angle of its parents [A, vertex B, C].
+// Angles are screen directions (radians, clockwise positive); the sweep
+// runs from A's direction to C's, 2 pi for a full circle.  The arc count
+// comes first: the object core reads it there (GObj_GetMinimumAlpha).
+struct AngleMarkerData {
+    int32_t arcCount;       // 1..4; 0 draws nothing
+    uint8_t hasArrow;       // an arrowhead on the outermost arc
+    RealPoint vertex;
+    double startAngle;      // swapped with endAngle when the sweep is negative
+    double endAngle;
+    double sweep;
+    double startPseudo;     // Geom_PseudoAngle, the end raised by 8 below the start
+    double endPseudo;
+    uint8_t isRightAngle;   // squares instead of arcs
+    double radius;          // of the innermost arc
+    double spacing;         // between successive arcs
+};
+
+// Kind 19, a tick mark (path marker): markCount crossbars or arrowheads
+// (style 0 crossbar, 1 open, 2 hollow, 3 solid arrow) about `site` on its
+// path, along the vector `along` (reversed for backward arrows), and the
+// quadrilateral that covers the mark for hit and rectangle tests.
 struct PathMarkerData {
-    RealPoint centre;
-    RealPoint direction;
-    int32_t count;
-    int32_t style;
-    RealPoint corners[4];
+    double position;        // normalized path parameter (0.5 the middle)
+    uint32_t markCount;     // 1..4
+    uint32_t markStyle;     // 0..3
+    uint8_t pointsForward;  // arrows point along the path's direction
+    RealPoint site;
+    RealPoint along;
+    INT_Point sitePoint;    // the site, limited to +-30000
+    INT_Point hitQuad[4];
 };
 
 inline PointData* Point_Data(GObjRef obj) { return GObj_ClassData<PointData>(obj); }
@@ -261,4 +292,5 @@ inline TextObjData* TextObj_Data(GObjRef obj) { return GObj_ClassData<TextObjDat
 inline SampledCurveData* Locus_Data(GObjRef obj) { return GObj_ClassData<SampledCurveData>(obj); }
 inline ButtonData* Button_Data(GObjRef obj) { return GObj_ClassData<ButtonData>(obj); }
 inline PictureData* Picture_Data(GObjRef obj) { return GObj_ClassData<PictureData>(obj); }
+inline AngleMarkerData* AngleMarker_Data(GObjRef obj) { return GObj_ClassData<AngleMarkerData>(obj); }
 inline PathMarkerData* PathMarker_Data(GObjRef obj) { return GObj_ClassData<PathMarkerData>(obj); }

@@ -131,11 +131,6 @@ void DrawRescaledWithBounds(GCtx* context, GObjRef obj, MapProc map) {
 
 }  // namespace
 
-void TextObj_DrawRescaled(GCtx* context, GObjRef obj) {
-    // The text's sizes follow the print scale through its style.
-    DrawRescaledWithBounds<TextObjData>(context, obj, [](GObjRef, TextObjData*, const DrawMap&) {});
-}
-
 void Grid_DrawRescaled(GCtx* context, GObjRef obj) {
     DrawRescaledInPlace<CoordSysData>(context, obj, [](GObjRef, CoordSysData* g, const DrawMap& m) {
         g->origin = m.Map(g->origin);
@@ -167,14 +162,6 @@ void Picture_DrawRescaled(GCtx* context, GObjRef obj) {
         k[2] = (k[2] + m.offsetX) * m.scale;
         k[5] = (k[5] + m.offsetY) * m.scale;
         for (int i : {0, 1, 3, 4}) k[i] *= m.scale;
-        for (RealPoint& c : p->corners) c = m.Map(c);
-    });
-}
-
-void PathMarker_DrawRescaled(GCtx* context, GObjRef obj) {
-    DrawRescaledWithBounds<PathMarkerData>(context, obj, [](GObjRef, PathMarkerData* p, const DrawMap& m) {
-        p->centre = m.Map(p->centre);
-        p->direction = {m.Length(p->direction.x), m.Length(p->direction.y)};
         for (RealPoint& c : p->corners) c = m.Map(c);
     });
 }
@@ -245,14 +232,10 @@ void Figures_RegisterScaledDrawing() {
         {kKindAxis, Axis_DrawRescaled},
         {kKindButton, Button_DrawRescaled},
         {kKindPicture, Picture_DrawRescaled},
-        {kKindPathMarker, PathMarker_DrawRescaled},
     };
     for (const ScaledRow& row : kRows) {
         GObjKindRow procs{};
         procs.drawScaled = row.drawScaled;
         GObj_RegisterKind(row.kind, procs);
     }
-    GObjSharedKindProcs shared{};
-    shared.textDrawScaled = TextObj_DrawRescaled;
-    GObj_RegisterSharedProcs(shared);
 }

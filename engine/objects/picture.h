@@ -79,3 +79,18 @@ void Picture_FreeImage(void* blob);
 // The image handle of a picture object that owns its image; 0 for any other
 // object.  Until the picture kind is in, no object holds an image.
 int32_t Picture_ImageHandle(GObjRef picture);
+
+// ---- New pictures from images (least forms until the kind is in) --------------------
+//
+// The image is the platform's image source: on this platform a PictureBlob
+// (platform/pictures.h) that the caller has read and keeps; null stands for
+// the general pasteboard.  tint: the image takes the tint colour of the
+// application preferences.
+
+// A new picture from the image at the position (mode 0 centred on it, 1
+// and 3 its top-left there, 2 attached to the selected points); 1 when a
+// picture was made.  Until the picture kind is in, none is made: 0.
+Bool Picture_NewFromImage(void* image, const INT_Point* position, uint32_t mode, Bool tint);
+// On a point a new picture anchored there, on a picture its image
+// replaced; 1 when done.  Until the picture kind is in: 0.
+Bool Picture_PasteOntoObject(void* image, GObjRef target, Bool tint);

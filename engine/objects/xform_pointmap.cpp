@@ -1,7 +1,9 @@
-// The point maps of translation, rotation and dilation.
+// The point maps of translation, rotation, dilation, reflection and the
+// identity, and their table by transformation class.
 #include <cmath>
 
 #include "engine/base/constants.h"
+#include "engine/base/geom.h"
 #include "engine/objects/xform.h"
 
 namespace {
@@ -89,4 +91,52 @@ TnqErr Xform_PointMapDilate(RealPoint* source, RealPoint* destination, int32_t c
     return 0;
 }
 
-void Xform_MapDragToPreImage(uint32_t, GObjRef, GObjRef const*, XformParams*) {}
+// The foot of the perpendicular from p on the mirror, and the image 2f - p.
+TnqErr Xform_PointMapReflect(RealPoint* source, RealPoint* destination, int32_t count, void* params) {
+    const auto* x = static_cast<const XformParams*>(params);
+    const RealPoint m1 = x->mirror1, m2 = x->mirror2;
+    if (count == 0) {
+        SingleValue(destination) = SingleValue(source);
+        return 0;
+    }
+    if (count < 0) {
+        // The directed angle at m1 from the direction to the mirror's
+        // second point, taken twice.
+        constexpr double kProbeLength = 100.0;
+        const double theta = SingleValue(source);
+        const RealPoint q = {m1.x + kProbeLength * std::cos(theta), m1.y + kProbeLength * std::sin(theta)};
+        double delta = 0;
+        if (!Geom_RelatePointToLine(q, m1, m2, &delta, nullptr, nullptr, nullptr, nullptr)) delta = 0;
+        SingleValue(destination) = WrapDirection(WrapDirection(theta + 2 * delta));
+        return 0;
+    }
+    const double dx = m2.x - m1.x, dy = m2.y - m1.y;
+    const double dd = dx * dx + dy * dy;
+    for (int32_t i = 0; i < count; ++i) {
+        if (dd == 0) {  // no mirror direction: the point stays
+            destination[i] = source[i];
+            continue;
+        }
+        const double t = (dx * (source[i].x - m1.x) + dy * (source[i].y - m1.y)) / dd;
+        const RealPoint foot = {m1.x + t * dx, m1.y + t * dy};
+        destination[i] = {2 * foot.x - source[i].x, 2 * foot.y - source[i].y};
+    }
+    return 0;
+}
+
+TnqErr Xform_PointMapIdentity(RealPoint* source, RealPoint* destination, int32_t count, void*) {
+    if (count < 1) {
+        SingleValue(destination) = SingleValue(source);
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) destination[i] = source[i];
+    return 0;
+}
+
+const XformPointMap XformPointMapTable[kXformClassCount] = {
+    Xform_PointMapTranslate,
+    Xform_PointMapRotate,
+    Xform_PointMapDilate,
+    Xform_PointMapReflect,
+    Xform_PointMapIdentity,
+};

@@ -207,6 +207,7 @@ TEST_F(KindsTest, TextBoxesShowTheirHighlightSelectionAndHandle) {
     // the resize handle of a selected free caption.
     Clear();
     text.obj()->nextSelGObj = nullptr;  // selected
+    text.obj()->arrowSelectable = 1;    // a caption the arrow can select shows the handle
     OS_SetSelectionDrawing(record, 0, 1);
     OS_DrawTextObject(gc, text);
     OS_SetSelectionDrawing(record, 0, 0);
@@ -264,32 +265,32 @@ TEST_F(KindsTest, ActionButtonsLookPressedWhenValueAndPressDiffer) {
 
 TEST_F(KindsTest, PathMarkersStandAsCrossbarsOrArrows) {
     TestObject<PathMarkerData> marker(kKindPathMarker, kBlue);
-    marker.data()->centre = {100, 100};
-    marker.data()->direction = {10, 0};
-    marker.data()->count = 3;
-    marker.data()->style = 0;  // crossbars 5 apart, 15 long across the path
+    marker.data()->site = {100, 100};
+    marker.data()->along = {10, 0};
+    marker.data()->markCount = 3;
+    marker.data()->markStyle = 0;  // crossbars 5 apart, 15 long across the path
     Draw(marker);
     for (int x : {95, 100, 105}) EXPECT_TRUE(PixelIs(gc, x, 94, Of(kBlue), 60)) << x;
     EXPECT_EQ(PixelAt(gc, 98, 94).a, 0);
     struct Case {
-        int32_t style;
+        uint32_t style;
         Rgba inside;
     };
     const Case cases[] = {{1, kClear}, {2, Rgba{255, 255, 255, 255}}, {3, Of(kBlue)}};
-    marker.data()->count = 1;
+    marker.data()->markCount = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
-        marker.data()->style = c.style;
+        marker.data()->markStyle = c.style;
         Clear();
         Draw(marker);
         EXPECT_TRUE(PixelIs(gc, 100, 100, c.inside, c.inside.a ? 40 : 0));  // inside the chevron
         EXPECT_GT(PixelAt(gc, 100, 105).a, 60);                              // on its side
     }
     // Selection: the marker's quadrilateral at alpha 0.25.
-    marker.data()->corners[0] = {80, 80};
-    marker.data()->corners[1] = {120, 80};
-    marker.data()->corners[2] = {120, 120};
-    marker.data()->corners[3] = {80, 120};
+    marker.data()->hitQuad[0] = {80, 80};
+    marker.data()->hitQuad[1] = {80, 120};
+    marker.data()->hitQuad[2] = {120, 120};
+    marker.data()->hitQuad[3] = {120, 80};
     Clear();
     DrawSelected(marker);
     EXPECT_NEAR(PixelAt(gc, 100, 90).a, 64, 4);
@@ -696,16 +697,16 @@ TEST_F(KindsTest, ObjectsAreDrawnAlongAPathInAnotherAppearance) {
     sketch->renderRect = savedRender;
 }
 
-// Printed (kind word 5), the kinds not in yet draw at their mapped place
+// Printed (kind word 5), the kinds draw at their mapped place
 // and keep their own geometry: a button, a path marker and a grid at
 // scale 2.
 TEST_F(KindsTest, PrintDrawingMapsTheKindsGeometry) {
     TestObject<ButtonData> button(kKindButton, kRed);
     button.obj()->geomBounds = {10, 10, 30, 50};
     TestObject<PathMarkerData> marker(kKindPathMarker, kBlue);
-    marker.data()->centre = {30, 70};
-    marker.data()->direction = {5, 0};
-    marker.data()->count = 1;
+    marker.data()->site = {30, 70};
+    marker.data()->along = {5, 0};
+    marker.data()->markCount = 1;
     TestObject<CoordSysData> grid(kKindGrid, kGreen);
     grid.data()->origin = {10, 10};
     grid.data()->unitPixels = {30, 30};
@@ -719,7 +720,7 @@ TEST_F(KindsTest, PrintDrawingMapsTheKindsGeometry) {
     Clear();
     GObj_KindRow(kKindPathMarker).drawScaled(gc, marker);
     EXPECT_GT(PixelAt(gc, 60, 134).a, 100);  // a crossbar at (60, 140), 15 long
-    EXPECT_EQ(marker.data()->centre.x, 30.0);
+    EXPECT_EQ(marker.data()->site.x, 30.0);
     Clear();
     GObj_KindRow(kKindGrid).drawScaled(gc, grid);
     EXPECT_GT(PixelAt(gc, 80, 33).a, 100);  // the line x = 20 + 60
@@ -775,10 +776,10 @@ TEST_F(KindsTest, WritesAPictureOfAConstructionWithEveryKind) {
     button.obj()->l.mfsLabel = Text();
     button.obj()->r.style = TextStyle();
     TestObject<PathMarkerData> marker(kKindPathMarker, {0x8000, 0, 0x8000});
-    marker.data()->centre = {140, 315};
-    marker.data()->direction = {8, 2};
-    marker.data()->count = 2;
-    marker.data()->style = 3;
+    marker.data()->site = {140, 315};
+    marker.data()->along = {8, 2};
+    marker.data()->markCount = 2;
+    marker.data()->markStyle = 3;
     TestObject<PictureData> picture(kKindPicture);
     const double matrix[6] = {4, 0, 330, 0, 4, 40};
     std::memcpy(picture.data()->matrix, matrix, sizeof matrix);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvantis/app/AppDelegate.h"
+#include "Corvantis/app/EngineLifecycle.h"
 #include "engine/base/color.h"
 #include "engine/core/gobj.h"
 #include "engine/mfs/desc.h"

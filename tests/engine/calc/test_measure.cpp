@@ -11,6 +11,7 @@
 #include "engine/calc/param.h"
 #include "engine/core/construct.h"
 #include "engine/mfs/mfs.h"
+#include "tests/engine/calc/calc_fixture.h"
 #include "tests/engine/calc/calc_text.h"
 #include "tests/support/sketch_support.h"
 #include "tests/support/test_support.h"
@@ -22,44 +23,7 @@ namespace {
 
 constexpr double kPixelsPerCm = 72.0 / 2.54;
 
-class MeasureTest : public testing_support::RealKindsTest {
-protected:
-    void SetUnits(int32_t angle, int32_t length) {
-        sketch->d.pref.units.angleUnit = angle;
-        sketch->d.pref.units.lengthUnit = length;
-        sketch->d.pref.units.precision[0] = 2;
-        sketch->d.pref.units.precision[1] = 1;
-        sketch->d.pref.units.precision[2] = 2;
-    }
-    void SetUp() override {
-        RealKindsTest::SetUp();
-        SetUnits(kUnitsRadians, kUnitsCentimetres);
-    }
-
-    GObjRef Measure(uint32_t relation, std::initializer_list<GObjRef> parents) {
-        uint16_t status = 0;
-        GObjRef obj = GObj_Construct(relation, nullptr, List(parents), 0, 1, 0, &status);
-        if (obj) GObj_Recompute(obj, nullptr, 1);
-        return obj;
-    }
-
-    static double Value(GObjRef m) {
-        double v = NAN;
-        return Measure_GetValue(m, &v) ? v : NAN;
-    }
-
-    static std::string Text(GObjRef m) {
-        MFS_NodeStruct* tree = Measure_Data(m)->text.text;
-        if (!tree) return "<none>";
-        MFS_WriteOptions options{};
-        options.flags = kMFSWritePlainText | kMFSWriteSelectedChoices;
-        options.encoding = 9;
-        const int32_t n = MFSTemplate_Write(tree, nullptr, &options);
-        std::string out(static_cast<size_t>(n), '\0');
-        MFSTemplate_Write(tree, out.data(), &options);
-        return out;
-    }
-};
+using MeasureTest = calc_fixture::ValueTest;
 
 TEST_F(MeasureTest, LengthFollowsTheSketchUnitsAndShowsItsName) {
     GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
@@ -157,7 +121,9 @@ TEST_F(MeasureTest, ValuesOfTheClasses) {
         ASSERT_NE(m, nullptr) << r.what;
         GObj_Recompute(m, nullptr, 1);
         EXPECT_NEAR(Value(m), r.value, 1e-9) << r.what;
-        if (r.value == 0) EXPECT_FALSE(std::signbit(Value(m))) << r.what;  // never -0
+        if (r.value == 0) {
+            EXPECT_FALSE(std::signbit(Value(m))) << r.what;  // never -0
+        }
     }
 }
 
@@ -325,22 +291,7 @@ namespace {
 
 class ParamTest : public MeasureTest {
 protected:
-    GObjRef NewParameter(const char* text, uint32_t genus) {
-        std::vector<uint16_t> tokens = calc_text::Tokens(text);
-        CalcCreationData data;
-        EXPECT_TRUE(Calc_MakeCreationData(&data, UniMeasure_ExprType, tokens.data(), static_cast<uint32_t>(tokens.size())));
-        GObjPersistent_InternalStruct t = testing_support::Template(kConstraintFree);
-        t.kind = kKindCalculation;
-        t.genus = genus;
-        uint16_t status = 0;
-        GObjRef p = GObj_ConstructFromTemplate(&t, &data, 0, 0, nullptr, &status, 0);
-        if (p) {
-            p->d.genus = genus;
-            Param_SetDefaultMotion(p, -1);
-            GObj_Recompute(p, nullptr, 1);
-        }
-        return p;
-    }
+    static GObjRef NewParameter(const char* text, uint32_t genus) { return Parameter(text, genus); }
 };
 
 TEST_F(ParamTest, ValueTokens) {

@@ -392,7 +392,7 @@ TEST_F(UICActions, PageKeysChooseTheirPageAndBeepWithoutABook) {
 // The slots of features not in yet run nothing and leave their commands
 // disabled; the context bits never reach an action.
 TEST_F(UICActions, SlotsOfFeaturesNotInRunNothing) {
-    for (uint32_t slot : {4u, 8u, 10u, 18u, 20u, 25u, 37u, 40u, 43u, 53u, 70u, 76u}) {
+    for (uint32_t slot : {8u, 10u, 18u, 20u, 25u, 37u, 40u, 43u, 53u, 70u}) {
         EXPECT_FALSE(UIC_ActionAvailable(slot, 0)) << slot;
         EXPECT_FALSE(UIC_RunAction(slot, 0)) << slot;
     }

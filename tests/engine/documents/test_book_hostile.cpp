@@ -213,8 +213,18 @@ std::vector<HostileCase> Cases() {
     }, 2), {12});
     add("H7 a free caption among points", Document([](Bytes& p) {
         FreePoint(p, 1, 2);
-        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, Bytes().U32(5)).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+        // Its text record: the text block of the text "ab" at (1, 2).
+        const Bytes text = Bytes().U32(2300).U32(26).U32(4).U16(1).U16(2).U16(7).Raw("<T'ab'>", 7).U8(0).U16(0);
+        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, text).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
     }, 2), {0});
+    add("H7 a caption whose text record is damaged", Document([](Bytes& p) {
+        FreePoint(p, 1, 2);
+        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2300, Bytes().U32(5)).Chunk(2200, Bytes().U16(1).U16(2).U16(3).U16(4)).Empty(2007);
+    }, 2), {39});
+    add("H7 a text record of another kind", Document([](Bytes& p) {
+        FreePoint(p, 1, 2);
+        p.Chunk(2000, ObjectHeader(0, 0, 19)).Chunk(2307, Bytes().U32(5)).Empty(2007);
+    }, 2), {12});
     add("H7 relation above 123", Document([](Bytes& p) {
         p.Chunk(2000, ObjectHeader(0, 1, 4)).Empty(2007);
         // Stored code 125 names relation 5; a code past the table names 124.

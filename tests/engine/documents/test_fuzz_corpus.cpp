@@ -1,6 +1,8 @@
-// The fuzz corpus replayed: every seed the writer made and every input the
-// fuzzer once found harmful is read, saved and read again as the fuzz
-// target does, under the sanitizers.
+// The seed documents of the document fuzz corpus, written by the book
+// writer (fuzz/make_corpus.cpp), still open without a notice: a change of
+// the format that leaves them behind shows here.  The whole corpus, the
+// inputs the fuzzer once found harmful included, is replayed through the
+// fuzz target itself (FuzzCorpus.documents).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,30 +17,25 @@
 namespace {
 
 std::filesystem::path CorpusFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" / "corpus";
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
+           "corpus" / "documents";
 }
 
-TEST(FuzzCorpus, EveryInputReadsSavesAndReadsAgain) {
+TEST(FuzzSeeds, TheSeedDocumentsOpenWithoutANotice) {
     testing_support::ResetObjectTables();
     book_support::EngineForDocuments();
     const std::filesystem::path folder = CorpusFolder();
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    int seeds = 0, opened = 0;
+    int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file() || entry.path().extension() != ".tnq") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         SCOPED_TRACE(entry.path().filename().string());
-        const TnqErr err = fuzz_book::ReadOne(bytes.data(), bytes.size());
+        EXPECT_EQ(fuzz_book::ReadOne(bytes.data(), bytes.size()), 0u);
         ++seeds;
-        if (!TnqErr_IsFatal(err)) ++opened;
-        // The seeds the writer made all open without a notice.
-        if (entry.path().extension() == ".tnq") {
-            EXPECT_EQ(err, 0u);
-        }
     }
     EXPECT_GE(seeds, 4);
-    EXPECT_GE(opened, 4);
     testing_support::ResetObjectTables();
 }
 

@@ -1,0 +1,6 @@
+#include "Corvantis/windows/NotificationCenter.h"
+
+NotificationCenter* NotificationCenter::defaultCenter() {
+    static NotificationCenter* center = new NotificationCenter;
+    return center;
+}
