@@ -343,7 +343,9 @@ void UndoCases(benchmark::internal::Benchmark* b) {
         b->Args({kChain, kCalculations, 10000, redo});
         b->Args({kChain, kFreePoints, 10000, redo});
     }
-    b->ArgNames({"shape", "family", "n", "redo"})->Unit(benchmark::kMillisecond);
+    // A fixed count: the step that is not timed can take far longer than
+    // the one that is (redoing the calculations lays out each text again).
+    b->ArgNames({"shape", "family", "n", "redo"})->Unit(benchmark::kMillisecond)->Iterations(10);
 }
 BENCHMARK(BM_UndoBuild)->Apply(UndoCases);
 
