@@ -181,6 +181,14 @@ bool Build(Shape shape, Family family, int64_t n, GObjRef* driver, GObjListHandl
     return true;
 }
 
+// The build as one command's step: each object joins the creation list,
+// committed at the end as one undo record.
+bool BuildAsOneStep(Shape shape, Family family, int64_t n) {
+    GObjListHandle created = Construct_NewCreatedList();
+    GObjRef driver = nullptr;
+    return Build(shape, family, n, &driver, &created) && Construct_CommitCreated(&created);
+}
+
 void BM_Build(benchmark::State& state) {
     Start();
     const auto shape = static_cast<Shape>(state.range(0));
@@ -207,9 +215,8 @@ void BuildCases(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Build)->Apply(BuildCases);
 
-// The same builds made as one step, as a command makes them: each object
-// joins the creation list, committed at the end as one undo record (which
-// also thins paths that coincide with new ones).
+// The same builds made as one command's step (the commit also thins
+// paths that coincide with new ones).
 void BM_BuildAsOneStep(benchmark::State& state) {
     Start();
     const auto shape = static_cast<Shape>(state.range(0));
@@ -217,10 +224,7 @@ void BM_BuildAsOneStep(benchmark::State& state) {
     const int64_t n = state.range(2);
     for (auto _ : state) {
         std::optional<Page> page(std::in_place, family == kLabelledGeometry);
-        GObjListHandle created = Construct_NewCreatedList();
-        GObjRef driver = nullptr;
-        if (!Build(shape, family, n, &driver, &created) || !Construct_CommitCreated(&created))
-            state.SkipWithError("the objects cannot be built");
+        if (!BuildAsOneStep(shape, family, n)) state.SkipWithError("the objects cannot be built");
         state.PauseTiming();
         page.reset();
         state.ResumeTiming();
@@ -304,8 +308,7 @@ BENCHMARK(BM_LabelCommand)
     ->ArgNames({"shape", "family", "n"})
     ->Unit(benchmark::kMillisecond);
 
-// A build made as one step, as a command makes it (each object joins the
-// creation list, which is committed as one undo record), then undone
+// A build made as one command's step, then undone
 // ("redo" 0) or redone ("redo" 1); only that step is timed, the other one
 // bringing the sketch back between iterations.
 void BM_UndoBuild(benchmark::State& state) {
@@ -314,9 +317,7 @@ void BM_UndoBuild(benchmark::State& state) {
     const auto family = static_cast<Family>(state.range(1));
     const bool redo = state.range(3) != 0;
     Page page(family == kLabelledGeometry);
-    GObjListHandle created = Construct_NewCreatedList();
-    GObjRef driver = nullptr;
-    if (!Build(shape, family, state.range(2), &driver, &created) || !Construct_CommitCreated(&created)) {
+    if (!BuildAsOneStep(shape, family, state.range(2))) {
         state.SkipWithError("the objects cannot be built");
         return;
     }
