@@ -55,6 +55,51 @@ TEST_F(Construct, SegmentOnTheSamePointsIsReused) {
     }
 }
 
+// The equal object is a child of every parent: it is found whichever of
+// them has the more children, reversed or not, and of two equal objects
+// the one first among the first parent's children is taken.
+TEST_F(Construct, TheEqualObjectIsFoundWhicheverParentIsBusier) {
+    struct Case {
+        const char* name;
+        bool busyFirst;  // the busy parent: a (first) or b
+        bool reversed;   // the existing segment joins b to a
+        bool twins;      // a second equal segment, made after it without the search
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {"first parent busy", true, false, false, kConstructStatusReused},
+        {"second parent busy", false, false, false, kConstructStatusReused},
+        {"first parent busy, reversed", true, true, false, kConstructStatusReused | kConstructStatusReversed},
+        {"second parent busy, reversed", false, true, false, kConstructStatusReused | kConstructStatusReversed},
+        {"two equal segments", true, false, true, kConstructStatusReused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GObjRef a = Point(0, 0);
+        GObjRef b = Point(100, 0);
+        GObjRef busy = c.busyFirst ? a : b;
+        uint16_t status = 99;
+        auto spokes = [&](int n) {
+            for (int i = 0; i < n; ++i) ASSERT_NE(Make(kConstraintSegment, {busy, Point(i, 50)}, &status), nullptr);
+        };
+        spokes(4);
+        GObjPersistent_InternalStruct templ;
+        GObj_DefaultTemplate(kConstraintSegment, 0, &templ);
+        templ.kind = kKindStraight;
+        auto unsearched = [&]() {
+            GObjListHandle parents = c.reversed ? CheckedList({b, a}) : CheckedList({a, b});
+            return GObj_ConstructFromTemplate(&templ, nullptr, parents, 0, nullptr, &status, 0);
+        };
+        GObjRef existing = unsearched();
+        GObjRef twin = c.twins ? unsearched() : nullptr;
+        ASSERT_NE(existing, nullptr);
+        ASSERT_TRUE(!c.twins || (twin && twin != existing));
+        spokes(3);
+        EXPECT_EQ(Make(kConstraintSegment, {a, b}, &status), existing);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
 TEST_F(Construct, MidpointOfASegmentWithAMidpointIsThatMidpoint) {
     GObjRef a = Point(0, 0);
     GObjRef b = Point(100, 0);
