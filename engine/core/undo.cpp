@@ -586,6 +586,7 @@ void Undo_VisitHistoryObjects(Sketch* sketch, UndoObjectVisitor visit, void* ref
 namespace {
 
 constexpr uint32_t kHiddenByUser = 1;
+constexpr int kPassesBeforeOrdering = 3;
 constexpr uint16_t kActionDelete = 2;
 constexpr uint32_t kUndoAllTicks = 3;
 constexpr uint32_t kAbortMask = 7;  // any key, a mouse press, Escape
@@ -836,24 +837,33 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
         broughtBack = obj;
         if (IsSelectable(obj)) Sel_SelectObject(obj);
     };
-    auto* order = pending ? static_cast<uint32_t*>(Mem_Allocate(size_t{pending} * sizeof(uint32_t), kMemNoReserve))
-                          : nullptr;
-    uint32_t ordered = 0;
-    if (order && OrderRelink(item, waiting, pending, order, &ordered)) {
-        for (uint32_t k = 0; k < ordered && err == 0; ++k) {
-            GObjRef obj = ObjectAt(item, order[k]);
-            if (waiting(obj) && parentsBack(obj)) bringBack(obj);
-        }
-    }
-    Mem_Free(order);
-    // Without the order (or for what it left out) the passes themselves.
-    while (pending > 0 && err == 0) {
-        uint32_t before = pending;
+    // One pass from the last object to the first; false when it brought
+    // nothing back (what is left waits for parents that never come back).
+    auto pass = [&]() {
+        const uint32_t before = pending;
         for (uint32_t i = objects; i-- > 0 && err == 0;) {
             GObjRef obj = ObjectAt(item, i);
             if (obj && waiting(obj) && parentsBack(obj)) bringBack(obj);
         }
-        if (pending == before) break;  // parents that never come back: leave the rest out
+        return pending != before;
+    };
+    // Most items are done in a few passes; deeper ones (a chain in
+    // construction order takes a pass per object) go on in their order.
+    Bool blocked = 0;
+    for (int k = 0; k < kPassesBeforeOrdering && pending > 0 && err == 0 && !blocked; ++k) blocked = !pass();
+    if (pending > 0 && err == 0 && !blocked) {
+        auto* order = static_cast<uint32_t*>(Mem_Allocate(size_t{pending} * sizeof(uint32_t), kMemNoReserve));
+        uint32_t ordered = 0;
+        if (order && OrderRelink(item, waiting, pending, order, &ordered)) {
+            for (uint32_t k = 0; k < ordered && err == 0; ++k) {
+                GObjRef obj = ObjectAt(item, order[k]);
+                if (waiting(obj) && parentsBack(obj)) bringBack(obj);
+            }
+        }
+        Mem_Free(order);
+        // Without the order (or for what it left out) the passes themselves.
+        while (pending > 0 && err == 0 && pass()) {
+        }
     }
     if (err) {
         for (GObjRef obj = broughtBack; obj;) {

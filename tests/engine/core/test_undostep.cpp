@@ -207,30 +207,32 @@ TEST_F(UndoStep, DeletingAPointTakesWhatIsBuiltOnIt) {
 // first, each pass bringing back those whose parents are back by then.
 // The objects: free points a, b, c; s the segment a d (d a point outside
 // the item, which stays); m the midpoint of s; t the segment m c; u the
-// segment a b.  Undoing disposes a child the item does not hold; an
-// object listed twice comes back once.
+// segment a b; v the midpoint of t.  Undoing disposes a child the item
+// does not hold; an object listed twice comes back once.
 TEST_F(UndoStep, ObjectsComeBackInPassesFromTheLastOfTheItem) {
     struct Case {
         const char* item;
         const char* after;  // the objects after d once the item is undone and redone
     };
     const Case cases[] = {
-        {"abcsmtu", "cbausmt"},  // construction order: a level of parents a pass
-        {"utmscba", "abcsmtu"},  // children first: one pass
-        {"matscbu", "bcausmt"},  // m waits for s, t for m
-        {"usmatcb", "bcasumt"},  // s and u stand before a: the same pass
-        {"sabstmc", "cbasmt"},   // s listed twice; u disposed
-        {"c", "absmuc"},         // t disposed, the rest stays where it was
+        {"abcsmtuv", "cbausmtv"},  // construction order: a level of parents a pass
+        {"vutmscba", "abcsmtuv"},  // children first: one pass
+        {"matscbuv", "bcausmtv"},  // m waits for s, t for m
+        {"usmatcbv", "bcasumtv"},  // s and u stand before a: the same pass
+        {"abcsmvtu", "cbausmtv"},  // v before t: the same pass, after the third
+        {"sabstmcv", "cbasmtv"},   // s listed twice; u disposed
+        {"c", "absmuc"},           // t and v disposed, the rest stays where it was
     };
-    const std::string letters = "abcsmtu";
+    const std::string letters = "abcsmtuv";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         GObjRef d = FreePoint(90, 90);
-        GObjRef named[7] = {FreePoint(0, 0), FreePoint(40, 0), FreePoint(5, 30)};
+        GObjRef named[8] = {FreePoint(0, 0), FreePoint(40, 0), FreePoint(5, 30)};
         named[3] = Segment(named[0], d);
         named[4] = Construct(kConstraintMidpoint, {named[3]});
         named[5] = Segment(named[4], named[2]);
         named[6] = Segment(named[0], named[1]);
+        named[7] = Construct(kConstraintMidpoint, {named[5]});
         for (GObjRef obj : named) ASSERT_NE(obj, nullptr);
         auto name = [&](GObjRef obj) {
             for (size_t i = 0; i < letters.size(); ++i)
