@@ -126,6 +126,7 @@ void Sketch_Dispose(Sketch* sketch) {
     Sketch* previous = nullptr;
     Sketch_SetCurrent(sketch, &previous);
     Sketch_Deactivate(sketch);
+    GObj_DropPlacementIndex(sketch);
     // The history holds deleted objects of this sketch: it goes first.
     Undo_FreeHistory(sketch);
     for (GObjRef obj = sketch->lastGObj; obj;) {
