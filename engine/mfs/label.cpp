@@ -49,6 +49,13 @@ Bool DependsOnLabels(GObjRef obj, int32_t mode) {
     return reinterpret_cast<LabelDependsProc>(methods->procs[3])(obj, mode);
 }
 
+// The block's procedure that builds the object's text again once the
+// labels it names changed.
+void RefreshTextAfterLabels(GObjRef obj) {
+    const GObjOptionalMethods* methods = GObj_KindRow(obj->d.kind).optionalMethods;
+    if (methods && methods->procs[4]) reinterpret_cast<GObjObjProc>(methods->procs[4])(obj);
+}
+
 uint32_t ParentCount(GObjRef obj) { return GObjList_Count(obj->parents); }
 
 GObjRef ParentAt(GObjRef obj, uint32_t i) { return GObjList_GetItem(obj->parents, i); }
@@ -555,7 +562,7 @@ void Label_RelabelDependents(GObjRef obj) {
             if (pass > objects) break;
             for (GObjRef o = FirstInWork(sketch); o && o != kNotListed; o = o->nextGObj) {
                 if (!Role_ObjectHasRole(kRoleSlotLabelWork, o)) continue;
-                if (GObjObjProc refresh = GObj_KindRow(o->d.kind).restyle) refresh(o);
+                RefreshTextAfterLabels(o);
                 Role_RemoveObject(sketch->MarkedObject, kRoleSlotLabelWork, o);
                 const uint32_t n = GObjList_Count(o->children);
                 for (uint32_t c = 0; c < n; ++c) {
