@@ -33,6 +33,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "bench/bench_main.h"
 #include "engine/base/mem.h"
 #include "engine/calc/calc.h"
 #include "engine/calc/measure.h"
@@ -352,12 +353,4 @@ BENCHMARK(BM_UndoBuild)->Apply(UndoCases);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    Mem_Init(nullptr);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return Bench_RunWithGuiApplication(argc, argv); }
