@@ -89,6 +89,10 @@ Bool INT_RectsIntersect(const INT_Rect* a, const INT_Rect* b) {
            Max16(a->left, b->left) <= Min16(a->right, b->right);
 }
 
+Bool INT_EqualRects(const INT_Rect* a, const INT_Rect* b) {
+    return a->top == b->top && a->left == b->left && a->bottom == b->bottom && a->right == b->right;
+}
+
 Bool INT_RectInsideRect(const INT_Rect* inner, const INT_Rect* outer) {
     return inner->top >= outer->top && inner->left >= outer->left &&
            inner->bottom <= outer->bottom && inner->right <= outer->right;

@@ -71,6 +71,7 @@ void INT_UnionRect(const INT_Rect* src, INT_Rect* dst);
 Bool INT_IntersectRect(const INT_Rect* src, INT_Rect* dst);
 
 Bool INT_RectsIntersect(const INT_Rect* a, const INT_Rect* b);
+Bool INT_EqualRects(const INT_Rect* a, const INT_Rect* b);
 Bool INT_RectInsideRect(const INT_Rect* inner, const INT_Rect* outer);
 Bool INT_PtInRect(INT_Point p, const INT_Rect* r);
 

@@ -1,6 +1,7 @@
 #include "engine/core/construct.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/base/mem.h"
 #include "engine/core/depend.h"
@@ -325,8 +326,49 @@ void Sketch_DefaultUnconstruct(int32_t, void*, GObjRef obj, uint16_t status) { R
 
 // ---- Coinciding new objects ---------------------------------------------------------------
 
+namespace {
+
+// The parents and then the children of the latest pivot that were not
+// marked when gathered: marks are only added while the new objects are
+// looked at, so the others could never count.  New objects that share a
+// pivot (segments from one point) then look at its unmarked neighbours
+// only, instead of every child the pivot has.  Without memory pivot stays
+// null and the lists are read as they stand.
+struct PivotNeighbours {
+    GObjRef pivot = nullptr;
+    GObjRef* items = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+
+    ~PivotNeighbours() { Mem_Free(items); }
+
+    void Gather(GObjRef from, uint32_t mark) {
+        pivot = nullptr;
+        count = 0;
+        const uint64_t total = uint64_t{GObjList_Count(from->parents)} + GObjList_Count(from->children);
+        if (total > capacity) {
+            if (total > UINT32_MAX / sizeof(GObjRef)) return;
+            auto* grown = static_cast<GObjRef*>(Mem_Allocate(static_cast<size_t>(total) * sizeof(GObjRef), kMemNoReserve));
+            if (grown == nullptr) return;
+            Mem_Free(items);
+            items = grown;
+            capacity = static_cast<uint32_t>(total);
+        }
+        for (GObjListHandle list : {from->parents, from->children}) {
+            uint32_t n = 0;
+            GObjRef* objects = GObjList_GetItemsAndCount(list, &n);
+            for (uint32_t i = 0; i < n; ++i)
+                if (objects[i] == nullptr || objects[i]->affectUs != mark) items[count++] = objects[i];
+        }
+        pivot = from;
+    }
+};
+
+}  // namespace
+
 void GObj_MarkDuplicates(GObjRef chain) {
     uint32_t mark = Depend_NewMark();
+    PivotNeighbours neighbours;
     for (GObjRef obj = chain; obj != nullptr; obj = obj->nextArg) obj->affectUs = mark;
     for (GObjRef made = chain; made != nullptr; made = made->nextArg) {
         uint32_t ruleIndex = Construct_Row(made->d.relation).duplicateRule;
@@ -357,8 +399,13 @@ void GObj_MarkDuplicates(GObjRef chain) {
                 Sketch_InvalObject(candidate);
             }
         };
-        for (uint32_t i = 0; i < GObjList_Count(pivot->parents); ++i) consider(GObjList_GetItem(pivot->parents, i));
-        for (uint32_t i = 0; i < GObjList_Count(pivot->children); ++i) consider(GObjList_GetItem(pivot->children, i));
+        if (pivot != neighbours.pivot) neighbours.Gather(pivot, mark);
+        if (neighbours.pivot == pivot) {
+            for (uint32_t i = 0; i < neighbours.count; ++i) consider(neighbours.items[i]);
+        } else {
+            for (uint32_t i = 0; i < GObjList_Count(pivot->parents); ++i) consider(GObjList_GetItem(pivot->parents, i));
+            for (uint32_t i = 0; i < GObjList_Count(pivot->children); ++i) consider(GObjList_GetItem(pivot->children, i));
+        }
         if (widen && made->d.render.line.width + 1 < kWidenLimit) {
             ++made->d.render.line.width;
             Sketch_InvalObject(made);

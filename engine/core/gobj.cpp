@@ -109,10 +109,14 @@ Bool GObj_SetParents(GObjRef obj, GObjListHandle list) {
 
 void GObj_DetachFromParents(GObjRef obj) {
     BumpGraphStability();
+    // Each entry goes from the end of the parent's list: objects mostly go
+    // newest first (undo, closing), and the newest children stand last.
+    // The object leaves as many entries as it has parents entries, so which
+    // of several equal ones goes first makes no difference.
     const uint32_t count = GObjList_Count(obj->parents);
     for (uint32_t i = 0; i < count; ++i) {
         GObjRef parent = GObjList_GetItem(obj->parents, i);
-        GObjList_Remove(parent->children, obj, 1);
+        GObjList_RemoveLast(parent->children, obj);
     }
 }
 
@@ -157,6 +161,7 @@ void InsertInList(Sketch* sketch, GObjRef obj, GObjRef after) {
 void GObj_MoveInList(GObjRef obj, GObjRef after) {
     if (obj == after || !GObj_IsLinked(obj) || !GObj_IsLinked(after)) return;
     Sketch* sketch = Sketch_GetCurrent();
+    GObj_DropPlacementIndex(sketch);
     UnlinkFromList(sketch, obj);
     InsertInList(sketch, obj, after);
 }
@@ -167,6 +172,8 @@ void GObj_Link(GObjRef obj, GObjRef after) {
     ++sketch->SketchGraphStability;
     Role_NoteObjectState(obj, kRoleObjectLinked);
 
+    // Objects linked at the end are the placement index's to take in.
+    if (after != kNotListed && after != sketch->lastGObj) GObj_DropPlacementIndex(sketch);
     InsertInList(sketch, obj, after == kNotListed ? sketch->lastGObj : after);
 
     GObj_InsertInLayer(obj);
@@ -182,6 +189,7 @@ void GObj_Unlink(GObjRef obj) {
     Motion_StopForObject(obj, 1, 1);
     Button_UnlinkOnDispose(obj);
     ++sketch->SketchGraphStability;
+    GObj_NotePlacementChange(obj);
     UnlinkFromList(sketch, obj);
     GObj_RemoveFromLayer(obj);
     if (obj->d.hidden == 1 && sketch->numUserHiddenGObjs > 0) --sketch->numUserHiddenGObjs;
@@ -239,6 +247,8 @@ void GObj_MoveAfterParents(GObjRef obj) {
 
 void GObj_Recompute(GObjRef obj, INT_Rect* accumulate, Bool full) {
     if (obj->SObjIndex != -1) return;
+    const INT_Rect bounds = obj->geomBounds;
+    const uint8_t existed = obj->geomExists;
     ++obj->constraintStability;
     const uint32_t relation = obj->d.relation;
     uint32_t count = 0;
@@ -259,6 +269,7 @@ void GObj_Recompute(GObjRef obj, INT_Rect* accumulate, Bool full) {
         }
         compute(obj, count ? items : nullptr, full);
     }
+    if (obj->geomExists != existed || !INT_EqualRects(&bounds, &obj->geomBounds)) GObj_NotePlacementChange(obj);
     // Runs whether or not the compute did: the label follows the last
     // geometry either way.
     if (full && obj->l.isShowing && GObj_LabelFollowsGeometry(obj)) Label_AutoPlace(obj);
@@ -341,6 +352,7 @@ void GObj_SetHiddenState(GObjRef obj, uint32_t state, Bool record) {
     } else {
         if (sketch == Sketch_GetFront()) UIC_InvalidateGroup(kGroupHiddenObjects);
         Sketch_InvalObject(obj);
+        if ((obj->d.hidden == 0) != (state == 0)) GObj_NotePlacementChange(obj);
         const uint32_t old = obj->d.hidden;
         obj->d.hidden = state;
         if (old == 1 && state != 1 && sketch->numUserHiddenGObjs > 0) --sketch->numUserHiddenGObjs;

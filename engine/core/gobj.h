@@ -36,6 +36,7 @@ struct GCtx;  // a drawing context of the graphics layer
 struct ListenerNode;
 struct MFS_NodeStruct;
 struct SharedConstraintStateNode;
+struct Sketch;
 
 // The all-ones value of the list links: not in that list.
 inline GObjRef const kNotListed = reinterpret_cast<GObjRef>(~uintptr_t{0});
@@ -703,6 +704,18 @@ Bool GObj_PlaceNewText(INT_Point* out, uint32_t kind);
 // apart) until the row's rectangle at it meets no shown object; false when
 // the columns run out.  Coordinates saturate at the 16-bit range.
 Bool GObj_FindFreeSpot(INT_Point* pt, const GObjPlacementRow* row, const INT_Rect* sketchRect);
+
+// The searches read an index of the shown objects' bounds that the current
+// sketch keeps (Sketch.placementIndex).  It takes in the objects linked at
+// the end of the list by itself; every other change that can move where a
+// text goes must be told before the next search, while the object is still
+// in the list: a change to a linked object's bounds or hidden state, its
+// unlinking, a change of order.  Compute (GObj_Recompute), text layout,
+// hiding and the list procedures tell it themselves; code that moves bounds
+// otherwise calls GObj_NotePlacementChange.  Dropping the index is always
+// safe: the next search builds it again.
+void GObj_NotePlacementChange(GObjRef obj);
+void GObj_DropPlacementIndex(Sketch* sketch);
 
 // ---- Appearance ------------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 #include "engine/core/gobj.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/base/color.h"
@@ -160,15 +163,20 @@ Bool CandidateMatches(int32_t category, GObjRef candidate, uint32_t relation, GO
     }
 }
 
-GObjRef FindAmongChildren(int32_t category, GObjListHandle parents, GObjListHandle dataThread, uint32_t relation,
-                          void* classArg, Bool* reversed) {
+// The first of scan's children (in its children order) that is equal to the
+// new object, its reversal in *reversed; with more than one such child, null
+// and *several set.
+GObjRef FirstEqualChild(GObjRef scan, int32_t category, GObjListHandle parents, GObjListHandle dataThread,
+                        uint32_t relation, void* classArg, Bool* reversed, Bool* several) {
     GObjRef first = GObjList_GetItem(parents, 0);
     Bool hiddenOnly = category == kDuplicateHiddenOnly || category == kDuplicateExpression;
     Bool mayReverse = category == kDuplicateReversible || category == kDuplicateIntersection;
-    uint32_t count = GObjList_Count(first->children);
+    GObjRef found = nullptr;
+    Bool foundReversed = 0;
+    uint32_t count = GObjList_Count(scan->children);
     for (uint32_t i = 0; i < count; ++i) {
-        GObjRef candidate = GObjList_GetItem(first->children, i);
-        if (!candidate || candidate->d.relation != relation) continue;
+        GObjRef candidate = GObjList_GetItem(scan->children, i);
+        if (!candidate || candidate == found || candidate->d.relation != relation) continue;
         if (hiddenOnly && candidate->d.hidden < 2) continue;
         if (category == kDuplicateFirstParent) {
             if (Parent(candidate, 0) == first) return candidate;
@@ -177,11 +185,40 @@ GObjRef FindAmongChildren(int32_t category, GObjListHandle parents, GObjListHand
         Bool isReversed = 0;
         if (!GObjList_Compare(candidate->parents, parents, mayReverse, &isReversed)) continue;
         if (!CandidateMatches(category, candidate, relation, parents, dataThread, classArg, isReversed)) continue;
-        // An intersection is symmetric in its two curves: no reversal to report.
-        *reversed = category == kDuplicateIntersection ? 0 : isReversed;
-        return candidate;
+        if (found) {
+            *several = 1;
+            return nullptr;
+        }
+        found = candidate;
+        foundReversed = isReversed;
+        if (!several) break;
     }
-    return nullptr;
+    // An intersection is symmetric in its two curves: no reversal to report.
+    if (found) *reversed = category == kDuplicateIntersection ? 0 : foundReversed;
+    return found;
+}
+
+// The first equal object in the first parent's children order.  An equal
+// object has the same parents, so it is a child of each of them: the
+// parent with the fewest children is searched, and only when it holds
+// more than one equal object do the first parent's children settle which
+// comes first.
+GObjRef FindAmongChildren(int32_t category, GObjListHandle parents, GObjListHandle dataThread, uint32_t relation,
+                          void* classArg, Bool* reversed) {
+    GObjRef first = GObjList_GetItem(parents, 0);
+    GObjRef scan = first;
+    if (category != kDuplicateFirstParent) {
+        uint32_t count = 0;
+        GObjRef* items = GObjList_GetItemsAndCount(parents, &count);
+        for (uint32_t i = 1; i < count; ++i)
+            if (items[i] && GObjList_Count(items[i]->children) < GObjList_Count(scan->children)) scan = items[i];
+    }
+    if (scan != first) {
+        Bool several = 0;
+        GObjRef found = FirstEqualChild(scan, category, parents, dataThread, relation, classArg, reversed, &several);
+        if (!several) return found;
+    }
+    return FirstEqualChild(first, category, parents, dataThread, relation, classArg, reversed, nullptr);
 }
 
 GObjRef FindBeyondChildren(int32_t category, GObjListHandle parents, GObjListHandle dataThread, uint32_t relation,
@@ -267,6 +304,327 @@ uint32_t PlacementCategory(GObjRef obj) { return KindOf(obj).placementCategory; 
 // Every step moves the spot down or right; this bounds a walk that a
 // damaged object list could otherwise keep going.
 constexpr int kFreeSpotStepLimit = 1 << 20;
+
+Bool CanBlockText(GObjRef obj) { return obj->d.hidden == 0 && PlacementCategory(obj) != kPlacementNever; }
+
+// Whether a new text of the category goes below the object, when it is the
+// last such object in the list.
+Bool TakesTextBelow(GObjRef obj, uint32_t category, const INT_Rect& sketchRect) {
+    return PlacementCategory(obj) == category && obj->d.hidden == 0 && obj->geomExists &&
+           INT_RectsIntersect(&obj->geomBounds, &sketchRect) &&
+           !Construct_HasFlag(obj->d.relation, kConstraintFlagPeggedText);
+}
+
+// The searches walked without the index (it could not be had).
+GObjRef LastTextOfCategory(Sketch* sketch, uint32_t category, const INT_Rect& sketchRect) {
+    for (GObjRef obj = sketch->lastGObj; obj && obj != kNotListed; obj = obj->prevGObj)
+        if (TakesTextBelow(obj, category, sketchRect)) return obj;
+    return nullptr;
+}
+
+Bool FindBlockerInList(Sketch* sketch, const INT_Rect& spot, INT_Rect* blocker) {
+    if (sketch)
+        for (GObjRef obj = sketch->lastGObj; obj && obj != kNotListed; obj = obj->prevGObj) {
+            if (!CanBlockText(obj) || !INT_RectsIntersect(&obj->geomBounds, &spot)) continue;
+            *blocker = obj->geomBounds;
+            return 1;
+        }
+    return 0;
+}
+
+}  // namespace
+
+// ---- The placement index ----------------------------------------------------------------
+//
+// What the searches for a free spot read, kept by the sketch so that a step
+// looks at the few objects near its spot instead of walking the object
+// list.  The index covers the list up to lastCovered; objects linked at the
+// end after it are covered by the next search, and any other change to the
+// bounds, the hidden state or the list place of a covered object drops the
+// index (GObj_NotePlacementChange), to be built again by the next search.
+//
+//   keys      the covered objects numbered in list order
+//   entries   one per distinct rectangle of an object that can block a
+//             text, with the key of the newest such object: equal
+//             rectangles meet the same spots, so the newest stands for all
+//   hash      rectangle -> entry + 1 (0 an empty slot), open addressing
+//   bands     kPlacementBands horizontal bands over the sketch rectangle,
+//             each listing the entries whose rectangle reaches into it (a
+//             coordinate outside the rectangle counts in the edge band)
+//   lastText  per placement category, the newest covered object a new text
+//             goes below
+//   searches  the last few searches and what they found, good while the
+//             blockers stay as they were: while no entry is added and none
+//             but the newest becomes the newest (a text put where the one
+//             before it went, as when the sketch is full, changes nothing
+//             a search meets)
+//
+// A spot's blocker, the first object met from the end of the list whose
+// bounds meet it, is the meeting entry with the highest key.  Rectangles
+// with top below bottom or left right of right meet nothing and are left out.
+namespace {
+
+constexpr int32_t kPlacementBands = 64;
+// How far back from the end of the list a change is looked for among the
+// objects linked since the index was brought up to date.
+constexpr int kRecentObjects = 16;
+
+struct PlacementEntry {
+    INT_Rect rect;
+    uint32_t newest;
+};
+
+struct PlacementBand {
+    uint32_t* items;
+    uint32_t count;
+    uint32_t capacity;
+};
+
+// One search: where it started, in which rectangle with which row, and
+// what it found, for the blockers of one version.
+struct PlacementSearch {
+    Bool valid;
+    Bool found;
+    uint64_t version;
+    INT_Point start;
+    INT_Point spot;
+    INT_Rect sketchRect;
+    GObjPlacementRow row;
+};
+constexpr uint32_t kRememberedSearches = 4;
+constexpr uint32_t kNoEntry = UINT32_MAX;
+
+}  // namespace
+
+struct GObjPlacementIndex {
+    INT_Rect area;
+    GObjRef lastCovered;  // null: nothing covered yet
+    uint32_t nextKey;
+    int32_t bandHeight;
+    PlacementEntry* entries;
+    uint32_t entryCount;
+    uint32_t entryCapacity;
+    uint32_t* hash;
+    uint32_t hashCapacity;  // a power of two, at least twice entryCount
+    PlacementBand bands[kPlacementBands];
+    GObjRef lastText[kPlacementRowCount];
+    uint64_t version;      // changes whenever a search could meet other blockers
+    uint32_t newestEntry;  // the entry with the highest key; kNoEntry before the first
+    PlacementSearch searches[kRememberedSearches];
+    uint32_t nextSearch;
+};
+
+namespace {
+
+// Room for one more item in a growing array of scratch memory, which never
+// spends the reserve.
+Bool RoomForOne(void** items, uint32_t count, uint32_t* capacity, size_t itemSize) {
+    if (count < *capacity) return 1;
+    if (*capacity > UINT32_MAX / 4) return 0;
+    const uint32_t grown = *capacity ? *capacity * 2 : 16;
+    if (!Mem_Resize(items, size_t{grown} * itemSize, 0)) return 0;
+    *capacity = grown;
+    return 1;
+}
+
+int32_t BandOf(const GObjPlacementIndex* index, int32_t y) {
+    const int32_t band = (y - index->area.top) / index->bandHeight;
+    return band < 0 ? 0 : band >= kPlacementBands ? kPlacementBands - 1 : band;
+}
+
+uint32_t RectHash(const INT_Rect& r) {
+    const uint64_t word = uint64_t{uint16_t(r.top)} | uint64_t{uint16_t(r.left)} << 16 |
+                          uint64_t{uint16_t(r.bottom)} << 32 | uint64_t{uint16_t(r.right)} << 48;
+    return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The hash slot of the rectangle: its entry's, or the empty one it would take.
+uint32_t* HashSlot(GObjPlacementIndex* index, const INT_Rect& r) {
+    const uint32_t mask = index->hashCapacity - 1;
+    for (uint32_t at = RectHash(r) & mask;; at = (at + 1) & mask) {
+        uint32_t* slot = &index->hash[at];
+        if (*slot == 0 || INT_EqualRects(&index->entries[*slot - 1].rect, &r)) return slot;
+    }
+}
+
+Bool GrowHash(GObjPlacementIndex* index) {
+    const uint32_t capacity = index->hashCapacity ? index->hashCapacity * 2 : 64;
+    if (capacity > UINT32_MAX / 8) return 0;
+    auto* hash = static_cast<uint32_t*>(Mem_Allocate(size_t{capacity} * sizeof(uint32_t), kMemZeroFill | kMemNoReserve));
+    if (!hash) return 0;
+    Mem_Free(index->hash);
+    index->hash = hash;
+    index->hashCapacity = capacity;
+    for (uint32_t e = 0; e < index->entryCount; ++e) *HashSlot(index, index->entries[e].rect) = e + 1;
+    return 1;
+}
+
+// Adds the next object of the list; false when memory is short (the index
+// must then be dropped).
+Bool Cover(GObjPlacementIndex* index, GObjRef obj) {
+    if (index->nextKey == UINT32_MAX) return 0;
+    const uint32_t key = index->nextKey++;
+    for (uint32_t category = 0; category < kPlacementRowCount; ++category)
+        if (TakesTextBelow(obj, category, index->area)) index->lastText[category] = obj;
+    const INT_Rect& r = obj->geomBounds;
+    if (!CanBlockText(obj) || r.top > r.bottom || r.left > r.right) return 1;
+    if (uint64_t{index->entryCount} * 2 >= index->hashCapacity && !GrowHash(index)) return 0;
+    uint32_t* slot = HashSlot(index, r);
+    if (*slot) {
+        const uint32_t e = *slot - 1;
+        index->entries[e].newest = key;
+        if (e != index->newestEntry) ++index->version;
+        index->newestEntry = e;
+        return 1;
+    }
+    void* entries = index->entries;
+    if (!RoomForOne(&entries, index->entryCount, &index->entryCapacity, sizeof(PlacementEntry))) return 0;
+    index->entries = static_cast<PlacementEntry*>(entries);
+    const int32_t first = BandOf(index, r.top), last = BandOf(index, r.bottom);
+    for (int32_t b = first; b <= last; ++b) {
+        PlacementBand& band = index->bands[b];
+        void* items = band.items;
+        if (!RoomForOne(&items, band.count, &band.capacity, sizeof(uint32_t))) return 0;
+        band.items = static_cast<uint32_t*>(items);
+        band.items[band.count++] = index->entryCount;
+    }
+    index->entries[index->entryCount] = PlacementEntry{r, key};
+    index->newestEntry = index->entryCount;
+    ++index->version;
+    *slot = ++index->entryCount;
+    return 1;
+}
+
+void FreeIndex(GObjPlacementIndex* index) {
+    if (!index) return;
+    Mem_Free(index->entries);
+    Mem_Free(index->hash);
+    for (PlacementBand& band : index->bands) Mem_Free(band.items);
+    Mem_Free(index);
+}
+
+// The sketch's index covering its whole list, for the sketch rectangle;
+// null when memory is short (the searches then walk the list).
+GObjPlacementIndex* UpToDateIndex(Sketch* sketch, const INT_Rect& area) {
+    GObjPlacementIndex* index = sketch->placementIndex;
+    if (index && !INT_EqualRects(&index->area, &area)) GObj_DropPlacementIndex(sketch);
+    // The objects linked at the end since: the list after lastCovered.
+    GObjRef first = nullptr;
+    if (sketch->placementIndex) {
+        GObjRef o = sketch->lastGObj;
+        while (o && o != kNotListed && o != index->lastCovered) o = o->prevGObj;
+        if (o == index->lastCovered) first = o ? o->nextGObj : sketch->firstGObj;
+        else GObj_DropPlacementIndex(sketch);  // lastCovered left without a word: start again
+    }
+    if (!sketch->placementIndex) {
+        index = static_cast<GObjPlacementIndex*>(Mem_Allocate(sizeof(GObjPlacementIndex), kMemZeroFill | kMemNoReserve));
+        if (!index) return nullptr;
+        index->area = area;
+        index->newestEntry = kNoEntry;
+        index->bandHeight = std::max<int32_t>(1, (int32_t{area.bottom} - area.top + kPlacementBands) / kPlacementBands);
+        sketch->placementIndex = index;
+        first = sketch->firstGObj;
+    }
+    for (GObjRef o = first; o && o != kNotListed; o = o->nextGObj) {
+        if (!Cover(index, o)) {
+            GObj_DropPlacementIndex(sketch);
+            return nullptr;
+        }
+    }
+    index->lastCovered = sketch->lastGObj;
+    return index;
+}
+
+// The bounds of the spot's blocker, false when nothing blocks it.  Without
+// an index the object list is walked.
+Bool FindBlocker(Sketch* sketch, const GObjPlacementIndex* index, const INT_Rect& spot, INT_Rect* blocker) {
+    if (!index) return FindBlockerInList(sketch, spot, blocker);
+    const PlacementEntry* best = nullptr;
+    const int32_t first = BandOf(index, spot.top), last = BandOf(index, spot.bottom);
+    for (int32_t b = first; b <= last; ++b) {
+        const PlacementBand& band = index->bands[b];
+        for (uint32_t k = 0; k < band.count; ++k) {
+            const PlacementEntry& entry = index->entries[band.items[k]];
+            if (best && entry.newest <= best->newest) continue;
+            if (INT_RectsIntersect(&entry.rect, &spot)) best = &entry;
+        }
+    }
+    if (!best) return 0;
+    *blocker = best->rect;
+    return 1;
+}
+
+Bool SameRow(const GObjPlacementRow& a, const GObjPlacementRow& b) {
+    return a.startX == b.startX && a.startY == b.startY && a.verticalGap == b.verticalGap && a.width == b.width &&
+           a.height == b.height;
+}
+
+Bool WalkForFreeSpot(Sketch* sketch, const GObjPlacementIndex* index, INT_Point* pt, const GObjPlacementRow* row,
+                     const INT_Rect* sketchRect) {
+    // 32-bit working coordinates: the 16-bit sums could wrap near the edge.
+    int32_t x = pt->x;
+    int32_t y = pt->y;
+    int32_t columnStep = (int32_t{sketchRect->right} - sketchRect->left) / 5;
+    if (columnStep < 1) columnStep = 1;
+    for (int step = 0; step < kFreeSpotStepLimit; ++step) {
+        if (y + row->height > sketchRect->bottom) {
+            x += columnStep;
+            if (x + row->width > sketchRect->right) return 0;
+            y = int32_t{sketchRect->top} + row->startY;
+            continue;
+        }
+        INT_Rect candidate{INT_Saturate16(y), INT_Saturate16(x), INT_Saturate16(y + row->height), INT_Saturate16(x + row->width)};
+        INT_Rect blocker;
+        if (!FindBlocker(sketch, index, candidate, &blocker)) {
+            pt->x = INT_Saturate16(x);
+            pt->y = INT_Saturate16(y);
+            return 1;
+        }
+        if (blocker.left > x) x = blocker.left;
+        y = int32_t{blocker.bottom} + row->verticalGap;
+    }
+    return 0;
+}
+
+// The walk from *pt down the columns to the first spot nothing blocks,
+// answered from the searches the index remembers when one fits.
+Bool FindFreeSpotIn(Sketch* sketch, GObjPlacementIndex* index, INT_Point* pt, const GObjPlacementRow* row,
+                    const INT_Rect* sketchRect) {
+    if (!index) return WalkForFreeSpot(sketch, index, pt, row, sketchRect);
+    for (const PlacementSearch& search : index->searches) {
+        if (!search.valid || search.version != index->version || search.start.x != pt->x ||
+            search.start.y != pt->y || !INT_EqualRects(&search.sketchRect, sketchRect) || !SameRow(search.row, *row))
+            continue;
+        if (search.found) *pt = search.spot;
+        return search.found;
+    }
+    PlacementSearch& search = index->searches[index->nextSearch++ % kRememberedSearches];
+    search = PlacementSearch{1, 0, index->version, *pt, *pt, *sketchRect, *row};
+    search.found = WalkForFreeSpot(sketch, index, pt, row, sketchRect);
+    search.spot = *pt;
+    return search.found;
+}
+
+// Where a new text of the category goes, the searches reading the index
+// (or the list, without one); false when nothing fits.
+Bool PlaceText(Sketch* sketch, GObjPlacementIndex* index, uint32_t category, const INT_Rect& sketchRect,
+               INT_Point* out) {
+    const GObjPlacementRow& row = GObjPlacementTable[category];
+    GObjRef last = index ? index->lastText[category] : LastTextOfCategory(sketch, category, sketchRect);
+    if (last) {
+        INT_Point below{INT_Saturate16(int32_t{last->geomBounds.bottom} + row.verticalGap), last->geomBounds.left};
+        if (FindFreeSpotIn(sketch, index, &below, &row, &sketchRect)) {
+            *out = below;
+            return 1;
+        }
+    }
+    INT_Point start{INT_Saturate16(int32_t{sketchRect.top} + row.startY),
+                    INT_Saturate16(int32_t{sketchRect.left} + row.startX)};
+    INT_Point spot = start;
+    const Bool found = FindFreeSpotIn(sketch, index, &spot, &row, &sketchRect);
+    *out = found ? spot : start;
+    return found;
+}
 
 }  // namespace
 
@@ -500,61 +858,40 @@ Bool GObj_PlaceNewText(INT_Point* out, uint32_t kind) {
     Sketch* sketch = Sketch_GetCurrent();
     if (!sketch || !OS_UpdateSketchRect(sketch)) return 0;
     const INT_Rect sketchRect = sketch->d.sketchRect;
-
-    for (GObjRef obj = sketch->lastGObj; obj && obj != kNotListed; obj = obj->prevGObj) {
-        if (PlacementCategory(obj) != category || obj->d.hidden != 0 || !obj->geomExists) continue;
-        if (!INT_RectsIntersect(&obj->geomBounds, &sketchRect)) continue;
-        if (Construct_HasFlag(obj->d.relation, kConstraintFlagPeggedText)) continue;
-        INT_Point below{INT_Saturate16(int32_t{obj->geomBounds.bottom} + row.verticalGap), obj->geomBounds.left};
-        if (GObj_FindFreeSpot(&below, &row, &sketchRect)) {
-            *out = below;
-            return 1;
-        }
-        break;
-    }
-    INT_Point start{INT_Saturate16(int32_t{sketchRect.top} + row.startY), INT_Saturate16(int32_t{sketchRect.left} + row.startX)};
-    INT_Point spot = start;
-    if (GObj_FindFreeSpot(&spot, &row, &sketchRect)) {
-        *out = spot;
-        return 1;
-    }
-    *out = start;
-    return 0;
+    const Bool placed = PlaceText(sketch, UpToDateIndex(sketch, sketchRect), category, sketchRect, out);
+#ifndef NDEBUG
+    // The index answers as the walk over the list does.
+    INT_Point walked{};
+    assert(PlaceText(sketch, nullptr, category, sketchRect, &walked) == placed && walked.x == out->x &&
+           walked.y == out->y);
+#endif
+    return placed;
 }
 
 Bool GObj_FindFreeSpot(INT_Point* pt, const GObjPlacementRow* row, const INT_Rect* sketchRect) {
     Sketch* sketch = Sketch_GetCurrent();
-    // 32-bit working coordinates: the 16-bit sums could wrap near the edge.
-    int32_t x = pt->x;
-    int32_t y = pt->y;
-    int32_t columnStep = (int32_t{sketchRect->right} - sketchRect->left) / 5;
-    if (columnStep < 1) columnStep = 1;
-    for (int step = 0; step < kFreeSpotStepLimit; ++step) {
-        if (y + row->height > sketchRect->bottom) {
-            x += columnStep;
-            if (x + row->width > sketchRect->right) return 0;
-            y = int32_t{sketchRect->top} + row->startY;
-            continue;
-        }
-        INT_Rect candidate{INT_Saturate16(y), INT_Saturate16(x), INT_Saturate16(y + row->height), INT_Saturate16(x + row->width)};
-        GObjRef blocker = nullptr;
-        if (sketch)
-            for (GObjRef obj = sketch->lastGObj; obj && obj != kNotListed; obj = obj->prevGObj) {
-                if (obj->d.hidden != 0 || PlacementCategory(obj) == kPlacementNever) continue;
-                if (INT_RectsIntersect(&obj->geomBounds, &candidate)) {
-                    blocker = obj;
-                    break;
-                }
-            }
-        if (!blocker) {
-            pt->x = INT_Saturate16(x);
-            pt->y = INT_Saturate16(y);
-            return 1;
-        }
-        if (blocker->geomBounds.left > x) x = blocker->geomBounds.left;
-        y = int32_t{blocker->geomBounds.bottom} + row->verticalGap;
-    }
-    return 0;
+    GObjPlacementIndex* index = sketch ? UpToDateIndex(sketch, sketch->d.sketchRect) : nullptr;
+    return FindFreeSpotIn(sketch, index, pt, row, sketchRect);
+}
+
+void GObj_NotePlacementChange(GObjRef obj) {
+    // A worker's clone is no object of the sketch.
+    if (!obj || obj->isMultithreadedClone || !GObj_IsLinked(obj)) return;
+    Sketch* sketch = Sketch_GetCurrent();
+    const GObjPlacementIndex* index = sketch ? sketch->placementIndex : nullptr;
+    if (!index) return;
+    if (obj != index->lastCovered && PlacementCategory(obj) == kPlacementNever) return;
+    int steps = 0;
+    for (GObjRef o = sketch->lastGObj; o && o != kNotListed && o != index->lastCovered && steps < kRecentObjects;
+         o = o->prevGObj, ++steps)
+        if (o == obj) return;  // not covered yet
+    GObj_DropPlacementIndex(sketch);
+}
+
+void GObj_DropPlacementIndex(Sketch* sketch) {
+    if (!sketch) return;
+    FreeIndex(sketch->placementIndex);
+    sketch->placementIndex = nullptr;
 }
 
 // ---- Appearance ---------------------------------------------------------------------------

@@ -278,6 +278,7 @@ TnqErr GObj_DefaultMapGeometry(GObjRef source, GObjRef destination, void* refcon
     RealPoint centre = {(from.left + from.right) * 0.5, (from.top + from.bottom) * 0.5};
     TnqErr result = map(&centre, &centre, 1, refcon);
 
+    GObj_NotePlacementChange(destination);
     INT_Rect& to = destination->geomBounds;
     int32_t dx = INT_RoundToCoord(centre.x - (to.left + to.right) * 0.5);
     int32_t dy = INT_RoundToCoord(centre.y - (to.top + to.bottom) * 0.5);

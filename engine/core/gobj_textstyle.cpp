@@ -36,7 +36,10 @@ constexpr int32_t kNotInTransfer = -1;
 bool HasBody(uint32_t type) { return type == kTextTypeCaptions || type == kTextTypeValues; }
 
 void RunLayout(GObjRef obj, uint32_t type) {
-    if (type < kTextTypeCount && gTextTypeProcs[type].layoutText) gTextTypeProcs[type].layoutText(obj);
+    if (type >= kTextTypeCount || !gTextTypeProcs[type].layoutText) return;
+    const INT_Rect bounds = obj->geomBounds;
+    gTextTypeProcs[type].layoutText(obj);
+    if (!INT_EqualRects(&bounds, &obj->geomBounds)) GObj_NotePlacementChange(obj);
 }
 
 // The body tree and style of an object of type 1 or 2; false without one.

@@ -40,6 +40,7 @@ void MovePictureTopLeft(GObjRef picture, RealPoint to) {
     const int32_t dx = INT_RoundToCoord(to.x) - r.left;
     const int32_t dy = INT_RoundToCoord(to.y) - r.top;
     Sketch_InvalObject(picture);
+    GObj_NotePlacementChange(picture);
     r = {INT_Saturate16(r.top + dy), INT_Saturate16(r.left + dx), INT_Saturate16(r.bottom + dy),
          INT_Saturate16(r.right + dx)};
     Sketch_InvalObject(picture);

@@ -414,6 +414,7 @@ namespace {
 void MovePictureBy(GObjRef picture, int32_t dx, int32_t dy) {
     INT_Rect& r = picture->geomBounds;
     Sketch_InvalObject(picture);
+    GObj_NotePlacementChange(picture);
     r = {INT_Saturate16(r.top + dy), INT_Saturate16(r.left + dx), INT_Saturate16(r.bottom + dy),
          INT_Saturate16(r.right + dx)};
     Sketch_InvalObject(picture);

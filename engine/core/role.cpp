@@ -270,6 +270,8 @@ void Role_ClearSlot(uint32_t slot) {
     if (!sketch) return;
     Role_Data* marked = sketch->MarkedObject;
     if (IsRoleSlot(slot)) {
+        // The count is that of the flagged objects: an empty set flags none.
+        if (SetCount(marked[slot]) == 0) return;
         for (GObjRef obj = sketch->firstGObj; obj; obj = obj->nextGObj) RemoveFromSet(marked, slot, obj);
         return;
     }

@@ -131,6 +131,7 @@ void Sketch_Dispose(Sketch* sketch) {
         if (MFS_NodeStruct* tree = MFSEdit_EndSession(sketch->mfsSession, 0)) MFS_DisposeNode(tree);
         sketch->mfsSession = nullptr;
     }
+    GObj_DropPlacementIndex(sketch);
     // The history holds deleted objects of this sketch: it goes first.
     Undo_FreeHistory(sketch);
     for (GObjRef obj = sketch->lastGObj; obj;) {

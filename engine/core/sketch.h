@@ -91,6 +91,8 @@ enum : uint32_t {
     kNewGObjMakingToolOther = 7,
 };
 
+struct GObjPlacementIndex;
+
 struct Sketch {
     SketchPersistent_InternalStruct d;
     GObjRef firstGObj;
@@ -133,6 +135,7 @@ struct Sketch {
     INT_Rect renderRect;
     double xScale;
     double yScale;
+    GObjPlacementIndex* placementIndex;  // where new texts may go (gobj_construct.cpp); null: none yet
 };
 
 // ---- Sketch -------------------------------------------------------------------------

@@ -586,6 +586,7 @@ void Undo_VisitHistoryObjects(Sketch* sketch, UndoObjectVisitor visit, void* ref
 namespace {
 
 constexpr uint32_t kHiddenByUser = 1;
+constexpr int kPassesBeforeOrdering = 3;
 constexpr uint16_t kActionDelete = 2;
 constexpr uint32_t kUndoAllTicks = 3;
 constexpr uint32_t kAbortMask = 7;  // any key, a mouse press, Escape
@@ -688,11 +689,117 @@ void UnlinkItemObjects(const UndoItem* item, uint32_t message) {
     }
 }
 
-// Brings the item's objects back at the end of the object list, from the
-// last to the first, each after those of its parents the item also holds
+// The order in which the item's objects come back: they go in passes over
+// the item from its last object to its first, each pass bringing back
+// every object whose parents among the waiting ones are back by then
 // (deletion chains list children first, so their parents come back first;
-// an item in construction order comes back in the same order).  When an
-// object cannot come back, those brought back so far go out again.
+// an item in construction order comes back in the same order).  An object
+// is brought back in the first pass that finds its parents back: in the
+// pass of the latest of them when it stands before that parent in the
+// item, the pass after otherwise; objects whose parents never come back
+// stay out.  order receives the item indexes of the objects to bring back,
+// in that order; the answer is their number.  Scratch memory runs out, or
+// an object listed twice: false, and the passes must be walked instead.
+struct RelinkOrderScratch {
+    GObjRef* sorted = nullptr;     // the waiting objects by address
+    uint32_t* indexOf = nullptr;   // their item indexes, in the same order
+    uint32_t* pass = nullptr;      // per item index
+    uint32_t* waitingFor = nullptr;  // per item index: waiting parents not yet ordered
+    uint32_t* firstChild = nullptr;  // per item index + 1: start of its children in children
+    uint32_t* children = nullptr;
+    ~RelinkOrderScratch() {
+        Mem_Free(sorted);
+        Mem_Free(indexOf);
+        Mem_Free(pass);
+        Mem_Free(waitingFor);
+        Mem_Free(firstChild);
+        Mem_Free(children);
+    }
+};
+
+template <typename Waiting>
+Bool OrderRelink(const UndoItem* item, Waiting waiting, uint32_t pending, uint32_t* order, uint32_t* ordered) {
+    const uint32_t objects = ObjectCount(item);
+    RelinkOrderScratch s;
+    auto scratch = [](size_t count, size_t size) { return Mem_Allocate(count * size, kMemZeroFill | kMemNoReserve); };
+    s.sorted = static_cast<GObjRef*>(scratch(pending, sizeof(GObjRef)));
+    s.indexOf = static_cast<uint32_t*>(scratch(pending, sizeof(uint32_t)));
+    s.pass = static_cast<uint32_t*>(scratch(objects, sizeof(uint32_t)));
+    s.waitingFor = static_cast<uint32_t*>(scratch(objects, sizeof(uint32_t)));
+    s.firstChild = static_cast<uint32_t*>(scratch(size_t{objects} + 1, sizeof(uint32_t)));
+    if (!s.sorted || !s.indexOf || !s.pass || !s.waitingFor || !s.firstChild) return 0;
+
+    // The waiting objects by address, to find a parent's item index.
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < objects; ++i) {
+        GObjRef obj = ObjectAt(item, i);
+        if (!obj || !waiting(obj)) continue;
+        if (count == pending) return 0;
+        s.sorted[count++] = obj;
+    }
+    if (count != pending) return 0;
+    std::sort(s.sorted, s.sorted + count);
+    if (std::adjacent_find(s.sorted, s.sorted + count) != s.sorted + count) return 0;  // listed twice
+    auto position = [&](GObjRef obj) {
+        return static_cast<uint32_t>(std::lower_bound(s.sorted, s.sorted + count, obj) - s.sorted);
+    };
+    for (uint32_t i = 0; i < objects; ++i) {
+        GObjRef obj = ObjectAt(item, i);
+        if (obj && waiting(obj)) s.indexOf[position(obj)] = i;
+    }
+
+    // Each waiting parent link, as the parent's children among the item.
+    uint64_t links = 0;
+    auto eachWaitingParent = [&](uint32_t i, auto visit) {
+        GObjRef obj = ObjectAt(item, i);
+        if (!obj || !waiting(obj)) return;
+        uint32_t n = 0;
+        GObjRef* parents = GObjList_GetItemsAndCount(obj->parents, &n);
+        for (uint32_t k = 0; k < n; ++k)
+            if (parents[k] != obj && waiting(parents[k])) visit(s.indexOf[position(parents[k])]);
+    };
+    for (uint32_t i = 0; i < objects; ++i)
+        eachWaitingParent(i, [&](uint32_t parent) {
+            ++s.firstChild[parent + 1];
+            ++s.waitingFor[i];
+            ++links;
+        });
+    if (links > UINT32_MAX) return 0;
+    s.children = static_cast<uint32_t*>(scratch(links ? links : 1, sizeof(uint32_t)));
+    if (!s.children) return 0;
+    for (uint32_t i = 0; i < objects; ++i) s.firstChild[i + 1] += s.firstChild[i];
+    {
+        // pass doubles as the fill cursor here; it is set again below.
+        for (uint32_t i = 0; i < objects; ++i) s.pass[i] = s.firstChild[i];
+        for (uint32_t i = 0; i < objects; ++i)
+            eachWaitingParent(i, [&](uint32_t parent) { s.children[s.pass[parent]++] = i; });
+    }
+
+    // Parents before children: order is the queue of the objects whose
+    // waiting parents all have their pass.
+    uint32_t head = 0, tail = 0;
+    for (uint32_t i = 0; i < objects; ++i) {
+        s.pass[i] = 1;
+        GObjRef obj = ObjectAt(item, i);
+        if (obj && waiting(obj) && s.waitingFor[i] == 0) order[tail++] = i;
+    }
+    while (head < tail) {
+        const uint32_t parent = order[head++];
+        for (uint32_t c = s.firstChild[parent]; c < s.firstChild[parent + 1]; ++c) {
+            const uint32_t child = s.children[c];
+            const uint32_t needed = s.pass[parent] + (child > parent ? 1 : 0);
+            if (needed > s.pass[child]) s.pass[child] = needed;
+            if (--s.waitingFor[child] == 0) order[tail++] = child;
+        }
+    }
+    std::sort(order, order + tail, [&](uint32_t a, uint32_t b) { return s.pass[a] != s.pass[b] ? s.pass[a] < s.pass[b] : a > b; });
+    *ordered = tail;
+    return 1;
+}
+
+// Brings the item's objects back at the end of the object list in the
+// order above.  When an object cannot come back, those brought back so far
+// go out again.
 TnqErr RelinkItemObjects(const UndoItem* item) {
     Sketch* sketch = Sketch_GetCurrent();
     uint32_t objects = ObjectCount(item);
@@ -721,20 +828,42 @@ TnqErr RelinkItemObjects(const UndoItem* item) {
     };
     GObjRef broughtBack = nullptr;  // latest first, through nextArg
     TnqErr err = 0;
-    while (pending > 0 && err == 0) {
-        uint32_t before = pending;
+    auto bringBack = [&](GObjRef obj) {
+        obj->u.deleted.relinkAfter = sketch->lastGObj;
+        err = GObj_ResetRestoredState(obj);
+        if (err) return;
+        --pending;
+        obj->nextArg = broughtBack;
+        broughtBack = obj;
+        if (IsSelectable(obj)) Sel_SelectObject(obj);
+    };
+    // One pass from the last object to the first; false when it brought
+    // nothing back (what is left waits for parents that never come back).
+    auto pass = [&]() {
+        const uint32_t before = pending;
         for (uint32_t i = objects; i-- > 0 && err == 0;) {
             GObjRef obj = ObjectAt(item, i);
-            if (!obj || !waiting(obj) || !parentsBack(obj)) continue;
-            obj->u.deleted.relinkAfter = sketch->lastGObj;
-            err = GObj_ResetRestoredState(obj);
-            if (err) break;
-            --pending;
-            obj->nextArg = broughtBack;
-            broughtBack = obj;
-            if (IsSelectable(obj)) Sel_SelectObject(obj);
+            if (obj && waiting(obj) && parentsBack(obj)) bringBack(obj);
         }
-        if (pending == before) break;  // parents that never come back: leave the rest out
+        return pending != before;
+    };
+    // Most items are done in a few passes; deeper ones (a chain in
+    // construction order takes a pass per object) go on in their order.
+    Bool blocked = 0;
+    for (int k = 0; k < kPassesBeforeOrdering && pending > 0 && err == 0 && !blocked; ++k) blocked = !pass();
+    if (pending > 0 && err == 0 && !blocked) {
+        auto* order = static_cast<uint32_t*>(Mem_Allocate(size_t{pending} * sizeof(uint32_t), kMemNoReserve));
+        uint32_t ordered = 0;
+        if (order && OrderRelink(item, waiting, pending, order, &ordered)) {
+            for (uint32_t k = 0; k < ordered && err == 0; ++k) {
+                GObjRef obj = ObjectAt(item, order[k]);
+                if (waiting(obj) && parentsBack(obj)) bringBack(obj);
+            }
+        }
+        Mem_Free(order);
+        // Without the order (or for what it left out) the passes themselves.
+        while (pending > 0 && err == 0 && pass()) {
+        }
     }
     if (err) {
         for (GObjRef obj = broughtBack; obj;) {

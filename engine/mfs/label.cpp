@@ -49,6 +49,13 @@ Bool DependsOnLabels(GObjRef obj, int32_t mode) {
     return reinterpret_cast<LabelDependsProc>(methods->procs[3])(obj, mode);
 }
 
+// The block's procedure that builds the object's text again once the
+// labels it names changed.
+void RefreshTextAfterLabels(GObjRef obj) {
+    const GObjOptionalMethods* methods = GObj_KindRow(obj->d.kind).optionalMethods;
+    if (methods && methods->procs[4]) reinterpret_cast<GObjObjProc>(methods->procs[4])(obj);
+}
+
 uint32_t ParentCount(GObjRef obj) { return GObjList_Count(obj->parents); }
 
 GObjRef ParentAt(GObjRef obj, uint32_t i) { return GObjList_GetItem(obj->parents, i); }
@@ -500,6 +507,25 @@ Bool Label_IsComposite(GObjRef obj) {
 
 // ---- Re-derivation -------------------------------------------------------------------------
 
+namespace {
+
+// The first object of the list in the work list, found from the end of the
+// list: the walk stops once it has met every object the work list counts.
+// An object counted but not in the list makes it go to the list's start.
+GObjRef FirstInWork(Sketch* sketch) {
+    const uint32_t marked = Role_GetSlotState(kRoleSlotLabelWork);
+    uint32_t met = 0;
+    GObjRef first = sketch->firstGObj;
+    for (GObjRef o = sketch->lastGObj; o && o != kNotListed && met < marked; o = o->prevGObj) {
+        if (!Role_ObjectHasRole(kRoleSlotLabelWork, o)) continue;
+        ++met;
+        first = o;
+    }
+    return met < marked ? sketch->firstGObj : first;
+}
+
+}  // namespace
+
 void Label_RelabelDependents(GObjRef obj) {
     if (!obj) return;
     Sketch* sketch = Sketch_GetCurrent();
@@ -526,13 +552,17 @@ void Label_RelabelDependents(GObjRef obj) {
     if (sketch) {
         // Drain the work list: each pass over the object list refreshes the
         // objects in it and adds their dependents; a graph without cycles
-        // empties it within as many passes as it has objects.
+        // empties it within as many passes as it has objects.  A pass has
+        // nothing to do before the first object in the list, so it starts
+        // there; the objects are counted only when a second pass is due.
         uint64_t objects = 0;
-        for (GObjRef o = sketch->firstGObj; o && o != kNotListed; o = o->nextGObj) ++objects;
-        for (uint64_t pass = 0; pass <= objects && Role_GetSlotState(kRoleSlotLabelWork) > 0; ++pass) {
-            for (GObjRef o = sketch->firstGObj; o && o != kNotListed; o = o->nextGObj) {
+        for (uint64_t pass = 0; Role_GetSlotState(kRoleSlotLabelWork) > 0; ++pass) {
+            if (pass == 1)
+                for (GObjRef o = sketch->firstGObj; o && o != kNotListed; o = o->nextGObj) ++objects;
+            if (pass > objects) break;
+            for (GObjRef o = FirstInWork(sketch); o && o != kNotListed; o = o->nextGObj) {
                 if (!Role_ObjectHasRole(kRoleSlotLabelWork, o)) continue;
-                if (GObjObjProc refresh = GObj_KindRow(o->d.kind).restyle) refresh(o);
+                RefreshTextAfterLabels(o);
                 Role_RemoveObject(sketch->MarkedObject, kRoleSlotLabelWork, o);
                 const uint32_t n = GObjList_Count(o->children);
                 for (uint32_t c = 0; c < n; ++c) {

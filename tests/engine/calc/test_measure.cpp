@@ -10,6 +10,7 @@
 #include "engine/calc/measure.h"
 #include "engine/calc/param.h"
 #include "engine/core/construct.h"
+#include "engine/mfs/label.h"
 #include "engine/mfs/mfs.h"
 #include "engine/objects/circle.h"
 #include "tests/engine/calc/calc_fixture.h"
@@ -66,6 +67,19 @@ TEST_F(MeasureTest, ACircleTakesItsRadiusFromAMeasurement) {
     EXPECT_NEAR(Circle_Data(circle)->radius, 50, 1e-9);
     testing_support::Drag(b, 60, 80);
     EXPECT_NEAR(Circle_Data(circle)->radius, 100, 1e-9);
+}
+
+// A measurement's text names what it measures, and follows a rename.
+TEST_F(MeasureTest, ATextFollowsTheRenameOfWhatItMeasures) {
+    SetUnits(kUnitsRadians, kUnitsPixels);
+    GObjRef a = FreePoint(0, 0), b = FreePoint(30, 40);
+    GObjRef m = Measure(kConstraintMeasurementLength, {Segment(a, b)});
+    GObjRef d = Measure(kConstraintMeasurementDistance, {a, b});
+    EXPECT_EQ(Text(m), "m AB = 50.00 pixels");
+    const UniChar p[] = {'P', 0};
+    ASSERT_EQ(Label_SetText(a, p, 0), 0u);
+    EXPECT_EQ(Text(m), "m PB = 50.00 pixels");
+    EXPECT_EQ(Text(d).substr(0, 6), "PB = 5");
 }
 
 TEST_F(MeasureTest, AnAngleInEachAngleUnit) {

@@ -379,4 +379,34 @@ TEST_F(CreationTest, DuplicatesThinExistingPathsAndWidenOnAxes) {
     }
 }
 
+// New segments from one point made in one step: an existing path met
+// through the shared point is judged once, by the first new segment that
+// meets it.  The segment to R thins the line P R and passes over P Q and
+// S P, which the segments to Q and S then leave alone; no new segment is
+// thinned by another.
+TEST_F(CreationTest, PathsMetThroughASharedPointAreJudgedByTheFirstNewSegment) {
+    GObjRef R = Free(0, 10);
+    GObjRef S = Free(10, 10);
+    GObjRef toQ = Make(kConstraintSegment, {P, Q});
+    GObjRef toR = Make(kConstraintLine, {P, R});
+    GObjRef toS = Make(kConstraintSegment, {S, P});
+    GObjRef hiddenToR = Make(kConstraintSegment, {P, R});
+    for (GObjRef existing : {toQ, toR, toS, hiddenToR}) existing->d.render.line.stroke = 2;
+    hiddenToR->d.hidden = 1;
+    GObjRef newR = Make(kConstraintSegment, {P, R});
+    GObjRef newQ = Make(kConstraintSegment, {P, Q});
+    GObjRef newS = Make(kConstraintSegment, {P, S});
+    ASSERT_TRUE(newR != hiddenToR && newQ != toQ);
+    for (GObjRef made : {newR, newQ, newS}) made->d.render.line.stroke = 2;
+    newR->nextArg = newQ;
+    newQ->nextArg = newS;
+    newS->nextArg = nullptr;
+    GObj_MarkDuplicates(newR);
+    EXPECT_EQ(toQ->d.render.line.stroke, 2);
+    EXPECT_EQ(toR->d.render.line.stroke, 1);
+    EXPECT_EQ(toS->d.render.line.stroke, 2);
+    EXPECT_EQ(hiddenToR->d.render.line.stroke, 2);
+    for (GObjRef made : {newR, newQ, newS}) EXPECT_EQ(made->d.render.line.stroke, 2);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/gobj.h"
 #include "engine/core/select.h"
@@ -51,6 +52,51 @@ TEST_F(Construct, SegmentOnTheSamePointsIsReused) {
         EXPECT_EQ(ab->d.hidden, c.hiddenAfter);
         EXPECT_EQ(CountLinked(), linked);
         EXPECT_EQ(GObjList_Count(a->children), 1u);  // the lists given were disposed, not attached
+    }
+}
+
+// The equal object is a child of every parent: it is found whichever of
+// them has the more children, reversed or not, and of two equal objects
+// the one first among the first parent's children is taken.
+TEST_F(Construct, TheEqualObjectIsFoundWhicheverParentIsBusier) {
+    struct Case {
+        const char* name;
+        bool busyFirst;  // the busy parent: a (first) or b
+        bool reversed;   // the existing segment joins b to a
+        bool twins;      // a second equal segment, made after it without the search
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {"first parent busy", true, false, false, kConstructStatusReused},
+        {"second parent busy", false, false, false, kConstructStatusReused},
+        {"first parent busy, reversed", true, true, false, kConstructStatusReused | kConstructStatusReversed},
+        {"second parent busy, reversed", false, true, false, kConstructStatusReused | kConstructStatusReversed},
+        {"two equal segments", true, false, true, kConstructStatusReused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GObjRef a = Point(0, 0);
+        GObjRef b = Point(100, 0);
+        GObjRef busy = c.busyFirst ? a : b;
+        uint16_t status = 99;
+        auto spokes = [&](int n) {
+            for (int i = 0; i < n; ++i) ASSERT_NE(Make(kConstraintSegment, {busy, Point(i, 50)}, &status), nullptr);
+        };
+        spokes(4);
+        GObjPersistent_InternalStruct templ;
+        GObj_DefaultTemplate(kConstraintSegment, 0, &templ);
+        templ.kind = kKindStraight;
+        auto unsearched = [&]() {
+            GObjListHandle parents = c.reversed ? CheckedList({b, a}) : CheckedList({a, b});
+            return GObj_ConstructFromTemplate(&templ, nullptr, parents, 0, nullptr, &status, 0);
+        };
+        GObjRef existing = unsearched();
+        GObjRef twin = c.twins ? unsearched() : nullptr;
+        ASSERT_NE(existing, nullptr);
+        ASSERT_TRUE(!c.twins || (twin && twin != existing));
+        spokes(3);
+        EXPECT_EQ(Make(kConstraintSegment, {a, b}, &status), existing);
+        EXPECT_EQ(status, c.status);
     }
 }
 
@@ -427,6 +473,53 @@ TEST_F(Placement, NoRoomAnywhereGivesTheStartAndFalse) {
     EXPECT_FALSE(GObj_PlaceNewText(&at, kKindText));
     EXPECT_EQ(at.x, 30 + 10);
     EXPECT_EQ(at.y, 20 + 5);
+}
+
+// New texts placed one after another while the sketch changes between
+// the searches: each answer is where the walk over the shown objects finds
+// room.  The sketch holds two captions' rows (60 wide, columns 24 apart).
+TEST_F(Placement, EachSearchSeesTheChangesMadeBeforeIt) {
+    sketch->d.sketchRect = INT_Rect{0, 0, 40, 120};
+    struct Answer {
+        Bool found;
+        int16_t x, y;
+    };
+    auto place = [&]() {
+        INT_Point at{-1, -1};
+        const Bool found = GObj_PlaceNewText(&at, kKindText);
+        return Answer{found, at.x, at.y};
+    };
+    auto expect = [&](Answer got, Answer want) {
+        EXPECT_EQ(got.found, want.found);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+    };
+    expect(place(), {1, 10, 5});
+    GObjRef first = Caption(INT_Point{5, 10});
+    expect(place(), {1, 10, 21});
+    GObjRef second = Caption(INT_Point{21, 10});
+    // Full: the start, again and again, with each new caption put there.
+    std::vector<GObjRef> atStart{first};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expect(place(), {0, 10, 5});
+        atStart.push_back(Caption(INT_Point{5, 10}));
+    }
+    GObj_SetHiddenState(second, 1, 0);
+    expect(place(), {1, 10, 21});
+    GObj_SetHiddenState(second, 0, 0);
+    expect(place(), {0, 10, 5});
+    GObj_Dispose(second, 1, 1);
+    expect(place(), {1, 10, 21});
+    GObjRef third = Caption(INT_Point{21, 10});
+    expect(place(), {0, 10, 5});
+    // Bounds moved by hand, told first: the third caption leaves the
+    // sketch, so its row is free and nothing below it is sought.
+    GObj_NotePlacementChange(third);
+    third->geomBounds = INT_Rect{100, 10, 115, 70};
+    expect(place(), {1, 10, 21});
+    for (GObjRef caption : atStart) GObj_Dispose(caption, 1, 1);
+    expect(place(), {1, 10, 5});
 }
 
 TEST_F(Placement, FreeSpotSaturatesAtTheEdge) {

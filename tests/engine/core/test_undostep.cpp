@@ -203,6 +203,66 @@ TEST_F(UndoStep, DeletingAPointTakesWhatIsBuiltOnIt) {
     // them (the sanitizers catch a leak or a double free).
 }
 
+// Objects come back in passes over the item from its last object to its
+// first, each pass bringing back those whose parents are back by then.
+// The objects: free points a, b, c; s the segment a d (d a point outside
+// the item, which stays); m the midpoint of s; t the segment m c; u the
+// segment a b; v the midpoint of t.  Undoing disposes a child the item
+// does not hold; an object listed twice comes back once.
+TEST_F(UndoStep, ObjectsComeBackInPassesFromTheLastOfTheItem) {
+    struct Case {
+        const char* item;
+        const char* after;  // the objects after d once the item is undone and redone
+    };
+    const Case cases[] = {
+        {"abcsmtuv", "cbausmtv"},  // construction order: a level of parents a pass
+        {"vutmscba", "abcsmtuv"},  // children first: one pass
+        {"matscbuv", "bcausmtv"},  // m waits for s, t for m
+        {"usmatcbv", "bcasumtv"},  // s and u stand before a: the same pass
+        {"abcsmvtu", "cbausmtv"},  // v before t: the same pass, after the third
+        {"sabstmcv", "cbasmtv"},   // s listed twice; u disposed
+        {"c", "absmuc"},           // t and v disposed, the rest stays where it was
+    };
+    const std::string letters = "abcsmtuv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        GObjRef d = FreePoint(90, 90);
+        GObjRef named[8] = {FreePoint(0, 0), FreePoint(40, 0), FreePoint(5, 30)};
+        named[3] = Segment(named[0], d);
+        named[4] = Construct(kConstraintMidpoint, {named[3]});
+        named[5] = Segment(named[4], named[2]);
+        named[6] = Segment(named[0], named[1]);
+        named[7] = Construct(kConstraintMidpoint, {named[5]});
+        for (GObjRef obj : named) ASSERT_NE(obj, nullptr);
+        auto name = [&](GObjRef obj) {
+            for (size_t i = 0; i < letters.size(); ++i)
+                if (named[i] == obj) return letters[i];
+            return '?';
+        };
+        const std::string item = c.item;
+        UndoDescriptor descriptor{1, 2 * kGenusPoint - 2, 0, nullptr};
+        uint8_t* cursor = nullptr;
+        UndoRecord* record = Undo_BeginRecord(&descriptor, 1, 8 * item.size(), &cursor);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(Undo_AddItem(&cursor, kUndoItemConstruct, static_cast<uint32_t>(8 * item.size())));
+        for (char letter : item) {
+            std::memcpy(cursor, &named[letters.find(letter)], 8);
+            cursor += 8;
+        }
+        Undo_CommitRecord(record, 0);
+
+        ASSERT_EQ(Undo_Step(1), 0u);
+        ASSERT_EQ(Undo_Step(0), 0u);
+        std::string after;
+        bool seen = false;
+        for (GObjRef obj : Objects()) {
+            if (seen) after += name(obj);
+            seen = seen || obj == d;
+        }
+        EXPECT_EQ(after, c.after);
+    }
+}
+
 TEST_F(UndoStep, DeletionTakesTheCompanionsItsRelationNames) {
     struct Case {
         const char* name;

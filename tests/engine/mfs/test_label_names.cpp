@@ -251,12 +251,13 @@ TEST_F(LabelNames, SmallPolygonsAreNamedByTheirVertices) {
 int gRefreshes = 0;
 Bool DependsOnParentLabels(GObjRef, int32_t mode) { return mode != 0; }
 void CountRefresh(GObjRef) { ++gRefreshes; }
-const GObjOptionalMethods kTextMethods = {{nullptr, nullptr, nullptr, reinterpret_cast<void*>(&DependsOnParentLabels)}};
+// The block's label test, and its procedure that builds the text again.
+const GObjOptionalMethods kTextMethods = {{nullptr, nullptr, nullptr, reinterpret_cast<void*>(&DependsOnParentLabels),
+                                           reinterpret_cast<void*>(&CountRefresh)}};
 
 TEST_F(LabelNames, RenamingAPointRenamesComposedDependentsAndTheTextsThatShowThem) {
     GObjKindRow text = testing_support::StandInKind(0);
     text.optionalMethods = &kTextMethods;
-    text.restyle = &CountRefresh;
     GObj_RegisterKind(kKindText, text);
     GObjRef a = Named(FreePoint(0, 0), u"A"), b = Named(FreePoint(30, 0), u"B"), c = Named(FreePoint(0, 30), u"C");
     GObjRef ab = Segment(a, b);
