@@ -358,6 +358,9 @@ void BookWindowController::prepareBookwideSketchMfsCursor() {
         caretWidget_ = new QWidget(canvas_->primalView());
         caretWidget_->setAttribute(Qt::WA_TransparentForMouseEvents);
         caretWidget_->setAutoFillBackground(true);
+        // Its own role: a child fills with its parent's role otherwise, and
+        // the sketch view's is the paper.
+        caretWidget_->setBackgroundRole(QPalette::Window);
         QPalette palette = caretWidget_->palette();
         palette.setColor(QPalette::Window, Qt::black);
         caretWidget_->setPalette(palette);

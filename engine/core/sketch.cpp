@@ -126,6 +126,11 @@ void Sketch_Dispose(Sketch* sketch) {
     Sketch* previous = nullptr;
     Sketch_SetCurrent(sketch, &previous);
     Sketch_Deactivate(sketch);
+    // A text edited in place is ended (and kept) while its object lives.
+    if (sketch->mfsSession) {
+        if (MFS_NodeStruct* tree = MFSEdit_EndSession(sketch->mfsSession, 0)) MFS_DisposeNode(tree);
+        sketch->mfsSession = nullptr;
+    }
     GObj_DropPlacementIndex(sketch);
     // The history holds deleted objects of this sketch: it goes first.
     Undo_FreeHistory(sketch);
@@ -433,7 +438,11 @@ Bool Sketch_IdleStep(JobStruct* job) {
         }
         busy = 1;
     }
-    if (sketch->mfsSession && MFSEdit_BlinkCaret(sketch->mfsSession)) busy = 1;
+    // A text edited in place keeps the job running: its caret blinks.
+    if (sketch->mfsSession) {
+        MFSEdit_BlinkCaret(sketch->mfsSession);
+        busy = 1;
+    }
     if (Button_ServiceQueue()) busy = 1;
     if (InfoBalloon_Tick()) busy = 1;
     if (DragDrop_IdleStep()) busy = 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/constants.h"
+#include "engine/base/intgeom.h"
 #include "platform/canvas.h"
 #include "platform/drawprims.h"
 #include "platform/gctx.h"
@@ -21,7 +22,30 @@ void Emphasis_DisposeFlash(EmphasisRecord*) {}
 
 void Emphasis_DrawMarquee(const INT_Rect*, Sketch*, GCtx*) {}
 
-void Emphasis_DrawTextFrame(const INT_Rect*, Sketch*, GCtx*, Bool) {}
+// The frame of a caption being drawn out or edited: the sketch's
+// background showing through a little, a thin line in the contrast colour
+// on half pixels, and the width handle in its corner when asked.
+void Emphasis_DrawTextFrame(const INT_Rect* rect, Sketch*, GCtx* context, Bool withHandle) {
+    if (!rect || !context || INT_IsEmptyRect(rect)) return;
+    constexpr double kFrameFillAlpha = 0.85;
+    constexpr double kFrameLineWidth = 0.5;
+    constexpr double kHandleSide = 5.0;
+    const CanvasDrawContext* record = OS_DrawRecordForContext(context);
+    const RGBColorStruct background = OS_BackgroundColor();
+    const double x = rect->left + 0.5, y = rect->top + 0.5;
+    const double w = double(rect->right) - rect->left - 1.0, h = double(rect->bottom) - rect->top - 1.0;
+    GCtx_SaveState(context);
+    OS_SetFillRGB(context, &background, kFrameFillAlpha);
+    GCtx_FillRect(context, x, y, w, h);
+    OS_SetStrokeRGB(context, &record->contrastColor, 1.0);
+    GCtx_SetLineWidth(context, kFrameLineWidth);
+    GCtx_StrokeRect(context, x, y, w, h);
+    if (withHandle) {
+        OS_SetFillRGB(context, &record->contrastColor, 1.0);
+        GCtx_FillRect(context, rect->right - kHandleSide, rect->bottom - kHandleSide, kHandleSide, kHandleSide);
+    }
+    GCtx_RestoreState(context);
+}
 
 void Emphasis_DrawMergeStar(GCtx*, const INT_Rect*, RealPoint, double) {}
 

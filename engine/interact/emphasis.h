@@ -5,7 +5,8 @@
 // Running emphasis records are kept in the sketch's
 // SketchIdleTaskState.stageBossAppearances and advanced by its idle pass.
 // Until emphasis is in, no animation runs, a fade only changes nothing, and
-// the feedback shapes draw nothing; the shapes of angle markers draw.
+// the marquee and the merge star draw nothing; the text frame and the
+// shapes of angle markers draw.
 #pragma once
 
 #include "engine/base/types.h"

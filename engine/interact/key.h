@@ -1,9 +1,11 @@
 // Keyboard input on the front sketch: the special keys (nudging, traversal,
 // tool cycling, the keys of in-place editing) and typed characters.
 //
-// Until keyboard input is in, no special key is handled but Escape and the
-// page keys, no typed character has a partner, and of the typed characters
-// only "+" and "-" are handled: they step the selected parameters.
+// While text is edited in place, every special key and typed character goes
+// to the edit.  Otherwise, until keyboard input is in, no special key is
+// handled but Escape, no typed character has a partner, and of the typed
+// characters only "+" and "-" are handled: they step the selected
+// parameters.
 #pragma once
 
 #include "engine/base/types.h"

@@ -1308,7 +1308,9 @@ void Track_CancelMode(uint16_t bit) {
         break;
     case kModalTextEdit: {
         Sketch* sketch = Current();
-        if (sketch && sketch->mfsSession) {
+        if (MFSEdit_EndObjectEdit()) {
+            // The edit of object text ended in its own sketch.
+        } else if (sketch && sketch->mfsSession) {
             if (MFS_NodeStruct* tree = MFSEdit_EndSession(sketch->mfsSession, 1)) MFS_DisposeNode(tree);
         }
         Track_ClearModalBits(kModalTextEdit);

@@ -298,13 +298,14 @@ Bool MFSEdit_BeginWidthTracking(MFSEditSession* session, MFSEditTrackEndProc end
 // it (the record must not be used after).
 void MFSEdit_TrackMouse(Bool finished, INT_Point point, MFSEditTracking* record);
 
-// ---- In-place editing of object text, as the commands and tracking see it
-// (mfsedit_least.cpp) ----------------------------------------------------------------
+// ---- In-place editing of object text (mfsedit_object.cpp) ---------------------------
 //
-// Until the in-place editing of object text is in, no sketch has an edit
-// session: these find no edit, no point lies in an edit frame, beginning an
-// object edit makes no session (101), and the style and colour commands go
-// to the selected objects.
+// One text is edited at a time, in the front sketch: the body of a caption
+// or text object.  While the edit runs the object is hidden and the overlay
+// draws the session in its place; Escape or a press outside the frame ends
+// it, and the edited text becomes one undo step.  Parameter values are not
+// edited in place yet (beginning such an edit makes no session, 101), and
+// no press on an object picks it as a reference (mfsedit_least.cpp).
 
 // The front sketch edits a text body (not a label).
 Bool MFSEdit_IsEditingText();
@@ -323,13 +324,34 @@ void MFSEdit_ApplyTextStyle(const MFS_Style* style, int32_t sizeStep, Bool keepD
 // Applies the colour to the edit or, without one, to the selected objects.
 void MFSEdit_ApplyColor(const RGBColorStruct* color, Bool keepPrefs);
 
-// A key for the front sketch's object edit (1 Escape ends it).
+// A key for the front sketch's object edit (1 Escape ends it, keeping the
+// text); the caret is then scrolled into view.
 void MFSEdit_HandleObjectEditKey(uint32_t code, Bool extend);
 
-// Whether the point lies in the front sketch's edit frame; *inCornerOut
-// tells its width handle.
+// Ends the object edit, wherever it runs, keeping its text; false when
+// there is none.
+Bool MFSEdit_EndObjectEdit();
+
+// Typed units for the front sketch's object edit, as plain text; false
+// without an edit.
+Bool MFSEdit_InsertTyping(const UniChar* units, int32_t count);
+
+// Scrolls the front sketch so that the caret of its edit, outset by 10
+// pixels, is seen; the scroll delta (y, x) when asked.
+void MFSEdit_ScrollCaretIntoView(INT_Point* deltaOut);
+
+// Whether the point lies in the front sketch's edit frame outset by 3
+// pixels vertically and 5 horizontally; *inCornerOut tells its width
+// handle, the 5 x 5 square at the outset frame's bottom-right corner.
 Bool MFSEdit_HitTestFrame(INT_Point point, Bool* inCornerOut);
-// 0, 100 (out of memory) or 101 (no session was made).
+// Begins editing the object's text body with the caret at its start: 0
+// (also when the object is being edited already), 100 (out of memory) or
+// 101 (no session was made).  A new caption is removed again when it is
+// left empty; an existing caption emptied by its edit is deleted as by
+// the Delete command.  A one-row text of an existing object is given 220
+// more pixels of wrap width while edited; the width shrinks to the widest
+// row when the edit ends.  minimumHeight keeps the frame at least that
+// tall until the text reaches it.
 TnqErr MFSEdit_BeginObjectEdit(GObjRef obj, Bool newCaption, uint32_t mode, int32_t minimumHeight);
 // The press of a caption edit on an object it may refer to: a pressed
 // tracker client; false when it declines.

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,12 +35,15 @@
 #include "Corvantis/windows/BookWindowController.h"
 #include "Corvantis/windows/InternalCanvas.h"
 #include "engine/base/color.h"
+#include "engine/core/construct.h"
 #include "engine/core/genus.h"
 #include "engine/core/gobjlist.h"
 #include "engine/core/select.h"
 #include "engine/core/sketch.h"
 #include "engine/documents/book.h"
 #include "engine/interact/tool.h"
+#include "engine/mfs/mfs.h"
+#include "engine/mfs/mfsedit.h"
 #include "engine/objects/classdata.h"
 #include "platform/responder.h"
 #include "tests/Corvantis/app/app_fixture.h"
@@ -94,6 +98,17 @@ std::vector<GObjRef> Objects(Sketch* page, uint32_t kind) {
     for (GObjRef obj = page->firstGObj; obj; obj = obj->nextGObj)
         if (obj->d.kind == kind && !obj->isToolplayTentativeMatch) out.push_back(obj);
     return out;
+}
+
+// A caption's text as plain UTF-8.
+std::string PlainText(GObjRef caption) {
+    MFS_WriteOptions options{};
+    options.flags = kMFSWritePlainText;
+    MFS_NodeStruct* text = TextObj_Data(caption)->text;
+    const int32_t n = MFSTemplate_Write(text, nullptr, &options);
+    std::string plain(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) MFSTemplate_Write(text, plain.data(), &options);
+    return plain;
 }
 
 // Lists live in their sketch's arena: it is made current to read them.
@@ -267,6 +282,16 @@ protected:
     void Click(QPoint at) {
         Move(at, Qt::NoButton);
         QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, at);
+        Tick();
+    }
+    // As the window system delivers it: a click, then the second press
+    // followed by its double-click event, and the release.
+    void DoubleClick(QPoint at) {
+        Move(at, Qt::NoButton);
+        QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, at);
         Tick();
     }
 
@@ -500,6 +525,123 @@ TEST_F(MainRoad, AKeyEquivalentSeesTheDocumentAsItIsNow) {
     EXPECT_EQ(responder.FilePanels(), std::vector<std::string>{"save"});
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(Window()->isWindowModified());
+}
+
+
+// The Text tool chosen in the palette, a caption dragged out in the view
+// (a single click makes none; a double click makes one of the default
+// width), "Hello" typed into it key by key and the edit ended with Escape:
+// one free caption with that text, drawn where it was typed, and Undo
+// takes it away in one step.
+TEST_F(MainRoad, ACaptionIsTypedIntoADraggedRectangleAndUndoneInOneStep) {
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    Sketch* page = Page();
+    const QColor paper = Window()->grab().toImage().pixelColor(InWindow({300, 300}));
+    ChooseTool(kToolText);
+    const QPoint at(160, 140);
+    Click(at);
+    EXPECT_TRUE(Objects(page, kKindText).empty()) << "a single click makes no caption";
+    EXPECT_EQ(page->mfsSession, nullptr);
+    Drag(at, at + QPoint(180, 40));
+    ASSERT_NE(page->mfsSession, nullptr) << "the dragged rectangle began an edit";
+    ASSERT_EQ(Objects(page, kKindText).size(), 1u);
+    GObjRef caption = Objects(page, kKindText).front();
+    const RealPoint sat = {View()->toSketch(at).x(), View()->toSketch(at).y()};
+    EXPECT_NEAR(caption->geomBounds.left, sat.x - 3, 1) << "the caption's text starts where the rectangle does";
+    EXPECT_NEAR(caption->geomBounds.top, sat.y - 1, 1);
+
+    QTest::keyClicks(View(), QStringLiteral("Hello"));
+    Tick();
+    QImage shown = Window()->grab().toImage();
+    auto inkedNear = [&](const QImage& image) {
+        for (int dx = 4; dx < 40; dx += 3)
+            if (Inked(image, InWindow({sat.x + dx, sat.y + 10}), paper)) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkedNear(shown)) << "the typed text shows while it is edited";
+    // The caret blinks after the typed text.
+    bool caretShown = false, caretGone = false;
+    for (int k = 0; k < 40 && !(caretShown && caretGone); ++k) {
+        Tick(4);
+        const QRect caret = Window()->getBookMfsCursorScreenRect();
+        const QPoint p = Window()->mapFromGlobal(caret.center());
+        const bool dark = caret.isValid() && Window()->grab().toImage().pixelColor(p).lightness() < 60;
+        if (dark) {
+            EXPECT_GT(p.x(), InWindow({sat.x + 20, sat.y}).x()) << "the caret stands after the text";
+        }
+        (dark ? caretShown : caretGone) = true;
+    }
+    EXPECT_TRUE(caretShown) << "the caret shows";
+    EXPECT_TRUE(caretGone) << "and blinks";
+
+    QTest::keyClick(View(), Qt::Key_Escape);
+    Tick();
+    EXPECT_EQ(page->mfsSession, nullptr) << "Escape ended the edit";
+    ASSERT_EQ(Objects(page, kKindText).size(), 1u);
+    ASSERT_EQ(Objects(page, kKindText).front(), caption);
+    EXPECT_EQ(caption->d.relation, uint32_t{kConstraintFree});
+    EXPECT_EQ(caption->d.genus, uint32_t{kGenusCaption});
+    EXPECT_EQ(caption->d.hidden, 0u);
+    EXPECT_EQ(PlainText(caption), "Hello");
+    EXPECT_GT(caption->geomBounds.right - caption->geomBounds.left, 20) << "the caption is as wide as its text";
+    EXPECT_TRUE(Sel_IsSelected(caption)) << "the new caption is the selection";
+    shown = Window()->grab().toImage();
+    EXPECT_TRUE(inkedNear(shown)) << "the caption is drawn where it was typed";
+    EXPECT_FALSE(Inked(shown, InWindow({sat.x + 200, sat.y + 150}), paper));
+    EXPECT_TRUE(Window()->isWindowModified());
+
+    Choose({"Edit", "Undo"});
+    EXPECT_TRUE(Objects(page, kKindText).empty()) << "one Undo takes the caption away";
+    EXPECT_FALSE(inkedNear(Window()->grab().toImage())) << "and its text is gone from the view";
+    Choose({"Edit", "Redo"});
+    ASSERT_EQ(Objects(page, kKindText).size(), 1u);
+    EXPECT_TRUE(inkedNear(Window()->grab().toImage()));
+    ASSERT_TRUE(responder.Alerts().empty());
+}
+
+
+// A double click with the Text tool makes a caption at the click, whose
+// column is a third of the sketch wide or reaches to 20 pixels before its
+// right edge; choosing the arrow tool in the palette ends the edit and
+// keeps the text.  A caption left empty goes away when its edit ends.
+TEST_F(MainRoad, ADoubleClickedCaptionEndsWithTheArrowToolAndAnEmptyOneVanishes) {
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    Sketch* page = Page();
+    ChooseTool(kToolText);
+    const INT_Rect& sketchRect = page->d.sketchRect;
+    for (const int fromRight : {400, 60}) {
+        const QPoint at = InView({double(sketchRect.right - fromRight), 200});
+        DoubleClick(at);
+        ASSERT_NE(page->mfsSession, nullptr) << "the double click began an edit";
+        GObjRef caption = Objects(page, kKindText).back();
+        const int32_t x = caption->geomBounds.left;
+        EXPECT_NEAR(x, sketchRect.right - fromRight, 1);
+        int32_t column = 0;
+        MFS_VStack_GetInfo(page->mfsSession->tree, &column, nullptr, nullptr, nullptr);
+        const int32_t rule = std::max(std::min((sketchRect.right - sketchRect.left) / 3, sketchRect.right - x - 20), 20);
+        EXPECT_EQ(column, rule) << fromRight;
+        QTest::keyClicks(View(), QStringLiteral("Hi"));
+        Tick();
+        ChooseTool(kToolArrowTranslate);
+        EXPECT_EQ(page->mfsSession, nullptr) << "choosing a tool ended the edit";
+        ASSERT_EQ(Objects(page, kKindText).back(), caption);
+        EXPECT_EQ(PlainText(caption), "Hi");
+        ChooseTool(kToolText);
+    }
+    ASSERT_EQ(Objects(page, kKindText).size(), 2u);
+
+    const QPoint empty = InView({double(sketchRect.left + 100), double(sketchRect.top + 320)});
+    DoubleClick(empty);
+    ASSERT_NE(page->mfsSession, nullptr);
+    EXPECT_EQ(Objects(page, kKindText).size(), 3u);
+    QTest::keyClick(View(), Qt::Key_Escape);
+    Tick();
+    EXPECT_EQ(page->mfsSession, nullptr);
+    EXPECT_EQ(Objects(page, kKindText).size(), 2u) << "the empty caption went away";
+    Choose({"Edit", "Undo"});
+    EXPECT_EQ(Objects(page, kKindText).size(), 1u) << "Undo takes the last caption typed, not an empty one";
 }
 
 }  // namespace

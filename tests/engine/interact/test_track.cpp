@@ -359,8 +359,11 @@ TEST_F(TrackTest, TextToolPressTurnsIntoACaptionRectangleBeyondSixPixels) {
     MoveTo(160, 140);
     Release(160, 140);
     EXPECT_EQ(Track_GetMode(nullptr, 0), uint32_t{kTrackModeIdle});
-    EXPECT_EQ(Track_GetHint(), 9);
-    EXPECT_EQ(StatusText(), U("Click and drag to create a caption"));
+    // The release made a caption at the rectangle and began editing it;
+    // the pointer, beyond its still empty text, would end the edit.
+    ASSERT_NE(sketch->mfsSession, nullptr);
+    EXPECT_EQ(Track_GetHint(), 0);
+    EXPECT_EQ(StatusText(), U("Click to stop editing text"));
 }
 
 TEST_F(TrackTest, DoubleClickOnAPointMarksItAsTheCentre) {
