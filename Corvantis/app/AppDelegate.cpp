@@ -23,6 +23,9 @@
 #include "Corvantis/menus/MainMenu.h"
 #include "Corvantis/palettes/ToolboxController.h"
 #include "Corvantis/widgets/SharedUtilities.h"
+#include "Corvantis/windows/BookWindowController.h"
+#include "Corvantis/windows/SketchPrintOperation.h"
+#include "Corvantis/windows/TNQCanvas.h"
 #include "Corvantis/windows/WindowBridges.h"
 #include "engine/base/err.h"
 #include "engine/base/mem.h"
@@ -120,6 +123,14 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     bind("revertDocumentToSaved", [documents] {
         if (TNQDocument* document = documents->currentDocument()) documents->revertDocumentToSaved(document);
     });
+    bind("printDocument", [documents] {
+        TNQDocument* document = documents->currentDocument();
+        if (!document || document->windowControllers().empty()) return;
+        BookWindowController* window = document->windowControllers().front();
+        if (!window->canvas()) return;
+        if (auto operation = SketchPrintOperation::printOperationForView(window->canvas()->documentView()))
+            operation->runOperationModal(window);
+    });
     bind("terminate", [this] { terminate(); });
     bind("about", [] { SplashWindowController::sharedInstance()->startWith(true); });
     bind("showHelp", [this] { showHelp(); });
@@ -151,6 +162,11 @@ void AppDelegate::validateFileMenu() {
     enable("revertDocumentToSaved", document && document->validateUserInterfaceItem(TNQDocument::Item::Revert));
     enable("saveDocumentAs", document != nullptr);
     enable("performClose", document != nullptr);
+    enable("printDocument", document != nullptr);
+    // The page layout and the preview are the print setup pane's, which
+    // Print… opens first.
+    enable("runPageLayout", false);
+    enable("printPreview", false);
 }
 
 AppDelegate* AppDelegate::shared() { return gShared; }

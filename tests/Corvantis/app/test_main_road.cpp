@@ -527,6 +527,27 @@ TEST_F(MainRoad, AKeyEquivalentSeesTheDocumentAsItIsNow) {
     EXPECT_FALSE(Window()->isWindowModified());
 }
 
+// File → Print… prints the front book's page through the print setup pane
+// and the print dialog (here the dialog is cancelled, so nothing reaches a
+// printer); the page layout and the preview are the pane's, not items of
+// their own.
+TEST_F(MainRoad, PrintRunsThePrintSetupPaneAndThePrintDialog) {
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    ChooseTool(kToolSegment);
+    Drag(QPoint(100, 100), QPoint(300, 200));
+    responder.QueuePanelAnswer("print setup", [](void*) { return true; });
+    responder.QueuePanelAnswer("print", [](void*) { return false; });
+    QMenu* file = Open({"File"});
+    ASSERT_NE(file, nullptr);
+    const QString print = Shown(MainMenu::shared()->item("printDocument"));
+    for (const char* other : {"runPageLayout", "printPreview"})
+        EXPECT_FALSE(MainMenu::shared()->item(other)->isEnabled()) << other;
+    CloseMenus();
+    Choose({"File", print});
+    EXPECT_EQ(responder.Panels(), (std::vector<std::string>{"print setup", "print"}));
+}
+
 
 // The Text tool chosen in the palette, a caption dragged out in the view
 // (a single click makes none; a double click makes one of the default
