@@ -141,13 +141,7 @@ public:
     explicit ChainSketch(bool hidden) {
         GObj_ResetKindTable();
         Construct_ClearRelationProcs();
-        Objects_RegisterAll();
-        MFS_RegisterAllNodeKinds();
-        MFS_OS_InstallServices();
-        MFS_OS_SetPointSizeProc(&MFS_Style_GetPointSize);
-        MFSTemplate_Register();
-        Label_Register();
-        Desc_Register();
+        Bench_RegisterKindsAndText();
         sketch_ = Sketch_New(400000, nullptr);
         Sketch_SetCurrent(sketch_, &previous_);
         sketch_->d.sketchRect = {0, 0, 1080, 1920};

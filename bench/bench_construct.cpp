@@ -63,13 +63,7 @@ void Start() {
     static bool ready = false;
     if (ready) return;
     Prefs_InitAppPrefs(&Prefs_App(), 1);
-    Objects_RegisterAll();
-    MFS_RegisterAllNodeKinds();
-    MFS_OS_InstallServices();
-    MFS_OS_SetPointSizeProc(&MFS_Style_GetPointSize);
-    MFSTemplate_Register();
-    Label_Register();
-    Desc_Register();
+    Bench_RegisterKindsAndText();
     ready = true;
 }
 

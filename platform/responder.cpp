@@ -16,6 +16,19 @@ ScriptedResponder::UnansweredHandler& Handler() {
     return handler;
 }
 
+// Takes the oldest queued answer into out; without one, reports the
+// unanswered request and answers false.
+template <typename T, typename Out>
+bool TakeOldest(std::vector<T>& queue, Out* out, const std::string& what) {
+    if (queue.empty()) {
+        Handler()(what);
+        return false;
+    }
+    *out = std::move(queue.front());
+    queue.erase(queue.begin());
+    return true;
+}
+
 std::string Narrow(const std::u16string& s) {
     std::string out;
     for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
@@ -35,13 +48,8 @@ void ScriptedResponder::QueueAlertAnswer(bool primary) { answers_.push_back(prim
 bool ScriptedResponder::AnswerAlert(RecordedAlert alert) {
     std::string what = "alert \"" + Narrow(alert.title) + "\": " + Narrow(alert.message);
     alerts_.push_back(std::move(alert));
-    if (answers_.empty()) {
-        Handler()(what);
-        return false;
-    }
-    bool primary = answers_.front();
-    answers_.erase(answers_.begin());
-    return primary;
+    bool primary = false;
+    return TakeOldest(answers_, &primary, what) && primary;
 }
 
 void ScriptedResponder::QueueDialogAnswer(DialogAnswer answer) { dialogAnswers_.push_back(std::move(answer)); }
@@ -49,13 +57,8 @@ void ScriptedResponder::QueueDialogAnswer(DialogAnswer answer) { dialogAnswers_.
 bool ScriptedResponder::AnswerDialog(uint32_t kind, DialogDataRecord* data, DialogChangeProc change,
                                      uint32_t helpContext) {
     dialogs_.push_back({kind, helpContext});
-    if (dialogAnswers_.empty()) {
-        Handler()("dialog of kind " + std::to_string(kind));
-        return false;
-    }
-    DialogAnswer answer = std::move(dialogAnswers_.front());
-    dialogAnswers_.erase(dialogAnswers_.begin());
-    return answer(kind, data, change);
+    DialogAnswer answer;
+    return TakeOldest(dialogAnswers_, &answer, "dialog of kind " + std::to_string(kind)) && answer(kind, data, change);
 }
 
 void ScriptedResponder::QueueColorAnswer(bool ok, std::vector<RGBColorStruct> changes) {
@@ -65,12 +68,8 @@ void ScriptedResponder::QueueColorAnswer(bool ok, std::vector<RGBColorStruct> ch
 bool ScriptedResponder::AnswerColorPanel(RGBColorStruct* color, void (*live)(const RGBColorStruct*, void*),
                                          void* refcon) {
     ++colorPanels_;
-    if (colorAnswers_.empty()) {
-        Handler()("colour panel");
-        return false;
-    }
-    ColorAnswer answer = std::move(colorAnswers_.front());
-    colorAnswers_.erase(colorAnswers_.begin());
+    ColorAnswer answer{};
+    if (!TakeOldest(colorAnswers_, &answer, "colour panel")) return false;
     for (const RGBColorStruct& c : answer.changes) {
         if (live) live(&c, refcon);
     }
@@ -84,13 +83,8 @@ void ScriptedResponder::QueueFileAnswer(std::string path, bool checkbox) {
 
 bool ScriptedResponder::AnswerFilePanel(const std::string& kind, FileAnswer* answerOut) {
     filePanels_.push_back(kind);
-    if (fileAnswers_.empty()) {
-        Handler()(kind + " panel");
-        return false;
-    }
-    FileAnswer answer = std::move(fileAnswers_.front());
-    fileAnswers_.erase(fileAnswers_.begin());
-    if (answer.path.empty()) return false;
+    FileAnswer answer;
+    if (!TakeOldest(fileAnswers_, &answer, kind + " panel") || answer.path.empty()) return false;
     *answerOut = std::move(answer);
     return true;
 }
@@ -101,12 +95,8 @@ int ScriptedResponder::AnswerChoice(RecordedAlert alert) {
     std::string what = "question \"" + Narrow(alert.title) + "\": " + Narrow(alert.message);
     const int last = alert.buttons.empty() ? 0 : static_cast<int>(alert.buttons.size()) - 1;
     alerts_.push_back(std::move(alert));
-    if (choiceAnswers_.empty()) {
-        Handler()(what);
-        return last;
-    }
-    int index = choiceAnswers_.front();
-    choiceAnswers_.erase(choiceAnswers_.begin());
+    int index = last;
+    TakeOldest(choiceAnswers_, &index, what);
     return index;
 }
 
@@ -128,12 +118,8 @@ bool ScriptedResponder::AnswerPanel(const std::string& kind, void* panel) {
 
 bool ScriptedResponder::TakeColorAnswer(bool* ok, std::vector<RGBColorStruct>* changes) {
     ++colorPanels_;
-    if (colorAnswers_.empty()) {
-        Handler()("colour panel");
-        return false;
-    }
-    ColorAnswer answer = std::move(colorAnswers_.front());
-    colorAnswers_.erase(colorAnswers_.begin());
+    ColorAnswer answer{};
+    if (!TakeOldest(colorAnswers_, &answer, "colour panel")) return false;
     if (ok) *ok = answer.ok;
     if (changes) *changes = std::move(answer.changes);
     return true;
@@ -152,12 +138,8 @@ void ScriptedResponder::QueueMenuChoice(std::u16string title) {
 
 int ScriptedResponder::AnswerMenu(RecordedMenu menu) {
     menus_.push_back(menu);
-    if (menuAnswers_.empty()) {
-        Handler()("popup menu (" + menu.kind + ")");
-        return -1;
-    }
-    MenuAnswer answer = std::move(menuAnswers_.front());
-    menuAnswers_.erase(menuAnswers_.begin());
+    MenuAnswer answer;
+    if (!TakeOldest(menuAnswers_, &answer, "popup menu (" + menu.kind + ")")) return -1;
     const int chosen = answer(menus_.back());
     return chosen >= 0 && static_cast<size_t>(chosen) < menus_.back().items.size() ? chosen : -1;
 }

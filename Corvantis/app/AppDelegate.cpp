@@ -123,6 +123,10 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     bind("revertDocumentToSaved", [documents] {
         if (TNQDocument* document = documents->currentDocument()) documents->revertDocumentToSaved(document);
     });
+    // The page layout and the preview are the print setup pane's, which
+    // Print… opens first.
+    for (const char* name : {"runPageLayout", "printPreview"})
+        if (QAction* item = menus->item(name)) item->setEnabled(false);
     bind("printDocument", [documents] {
         TNQDocument* document = documents->currentDocument();
         if (!document || document->windowControllers().empty()) return;
@@ -163,10 +167,6 @@ void AppDelegate::validateFileMenu() {
     enable("saveDocumentAs", document != nullptr);
     enable("performClose", document != nullptr);
     enable("printDocument", document != nullptr);
-    // The page layout and the preview are the print setup pane's, which
-    // Print… opens first.
-    enable("runPageLayout", false);
-    enable("printPreview", false);
 }
 
 AppDelegate* AppDelegate::shared() { return gShared; }

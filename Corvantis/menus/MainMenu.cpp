@@ -1,7 +1,5 @@
 #include "Corvantis/menus/MainMenu.h"
 
-#include <algorithm>
-
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -62,6 +60,9 @@ MainMenu::MainMenu() : window_(std::make_unique<QMainWindow>()), ui_(std::make_u
     for (QAction* a : {ui_->textStyleMenu_boldItem, ui_->textStyleMenu_italicItem, ui_->textStyleMenu_underlineItem})
         a->setCheckable(true);
     textStyleMenu_checkTextStyleSubmenuItems(nullptr);
+    // The interface window's own bar shows the menus while no book window
+    // is open.
+    attachTo(ui_->menubar);
 }
 
 MainMenu::~MainMenu() = default;
@@ -103,8 +104,6 @@ void MainMenu::showMenuBarWindow(bool show) {
         window_->hide();
         return;
     }
-    if (std::find(bars_.begin(), bars_.end(), QPointer<QMenuBar>(ui_->menubar)) == bars_.end())
-        attachTo(ui_->menubar);
     window_->centralWidget()->setFixedHeight(0);
     const QSize bar = ui_->menubar->sizeHint();
     window_->resize(bar.width(), bar.height());

@@ -148,6 +148,10 @@ void GObjList_Trim(uint32_t slack);
 // 0 for an empty chain without spare room.  False (handle 0, count 0)
 // without memory.
 Bool GObjList_FromArgChain(GObjRef first, uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare);
+// The same for a chain through another link field (the selection's
+// nextSelGObj, most recent first, gives the list oldest first).
+Bool GObjList_FromLinks(GObjRef first, GObjRef GObjectStruct::*next, uint32_t* countOut, GObjListHandle* handleOut,
+                        uint32_t spare);
 
 // Links the list's objects through nextArg in list order and returns the
 // first; null for an empty list.

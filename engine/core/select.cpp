@@ -76,22 +76,9 @@ uint32_t Sel_Count() {
 }
 
 Bool Sel_GetList(uint32_t* countOut, GObjListHandle* handleOut, uint32_t spare) {
-    *countOut = 0;
-    *handleOut = 0;
     Sketch* sketch = Sketch_GetCurrent();
-    uint32_t count = Sel_Count();
-    if (count == 0 && spare == 0) return 1;
-    GObjListHandle handle = 0;
-    if (!GObjList_New(count + spare, count, &handle)) return 0;
-    if (count > 0) {
-        // The list runs most recent first; the result is oldest first.
-        GObjRef* items = GObjList_Items(handle);
-        uint32_t i = count;
-        for (GObjRef obj = sketch->firstSelGObj; obj; obj = obj->nextSelGObj) items[--i] = obj;
-    }
-    *countOut = count;
-    *handleOut = handle;
-    return 1;
+    return GObjList_FromLinks(sketch ? sketch->firstSelGObj : nullptr, &GObjectStruct::nextSelGObj, countOut, handleOut,
+                              spare);
 }
 
 GObjRef Sel_ChainSelection() {
